@@ -1,0 +1,69 @@
+#pragma once
+
+#include "CommandTarget.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class DocTemplate;
+class View;
+
+// A document of the document manager: modified flag, path and title, and its views. It handles Save, Save As
+// and Close on the command route.
+class Document : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    Document();
+    ~Document() override;
+
+    bool IsModified() const;
+    void SetModifiedFlag(bool modified = true);
+
+    // The full path of the file; empty for a never-saved document.
+    const QString& GetPathName() const;
+    // Sets the path and the title (its file name).
+    void SetPathName(const QString& path);
+    const QString& GetTitle() const;
+    void SetTitle(const QString& title);
+
+    DocTemplate* GetDocTemplate() const;
+    // The views showing this document, in the order their windows were made.
+    const QList<View*>& GetViews() const;
+
+    // Called for File > New on a fresh document; false cancels the New.
+    virtual bool OnNewDocument();
+    // Opens the file at path: the framework's checks, then loadFromPath unless the file is empty.
+    // False (or an exception from loadFromPath) is reported as "Failed to open document.".
+    virtual bool OnOpenDocument(const QString& path);
+    // Saves to path; a failure is reported as "Failed to save document." and the document stays modified.
+    virtual bool OnSaveDocument(const QString& path);
+    // Asks "Save changes to %1?" when modified; false when the user cancelled or the save failed.
+    virtual bool SaveModified();
+    // Saves under the path, or asks for one (Save As) when path is empty; true when saved.
+    bool DoSave(const QString& path);
+    // Closes all windows of the document and destroys it, without asking.
+    void OnCloseDocument();
+
+signals:
+    void modifiedChanged(bool modified);
+    void titleChanged(const QString& title);
+
+protected:
+    // Reads or writes the document's content; false or an exception is a failure.
+    virtual bool loadFromPath(const QString& path) = 0;
+    virtual bool saveToPath(const QString& path) = 0;
+
+private:
+    friend class DocTemplate;
+    friend class View;
+    void attachTemplate(DocTemplate* docTemplate);
+    void addView(View* view);
+    void removeView(View* view);
+
+    bool m_modified = false;
+    QString m_pathName;
+    QString m_title;
+    DocTemplate* m_template = nullptr;
+    QList<View*> m_views;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// Every modal prompt goes through here, so that tests can answer it ahead of time (ScriptedPrompts).
+class Prompts {
+public:
+    enum class Answer { Yes, No, Cancel, Ok };
+
+    struct FileRequest {
+        QString title;           // "Open" or "Save As"
+        QString fileName;        // pre-filled name, may be empty
+        QStringList filters;     // "orvel Project Files (*.op)", "All Files (*.*)"
+        QString defaultSuffix;   // without dot, added to a name typed without one ("op")
+        bool mustExist = false;  // open: only an existing file can be chosen
+    };
+
+    virtual ~Prompts() = default;
+
+    // The chosen path, or an empty text when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const FileRequest& request) = 0;
+    virtual QString saveFileName(QWidget* parent, const FileRequest& request) = 0;
+    // "Save changes to %1?": Yes, No or Cancel.
+    virtual Answer askSaveChanges(QWidget* parent, const QString& text) = 0;
+    // An error or information message with an OK button, captioned with the application title.
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
+    virtual int runDialog(QDialog& dialog) = 0;
+
+    // The prompts the running program uses; the Qt dialogs unless a test installed others.
+    static Prompts& instance();
+    static void install(Prompts* prompts);
+};

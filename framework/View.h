@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CommandTarget.h"
+
+#include <QWidget>
+
+class Document;
+
+// The content of a child frame, attached to one document; first on the command route.
+class View : public QWidget, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit View(Document* document, QWidget* parent = nullptr);
+    ~View() override;
+
+    Document* GetDocument() const;
+    // Called once when the view has been made and attached to its document, before its frame is shown.
+    virtual void OnInitialUpdate();
+
+protected:
+    // Writes a pane of the main window's status bar, if the view sits in a main frame.
+    void SetStatusPaneText(int paneId, const QString& text);
+
+private:
+    Document* m_document;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+// Ids of the project editing layer: its commands, the status pane it writes, and its forms and controls.
+inline constexpr int ID_PROJECT_PROPERTIES = 32772;
+inline constexpr int ID_ENTRY_DELETE = 32774;
+inline constexpr int ID_ENTRY_ADD = 32777;
+inline constexpr int ID_ADD_FROM_FILE = 32779;
+
+inline constexpr int ID_INDICATOR_ENTRY = 101;
+
+inline constexpr int IDD_PROJECT_FORM = 101;
+inline constexpr int IDD_PROJECT_PROPERTIES = 132;
+inline constexpr int IDB_PROPERTIES_PICTURE = 133;
+
+// The entry editor form.
+inline constexpr int IDC_FIELD_EDIT0 = 1001;
+inline constexpr int IDC_FIELD_EDIT1 = 1002;
+inline constexpr int IDC_FIELD_EDIT2 = 1003;
+inline constexpr int IDC_FIELD_EDIT3 = 1004;
+inline constexpr int IDC_FIELD_EDIT4 = 1005;
+inline constexpr int IDC_ENTRY_LIST = 1006;
+inline constexpr int IDC_FIELD_RADIO0 = 1007;
+inline constexpr int IDC_FIELD_RADIO1 = 1008;
+inline constexpr int IDC_FIELD_RADIO2 = 1009;
+inline constexpr int IDC_FIELD_RADIO3 = 1010;
+inline constexpr int IDC_FIELD_RADIO4 = 1011;
+inline constexpr int IDC_SEARCH = 1012;
+inline constexpr int IDC_SEARCH_TEXT = 1013;
+
+// The project properties dialog.
+inline constexpr int IDC_HEADER_LIST = 1006;
+inline constexpr int IDC_HEADER_EDIT = 1012;
