@@ -1,0 +1,539 @@
+#include "OrvelProjectEditorView.h"
+
+#include "Cp1251Validator.h"
+#include "OrvelProjectEditorDoc.h"
+#include "ProjectPropertiesDlg.h"
+#include "Prompts.h"
+#include "Resource.h"
+#include "TextCodec.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace {
+
+const char* const kFieldNames[5] = { "Ключевые слова", "Второй список", "Третий список", "Автор", "Ответы" };
+const char* const kSearchName = "Поиск";
+const char* const kSearchPrompt = "[поиск]";
+
+// Row k of the radios and edits sits this far above the bottom edge, 18 pixels apart.
+constexpr int kFirstRowFromBottom = 90;
+constexpr int kRowPitch = 18;
+constexpr int kListBottomGap = 118;
+
+void setId(QWidget& widget, const char* name, int id)
+{
+    widget.setObjectName(QString::fromLatin1(name));
+    widget.setProperty("controlId", id);
+}
+
+} // namespace
+
+COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* document, QWidget* parent)
+    : View(document, parent)
+    , m_model(document->m_knowledgeBase)
+    , m_radioGroup(this)
+    , m_editSearch(this)
+    , m_btnSearch(this)
+    , m_radioField0(this)
+    , m_radioField1(this)
+    , m_radioField3(this)
+    , m_radioField2(this)
+    , m_radioField4(this)
+    , m_editField0(this)
+    , m_editField1(this)
+    , m_listEntries(this)
+    , m_editField2(this)
+    , m_editField3(this)
+    , m_editField4(this)
+{
+    setMinimumSize(300, 250);
+    setControlsUp();
+    setCommandsUp();
+
+    connect(document, &COrvelProjectEditorDoc::entryChanged, this, &COrvelProjectEditorView::onEntryChanged);
+    connect(document, &COrvelProjectEditorDoc::entryAdded, this, &COrvelProjectEditorView::onEntryAdded);
+    connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &COrvelProjectEditorView::onEntryRemoved);
+    connect(document, &COrvelProjectEditorDoc::entriesReset, this, &COrvelProjectEditorView::onEntriesReset);
+}
+
+COrvelProjectEditorDoc* COrvelProjectEditorView::GetDocument() const
+{
+    return static_cast<COrvelProjectEditorDoc*>(View::GetDocument());
+}
+
+QWidget* COrvelProjectEditorView::control(int id)
+{
+    switch (id) {
+    case IDC_SEARCH_TEXT:
+        return &m_editSearch;
+    case IDC_SEARCH:
+        return &m_btnSearch;
+    case IDC_ENTRY_LIST:
+        return &m_listEntries;
+    default:
+        break;
+    }
+    if (id >= IDC_FIELD_EDIT0 && id <= IDC_FIELD_EDIT4)
+        return &fieldEdit(id - IDC_FIELD_EDIT0);
+    if (id >= IDC_FIELD_RADIO0 && id <= IDC_FIELD_RADIO4)
+        return &fieldRadio(id - IDC_FIELD_RADIO0);
+    return nullptr;
+}
+
+void COrvelProjectEditorView::setControlsUp()
+{
+    static const char* const editIds[5]
+        = { "IDC_FIELD_EDIT0", "IDC_FIELD_EDIT1", "IDC_FIELD_EDIT2", "IDC_FIELD_EDIT3", "IDC_FIELD_EDIT4" };
+    static const char* const radioIds[5]
+        = { "IDC_FIELD_RADIO0", "IDC_FIELD_RADIO1", "IDC_FIELD_RADIO2", "IDC_FIELD_RADIO3", "IDC_FIELD_RADIO4" };
+
+    auto setEditUp = [this](QLineEdit& edit) {
+        // A reply list may run to megabytes; the edit shows and returns it whole.
+        edit.setMaxLength(std::numeric_limits<int>::max());
+        edit.setValidator(new Cp1251Validator(&edit));
+        edit.installEventFilter(this);
+    };
+
+    setId(m_editSearch, "IDC_SEARCH_TEXT", IDC_SEARCH_TEXT);
+    setEditUp(m_editSearch);
+    m_editSearch.setAccessibleName(QString::fromUtf8(kSearchName));
+
+    // The form's default button: never shown, it turns Enter anywhere in the form into the search command.
+    setId(m_btnSearch, "IDC_SEARCH", IDC_SEARCH);
+    m_btnSearch.setText(QString::fromUtf8("&Поиск"));
+    m_btnSearch.setFocusPolicy(Qt::NoFocus);
+    m_btnSearch.hide();
+    connect(&m_btnSearch, &QPushButton::clicked, this, &COrvelProjectEditorView::issueSearchCommand);
+
+    m_radioGroup.setExclusive(true);
+    for (int k = 0; k < 5; ++k) {
+        QRadioButton& radio = fieldRadio(k);
+        setId(radio, radioIds[k], IDC_FIELD_RADIO0 + k);
+        radio.setAccessibleName(QString::fromUtf8(kFieldNames[k]));
+        radio.installEventFilter(this);
+        m_radioGroup.addButton(&radio, k);
+
+        QLineEdit& edit = fieldEdit(k);
+        setId(edit, editIds[k], IDC_FIELD_EDIT0 + k);
+        setEditUp(edit);
+        edit.setAccessibleName(QString::fromUtf8(kFieldNames[k]));
+        // textChanged covers every change (typing, paste, cut, undo, drops); code that sets texts holds
+        // m_bUpdating, so only the user's changes are written back.
+        connect(&edit, &QLineEdit::textChanged, this, [this, k] { writeBack(k); });
+    }
+    connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) { FillList(k); });
+
+    setId(m_listEntries, "IDC_ENTRY_LIST", IDC_ENTRY_LIST);
+    m_listEntries.setUniformItemSizes(true);
+    m_listEntries.setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listEntries.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listEntries.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listEntries.setTextElideMode(Qt::ElideNone);
+    m_listEntries.setModel(&m_model);
+    m_listEntries.installEventFilter(this);
+    connect(m_listEntries.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &COrvelProjectEditorView::onListSelectionChanged);
+
+    // Tab order of the form.
+    setTabOrder(&m_editField0, &m_editField1);
+    setTabOrder(&m_editField1, &m_editField2);
+    setTabOrder(&m_editField2, &m_editField3);
+    setTabOrder(&m_editField3, &m_editField4);
+    setTabOrder(&m_editField4, &m_listEntries);
+    setTabOrder(&m_listEntries, &m_radioField0);
+    setTabOrder(&m_radioField0, &m_editSearch);
+}
+
+void COrvelProjectEditorView::setCommandsUp()
+{
+    addCommand(IDC_SEARCH, [this] { OnSearch(); });
+    addCommand(ID_ENTRY_ADD, [this] { OnEntryAdd(); });
+    addCommand(ID_ENTRY_DELETE, [this] { OnEntryDelete(); });
+    addCommand(ID_PROJECT_PROPERTIES, [this] { OnProjectProperties(); });
+    addCommand(ID_ADD_FROM_FILE, [this] { OnAddFromFile(); });
+}
+
+CKnowledgeBase& COrvelProjectEditorView::knowledgeBase() const
+{
+    return GetDocument()->m_knowledgeBase;
+}
+
+QLineEdit& COrvelProjectEditorView::fieldEdit(int k)
+{
+    QLineEdit* const edits[5] = { &m_editField0, &m_editField1, &m_editField2, &m_editField3, &m_editField4 };
+    return *edits[k];
+}
+
+QRadioButton& COrvelProjectEditorView::fieldRadio(int k)
+{
+    QRadioButton* const radios[5] = { &m_radioField0, &m_radioField1, &m_radioField2, &m_radioField3, &m_radioField4 };
+    return *radios[k];
+}
+
+std::string& COrvelProjectEditorView::editBuffer(int k)
+{
+    std::string* const buffers[5] = { &m_strEdit0, &m_strEdit1, &m_strEdit2, &m_strEdit3, &m_strEdit4 };
+    return *buffers[k];
+}
+
+void COrvelProjectEditorView::OnInitialUpdate()
+{
+    View::OnInitialUpdate();
+    UpdateData(false);
+
+    m_nLayoutState = 1;
+    OnSize(0, width(), height());
+    m_nLayoutState = 2;
+
+    m_radioField0.setChecked(true);
+    FillList(0);
+
+    const bool wasUpdating = std::exchange(m_bUpdating, true);
+    m_editSearch.setText(QString::fromUtf8(kSearchPrompt));
+    m_bUpdating = wasUpdating;
+}
+
+void COrvelProjectEditorView::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    OnSize(0, width(), height());
+}
+
+void COrvelProjectEditorView::OnSize(int, int cx, int cy)
+{
+    if (m_nLayoutState != 0) {
+        auto place = [](QWidget& widget, int x, int y, int w, int h) {
+            widget.setGeometry(x, y, std::max(0, w), std::max(0, h));
+        };
+        auto placeRow = [&](int k, bool radio) {
+            const int y = cy - kFirstRowFromBottom + kRowPitch * k;
+            if (radio)
+                place(fieldRadio(k), 4, y, 13, 15);
+            else
+                place(fieldEdit(k), 20, y, cx - 23, 15);
+        };
+        auto placeSearch = [&] { place(m_editSearch, 4, 4, cx - 7, 15); };
+        auto placeList = [&] { place(m_listEntries, 4, 23, cx - 7, cy - kListBottomGap); };
+
+        // Growing moves the bottom rows first, shrinking the top ones, so that controls never pass over
+        // each other on the way.
+        if (cy > m_nLastCy) {
+            for (int k = 4; k >= 0; --k)
+                placeRow(k, true);
+            for (int k = 4; k >= 0; --k)
+                placeRow(k, false);
+            placeList();
+            placeSearch();
+        } else {
+            for (int k = 0; k < 5; ++k)
+                placeRow(k, true);
+            placeSearch();
+            placeList();
+            for (int k = 0; k < 5; ++k)
+                placeRow(k, false);
+        }
+    }
+    m_nLastCx = cx;
+    m_nLastCy = cy;
+}
+
+void COrvelProjectEditorView::FillList(int nField)
+{
+    m_nField = nField;
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.showField(nField);
+        fieldRadio(nField).setChecked(true);
+        m_bUpdating = wasUpdating;
+    }
+    if (m_model.rowCount() > 0) {
+        selectLine(0);
+        LoadSelectedEntry();
+    }
+    m_nCurrent = 0;
+}
+
+void COrvelProjectEditorView::LoadSelectedEntry()
+{
+    const int i = selectedLine();
+    if (i < 0)
+        return;
+    loadEntry(i, true);
+}
+
+void COrvelProjectEditorView::loadEntry(int i, bool showIndex)
+{
+    m_nCurrent = i;
+    const KbEntry& entry = knowledgeBase().GetEntry(i);
+    for (int k = 0; k < 5; ++k)
+        editBuffer(k) = entry.GetField(k);
+    UpdateData(false);
+    if (showIndex)
+        SetStatusPaneText(ID_INDICATOR_ENTRY, QString::number(static_cast<unsigned>(i)));
+}
+
+void COrvelProjectEditorView::UpdateData(bool bSaveAndValidate)
+{
+    const bool wasUpdating = std::exchange(m_bUpdating, true);
+    for (int k = 4; k >= 0; --k) {
+        QLineEdit& edit = fieldEdit(k);
+        if (bSaveAndValidate) {
+            // The validator lets only code-page characters in, so the conversion cannot fail here.
+            editBuffer(k) = TextCodec::fromQString(edit.text()).value_or(editBuffer(k));
+        } else {
+            edit.setText(TextCodec::toQString(editBuffer(k)));
+            edit.setCursorPosition(0);
+        }
+    }
+    m_bUpdating = wasUpdating;
+}
+
+void COrvelProjectEditorView::writeBack(int k)
+{
+    if (m_bUpdating)
+        return;
+    CKnowledgeBase& kb = knowledgeBase();
+    if (m_nCurrent < 0 || m_nCurrent >= kb.GetCount())
+        return;
+    std::optional<std::string> text = TextCodec::fromQString(fieldEdit(k).text());
+    if (!text)
+        return;
+    kb.GetEntry(m_nCurrent).GetField(k) = std::move(*text);
+    RefreshListLine(k);
+    GetDocument()->SetModifiedFlag(true);
+    GetDocument()->NotifyEntryChanged(m_nCurrent, k, this);
+}
+
+void COrvelProjectEditorView::RefreshListLine(int nField)
+{
+    if (nField != m_nField)
+        return;
+    UpdateData(true);
+    // The line reads the entry itself: one changed row, the selection untouched, no reload of the edits.
+    m_model.lineChanged(m_nCurrent);
+}
+
+int COrvelProjectEditorView::selectedLine() const
+{
+    const QModelIndexList rows = m_listEntries.selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void COrvelProjectEditorView::selectLine(int row)
+{
+    const bool wasUpdating = std::exchange(m_bUpdating, true);
+    const QModelIndex line = m_model.index(row);
+    m_listEntries.selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
+    m_listEntries.scrollTo(line);
+    m_bUpdating = wasUpdating;
+}
+
+void COrvelProjectEditorView::onListSelectionChanged()
+{
+    if (m_bUpdating)
+        return;
+    // A list box line cannot be unselected by the user: the current entry stays selected.
+    if (selectedLine() < 0) {
+        if (m_nCurrent >= 0 && m_nCurrent < m_model.rowCount())
+            selectLine(m_nCurrent);
+        return;
+    }
+    LoadSelectedEntry();
+}
+
+bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            m_btnSearch.click();
+            return true;
+        }
+    }
+    return View::eventFilter(watched, event);
+}
+
+void COrvelProjectEditorView::issueSearchCommand()
+{
+    OnCmdMsg(IDC_SEARCH);
+}
+
+int COrvelProjectEditorView::FindNext(int nAfter, const std::string& text) const
+{
+    const CKnowledgeBase& kb = knowledgeBase();
+    const int count = kb.GetCount();
+    if (nAfter >= count)
+        return -1;
+    for (int j = std::max(nAfter + 1, 0); j < count; ++j) {
+        const std::string& f = kb.GetEntry(j).GetField(m_nField);
+        if (f.empty())
+            continue;
+        if (text.empty() || memmem(f.data(), f.size(), text.data(), text.size()) != nullptr)
+            return j;
+    }
+    return -1;
+}
+
+void COrvelProjectEditorView::OnSearch()
+{
+    const std::optional<std::string> text = TextCodec::fromQString(m_editSearch.text());
+    if (!text)
+        return;
+    const int sel = selectedLine();
+    const int nAfter = *text != m_strLastSearch ? -1 : sel;
+    const int i = FindNext(nAfter, *text);
+    if (i < 0)
+        return;
+    selectLine(i);
+    LoadSelectedEntry();
+    m_strLastSearch = *text;
+}
+
+void COrvelProjectEditorView::OnEntryAdd()
+{
+    CKnowledgeBase& kb = knowledgeBase();
+    KbEntry entry;
+    entry.m_strKeys = "|";
+    entry.m_strAuthor = kb.GetHeader().m_strAuthor;
+    entry.m_strReplies = "|";
+    kb.AddEntry(entry);
+    const int last = kb.GetCount() - 1;
+    GetDocument()->NotifyEntryAdded(last, this);
+    selectLine(last);
+    LoadSelectedEntry();
+}
+
+void COrvelProjectEditorView::OnEntryDelete()
+{
+    CKnowledgeBase& kb = knowledgeBase();
+    if (kb.GetCount() < 2)
+        return;
+    const int i = selectedLine();
+    if (i < 0)
+        return;
+    kb.RemoveEntry(i);
+    GetDocument()->NotifyEntryRemoved(i, this);
+    selectLine(i < m_model.rowCount() ? i : i - 1);
+    LoadSelectedEntry();
+}
+
+void COrvelProjectEditorView::OnProjectProperties()
+{
+    KbHeader& header = knowledgeBase().GetHeader();
+    CProjectPropertiesDlg dlg;
+    dlg.m_strName = header.m_strName;
+    dlg.m_strDescription = header.m_strDescription;
+    dlg.m_strPartnerName = header.m_strPartnerName;
+    dlg.m_strAuthor = header.m_strAuthor;
+    dlg.m_strAuthorMail = header.m_strAuthorMail;
+    if (Prompts::instance().runDialog(dlg) != QDialog::Accepted)
+        return;
+    header.m_strName = dlg.m_strName;
+    header.m_strDescription = dlg.m_strDescription;
+    header.m_strPartnerName = dlg.m_strPartnerName;
+    header.m_strAuthor = dlg.m_strAuthor;
+    header.m_strAuthorMail = dlg.m_strAuthorMail;
+    GetDocument()->SetModifiedFlag(true);
+}
+
+void COrvelProjectEditorView::OnAddFromFile()
+{
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Open");
+    request.fileName = QStringLiteral("update.op");
+    request.filters = QStringList { QStringLiteral("orvel Project Files (*.op)"), QStringLiteral("All Files (*.*)") };
+    request.defaultSuffix = QStringLiteral("op");
+    request.mustExist = true;
+    const QString path = Prompts::instance().openFileName(this, request);
+    if (path.isEmpty())
+        return;
+
+    CKnowledgeBase source;
+    source.Load(QFile::encodeName(path).toStdString());
+    if (source.GetCount() == 0)
+        return;
+    knowledgeBase().MergeEntries(source);
+    FillList(m_nField);
+    GetDocument()->SetModifiedFlag(true);
+    GetDocument()->NotifyEntriesReset(this);
+}
+
+void COrvelProjectEditorView::onEntryChanged(int index, int field, QObject* origin)
+{
+    if (origin == this)
+        return;
+    if (field == m_nField)
+        m_model.lineChanged(index);
+    if (index != m_nCurrent || m_nLayoutState != 2)
+        return;
+    // Another window typed into the entry shown here: show it, so this view never writes back a stale text.
+    QLineEdit& edit = fieldEdit(field);
+    const int cursor = edit.cursorPosition();
+    editBuffer(field) = knowledgeBase().GetEntry(index).GetField(field);
+    const bool wasUpdating = std::exchange(m_bUpdating, true);
+    edit.setText(TextCodec::toQString(editBuffer(field)));
+    edit.setCursorPosition(cursor);
+    m_bUpdating = wasUpdating;
+}
+
+void COrvelProjectEditorView::onEntryAdded(int index, QObject* origin)
+{
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.lineInserted(index);
+        m_bUpdating = wasUpdating;
+    }
+    if (origin == this || m_nLayoutState != 2)
+        return;
+    if (index <= m_nCurrent)
+        ++m_nCurrent;
+    selectLine(m_nCurrent);
+}
+
+void COrvelProjectEditorView::onEntryRemoved(int index, QObject* origin)
+{
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.lineRemoved(index);
+        m_bUpdating = wasUpdating;
+    }
+    if (origin == this || m_nLayoutState != 2)
+        return;
+    if (index < m_nCurrent) {
+        --m_nCurrent;
+        selectLine(m_nCurrent);
+    } else if (index == m_nCurrent) {
+        // As a delete here would: the line that took its place, or the new last line.
+        const int row = std::min(index, m_model.rowCount() - 1);
+        selectLine(row);
+        loadEntry(row, false);
+    } else {
+        selectLine(m_nCurrent);
+    }
+}
+
+void COrvelProjectEditorView::onEntriesReset(QObject* origin)
+{
+    if (origin == this)
+        return;
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.showField(m_nField);
+        m_bUpdating = wasUpdating;
+    }
+    m_nCurrent = std::clamp(m_nCurrent, 0, std::max(0, m_model.rowCount() - 1));
+    if (m_nLayoutState != 2 || m_model.rowCount() == 0)
+        return;
+    selectLine(m_nCurrent);
+    loadEntry(m_nCurrent, false);
+}

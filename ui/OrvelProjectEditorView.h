@@ -1,0 +1,117 @@
+#pragma once
+
+#include "EntryListModel.h"
+#include "View.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+#include <string>
+
+class COrvelProjectEditorDoc;
+class CKnowledgeBase;
+
+// The form that fills a project window: the entry list showing one field of every entry, five radio buttons
+// choosing that field, five edits writing the current entry's fields straight into the knowledge base, and the
+// search edit. It handles the project commands: add, delete, search, properties and merge from a file.
+class COrvelProjectEditorView : public View {
+    Q_OBJECT
+public:
+    explicit COrvelProjectEditorView(COrvelProjectEditorDoc* document, QWidget* parent = nullptr);
+
+    COrvelProjectEditorDoc* GetDocument() const;
+
+    void OnInitialUpdate() override;
+    // Lays the controls out for a client area of cx by cy pixels.
+    void OnSize(int nType, int cx, int cy);
+    // Shows field nField of every entry, selects the first line and loads it.
+    void FillList(int nField);
+    // Makes the entry at the selected line current, shows its fields and its index in the status bar.
+    void LoadSelectedEntry();
+    // After the edit of field nField changed: the current line follows if the list shows that field.
+    void RefreshListLine(int nField);
+    // The first entry after nAfter whose shown field holds text, or -1.
+    int FindNext(int nAfter, const std::string& text) const;
+
+    void OnSearch();
+    void OnEntryAdd();
+    void OnEntryDelete();
+    void OnProjectProperties();
+    void OnAddFromFile();
+    void OnFieldRadio0() { FillList(0); }
+    void OnFieldRadio1() { FillList(1); }
+    void OnFieldRadio2() { FillList(2); }
+    void OnFieldRadio3() { FillList(3); }
+    void OnFieldRadio4() { FillList(4); }
+    void OnChangeFieldEdit0() { writeBack(0); }
+    void OnChangeFieldEdit1() { writeBack(1); }
+    void OnChangeFieldEdit2() { writeBack(2); }
+    void OnChangeFieldEdit3() { writeBack(3); }
+    void OnChangeFieldEdit4() { writeBack(4); }
+
+    // The view's state, for the shell and for tests.
+    int currentEntry() const { return m_nCurrent; }
+    int shownField() const { return m_nField; }
+    const std::string& lastSearch() const { return m_strLastSearch; }
+    // The control with a form id (IDC_...), or null.
+    QWidget* control(int id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CKnowledgeBase& knowledgeBase() const;
+    QLineEdit& fieldEdit(int k);
+    QRadioButton& fieldRadio(int k);
+    std::string& editBuffer(int k);
+    void UpdateData(bool bSaveAndValidate);
+    void writeBack(int k);
+    int selectedLine() const;
+    // Selects a line from code: no user handler runs.
+    void selectLine(int row);
+    void loadEntry(int i, bool showIndex);
+    void setCommandsUp();
+    void setControlsUp();
+    void issueSearchCommand();
+
+    void onListSelectionChanged();
+    void onEntryChanged(int index, int field, QObject* origin);
+    void onEntryAdded(int index, QObject* origin);
+    void onEntryRemoved(int index, QObject* origin);
+    void onEntriesReset(QObject* origin);
+
+    EntryListModel m_model;
+    QButtonGroup m_radioGroup;
+    // True while code sets texts or selections, so that no user handler runs.
+    bool m_bUpdating = false;
+
+    std::string m_strLastSearch;
+    int m_nLayoutState = 0;
+    int m_nLastCx = 0;
+    int m_nLastCy = 0;
+    QLineEdit m_editSearch;
+    QPushButton m_btnSearch;
+    QRadioButton m_radioField0;
+    QRadioButton m_radioField1;
+    QRadioButton m_radioField3;
+    QRadioButton m_radioField2;
+    QRadioButton m_radioField4;
+    QLineEdit m_editField0;
+    QLineEdit m_editField1;
+    QListView m_listEntries;
+    QLineEdit m_editField2;
+    QLineEdit m_editField3;
+    QLineEdit m_editField4;
+    std::string m_strEdit4;
+    std::string m_strEdit3;
+    std::string m_strEdit2;
+    std::string m_strEdit1;
+    std::string m_strEdit0;
+    int m_nCurrent = 0;
+    int m_nField = 0;
+};
