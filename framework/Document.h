@@ -44,6 +44,8 @@ public:
     bool DoSave(const QString& path);
     // Closes all windows of the document and destroys it, without asking.
     void OnCloseDocument();
+    // Renumbers the captions of the document's windows (":1", ":2" when there are several).
+    void UpdateFrameCounts();
 
 signals:
     void modifiedChanged(bool modified);
@@ -57,11 +59,17 @@ protected:
 private:
     friend class DocTemplate;
     friend class View;
+    friend class ChildFrame;
     void attachTemplate(DocTemplate* docTemplate);
     void addView(View* view);
     void removeView(View* view);
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileClose();
+    bool isClosing() const { return m_closing; }
 
     bool m_modified = false;
+    bool m_closing = false;
     QString m_pathName;
     QString m_title;
     DocTemplate* m_template = nullptr;

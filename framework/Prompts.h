@@ -12,11 +12,11 @@ public:
     enum class Answer { Yes, No, Cancel, Ok };
 
     struct FileRequest {
-        QString title;           // "Open" or "Save As"
-        QString fileName;        // pre-filled name, may be empty
-        QStringList filters;     // "orvel Project Files (*.op)", "All Files (*.*)"
-        QString defaultSuffix;   // without dot, added to a name typed without one ("op")
-        bool mustExist = false;  // open: only an existing file can be chosen
+        QString title; // "Open" or "Save As"
+        QString fileName; // pre-filled name, may be empty
+        QStringList filters; // "orvel Project Files (*.op)", "All Files (*.*)"
+        QString defaultSuffix; // without dot, added to a name typed without one ("op")
+        bool mustExist = false; // open: only an existing file can be chosen
     };
 
     virtual ~Prompts() = default;

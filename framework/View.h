@@ -2,8 +2,10 @@
 
 #include "CommandTarget.h"
 
+#include <QPointer>
 #include <QWidget>
 
+class ChildFrame;
 class Document;
 
 // The content of a child frame, attached to one document; first on the command route.
@@ -13,7 +15,10 @@ public:
     explicit View(Document* document, QWidget* parent = nullptr);
     ~View() override;
 
+    // The document; null once the document has been destroyed.
     Document* GetDocument() const;
+    // The child frame this view sits in, or null.
+    ChildFrame* GetParentFrame() const;
     // Called once when the view has been made and attached to its document, before its frame is shown.
     virtual void OnInitialUpdate();
 
@@ -22,5 +27,5 @@ protected:
     void SetStatusPaneText(int paneId, const QString& text);
 
 private:
-    Document* m_document;
+    QPointer<Document> m_document;
 };

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "CommandTarget.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class ChildFrame;
+class Document;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class View;
+
+// The main window: a multiple-document area of child frames, the command route, the enabled state of every
+// registered action, menu switching, the window list, recent-file items, bar toggles, status panes and caption.
+class MainFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit MainFrame(QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    QMdiArea* GetMdiArea() const;
+    // The active child frame, its view and its document; null when no project window is active.
+    ChildFrame* MDIGetActive() const;
+    View* GetActiveView() const;
+    Document* GetActiveDocument() const;
+    // Every child frame in the area, in creation order.
+    QList<ChildFrame*> GetChildFrames() const;
+
+    // The frame's own title; the caption adds " - " and the active document's title.
+    void SetFrameTitle(const QString& title);
+    QString GetFrameTitle() const;
+    // Recomputes the caption from the frame title and the active document.
+    void OnUpdateFrameTitle();
+
+    // Makes action issue command id when triggered; its enabled state then follows the route. Several actions
+    // may share an id. Register each "Recent File" placeholder of a File menu with ID_FILE_MRU_FILE1.
+    void RegisterCommand(int id, QAction* action);
+    // The actions registered for id, including the framework's own recent-file and window-list items.
+    QList<QAction*> GetActions(int id) const;
+    // Offers id to the active view, its document, its frame, this frame and the application; the first that
+    // has the command runs it. False when none has.
+    bool RouteCommand(int id);
+    // True when some target on the route has command id.
+    bool IsCommandEnabled(int id) const;
+    // Enables every registered action by the route and sets the bar toggles' check marks.
+    void UpdateCommandUI();
+
+    // The menu bar's menus while no project window is active, and while one is.
+    void SetMenuSets(const QList<QMenu*>& noProjectMenus, const QList<QMenu*>& projectMenus);
+    // The menu at whose end the project windows are listed.
+    void SetWindowMenu(QMenu* menu);
+    // The bar that ID_VIEW_TOOLBAR shows and hides (ID_VIEW_STATUS_BAR works on statusBar()).
+    void SetToolBar(QToolBar* toolBar);
+    QToolBar* GetToolBar() const;
+
+    // Adds a permanent status bar pane known by id, after the ones added before.
+    void AddPane(int id, QLabel* pane);
+    QLabel* GetPane(int id) const;
+    // Sets the text of pane id; false when there is no such pane.
+    bool SetPaneText(int id, const QString& text);
+    // The message area's text while no prompt is shown ("Готов").
+    void SetIdleMessage(const QString& text);
+    QString GetIdleMessage() const;
+    // The message area's current text.
+    QString GetMessageText() const;
+
+    // Accepts dropped file URLs (each opened by path) when accept is true.
+    void DragAcceptFiles(bool accept = true);
+
+    // Window and bar commands (also reached through the route).
+    void OnWindowNew();
+    void OnWindowCascade();
+    void OnWindowTileHorz();
+    void OnViewToolBar();
+    void OnViewStatusBar();
+
+signals:
+    // The active child frame changed (null: none active).
+    void activeFrameChanged(ChildFrame* frame);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void onSubWindowActivated(QMdiSubWindow* window);
+    void onMenuAboutToShow();
+    void watchMenu(QMenu* menu);
+    void showMenuSet();
+    void updateRecentFileItems();
+    void updateWindowList();
+    void scheduleIdleUpdate();
+    void onActionHovered();
+    void showMessage(const QString& text);
+
+    QMdiArea* m_mdiArea;
+    QString m_frameTitle;
+    bool m_settingTitle = false;
+    QMultiHash<int, QAction*> m_actions;
+    QHash<QAction*, int> m_actionIds;
+    QList<QMenu*> m_noProjectMenus;
+    QList<QMenu*> m_projectMenus;
+    bool m_projectMenusShown = false;
+    bool m_menuSetShown = false;
+    QPointer<QMenu> m_windowMenu;
+    QList<QAction*> m_windowListActions;
+    QActionGroup* m_windowGroup;
+    QList<QAction*> m_recentActions;
+    QPointer<QToolBar> m_toolBar;
+    QHash<int, QLabel*> m_panes;
+    QString m_idleMessage;
+    bool m_idleUpdatePending = false;
+    QPointer<ChildFrame> m_activeFrame;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Prompts.h"
+
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+
+// Prompts answered ahead of time, for tests: it installs itself while it lives, answers from its queues, and
+// records every request. A prompt that finds its queue empty is a fault of the test and aborts it (qFatal)
+// instead of blocking in a modal loop.
+class ScriptedPrompts : public Prompts {
+public:
+    // Installs this object as Prompts::instance() until it is destroyed.
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+    ScriptedPrompts(const ScriptedPrompts&) = delete;
+    ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+
+    // Queues the answer of the next open or save dialog: a path, or "" for Cancel.
+    void setNextFileName(const QString& path);
+    // Queues the answer of the next save question.
+    void setNextAnswer(Answer answer);
+    // Queues what runDialog does with the next dialog: it is shown non-modally, the action may type into it and
+    // click its buttons; when the action leaves it open it is ended with the action's result.
+    void setNextDialogAction(std::function<int(QDialog&)> action);
+
+    // Everything asked so far, in order.
+    const QList<FileRequest>& fileRequests() const { return m_fileRequests; }
+    const QStringList& questions() const { return m_questions; }
+    const QStringList& messages() const { return m_messages; }
+    const QStringList& dialogTitles() const { return m_dialogTitles; }
+    // True when every queued answer has been used.
+    bool allAnswersUsed() const;
+    // Forgets the records (not the queues).
+    void clearRecords();
+
+    QString openFileName(QWidget* parent, const FileRequest& request) override;
+    QString saveFileName(QWidget* parent, const FileRequest& request) override;
+    Answer askSaveChanges(QWidget* parent, const QString& text) override;
+    void showMessage(QWidget* parent, const QString& text) override;
+    int runDialog(QDialog& dialog) override;
+
+private:
+    QString nextFileName(const FileRequest& request);
+
+    QQueue<QString> m_fileNames;
+    QQueue<Answer> m_answers;
+    QQueue<std::function<int(QDialog&)>> m_dialogActions;
+    QList<FileRequest> m_fileRequests;
+    QStringList m_questions;
+    QStringList m_messages;
+    QStringList m_dialogTitles;
+    Prompts* m_previous = nullptr;
+};
