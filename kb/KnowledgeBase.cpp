@@ -1,0 +1,731 @@
+#include "KnowledgeBase.h"
+
+#include "CodePage1251.h"
+#include "KbFileError.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// Control bytes of the plain text; each stands for the "|" that introduces an item of its text.
+constexpr unsigned char kHeaderByte = 0x0B;
+constexpr unsigned char kKeysByte = 0x01;
+constexpr unsigned char kList2Byte = 0x02;
+constexpr unsigned char kList3Byte = 0x03;
+constexpr unsigned char kAuthorByte = 0x04;
+constexpr unsigned char kRepliesByte = 0x0A;
+constexpr char kBar = '|';
+
+constexpr std::size_t kLoadReservedEntries = 2000;
+constexpr int kMaxLinkHops = 40;
+
+constexpr bool isControl(unsigned char b)
+{
+    return b == kHeaderByte || b == kKeysByte || b == kList2Byte || b == kList3Byte || b == kAuthorByte
+        || b == kRepliesByte;
+}
+
+// For each control byte c, the bytes that end the stretch of text begun by c: every other control byte.
+// A repeated c only starts another item of the same text, so the stretch runs on over it.
+constexpr std::array<std::array<bool, 256>, 12> kStopTables = [] {
+    std::array<std::array<bool, 256>, 12> tables {};
+    for (int c = 0; c < 12; ++c) {
+        for (int b = 0; b < 256; ++b)
+            tables[c][b] = isControl(static_cast<unsigned char>(b)) && b != c;
+    }
+    return tables;
+}();
+
+int fieldOfControl(unsigned char control)
+{
+    switch (control) {
+    case kKeysByte:
+        return 0;
+    case kList2Byte:
+        return 1;
+    case kList3Byte:
+        return 2;
+    case kAuthorByte:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// The default texts are kept readable in the source and stored as code page 1251 bytes.
+std::string cp1251(std::u8string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        char32_t c = lead;
+        std::size_t length = 1;
+        if (lead >= 0xE0) {
+            c = lead & 0x0F;
+            length = 3;
+        } else if (lead >= 0xC0) {
+            c = lead & 0x1F;
+            length = 2;
+        }
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        const int byte = CodePage1251::fromUnicode(c);
+        if (byte < 0)
+            throw std::logic_error("default text outside code page 1251");
+        out.push_back(static_cast<char>(byte));
+        i += length;
+    }
+    return out;
+}
+
+void shiftBytes(char* data, std::size_t size, CKnowledgeBase::ShiftDirection direction)
+{
+    const unsigned char delta = direction == CKnowledgeBase::ShiftDirection::Reading
+        ? CKnowledgeBase::kFileShift
+        : static_cast<unsigned char>(256 - CKnowledgeBase::kFileShift);
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>(static_cast<unsigned char>(data[i]) + delta);
+}
+
+// Appends text with every "|" turned into the control byte of its kind.
+void appendReplacingBars(std::string& out, const std::string& text, unsigned char control)
+{
+    const std::size_t start = out.size();
+    out.append(text);
+    std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), kBar, static_cast<char>(control));
+}
+
+// Appends a stretch of items: each control byte in it becomes the "|" it stands for.
+void appendItems(std::string& target, const unsigned char* begin, const unsigned char* end, unsigned char control)
+{
+    const std::size_t start = target.size();
+    target.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    std::replace(target.begin() + static_cast<std::ptrdiff_t>(start), target.end(), static_cast<char>(control), kBar);
+}
+
+// The author keeps no "|": neither the ones standing for 0x04 nor its own.
+void appendAuthor(std::string& target, const unsigned char* begin, const unsigned char* end)
+{
+    for (const unsigned char* p = begin; p < end; ++p) {
+        if (*p != kAuthorByte && *p != static_cast<unsigned char>(kBar))
+            target.push_back(static_cast<char>(*p));
+    }
+}
+
+void storeEntry(std::vector<KbEntry>& entries, KbEntry& fields)
+{
+    if (entries.size() >= static_cast<std::size_t>(INT_MAX))
+        throw std::length_error("too many entries in a knowledge base");
+    entries.push_back(std::move(fields));
+    fields = KbEntry();
+}
+
+// The reader: every byte sequence gives a header text and at least one entry.
+void parsePlainText(const char* data, std::size_t size, std::string& headerText, std::vector<KbEntry>& entries)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char* const end = p + size;
+    KbEntry fields;
+    // Bytes before the first control byte belong to no text.
+    while (p < end && !isControl(*p))
+        ++p;
+    bool readingReplies = false;
+    while (p < end) {
+        const unsigned char control = *p;
+        // Only a key list that follows a reply list starts a new entry; otherwise the fields keep gathering.
+        if (control == kKeysByte && readingReplies)
+            storeEntry(entries, fields);
+        readingReplies = control == kRepliesByte;
+        const std::array<bool, 256>& stops = kStopTables[control];
+        const unsigned char* stretchEnd = p + 1;
+        while (stretchEnd < end && !stops[*stretchEnd])
+            ++stretchEnd;
+        if (control == kHeaderByte)
+            appendItems(headerText, p, stretchEnd, control);
+        else if (control == kAuthorByte)
+            appendAuthor(fields.m_strAuthor, p, stretchEnd);
+        else
+            appendItems(fields.GetField(fieldOfControl(control)), p, stretchEnd, control);
+        p = stretchEnd;
+    }
+    storeEntry(entries, fields);
+}
+
+// After a failed read the knowledge base holds its old count of empty entries, as after a file that did not open.
+void keepEmptyEntries(std::vector<KbEntry>& entries, int& count) noexcept
+{
+    try {
+        entries.clear();
+        entries.resize(static_cast<std::size_t>(count));
+    } catch (...) {
+        entries.clear();
+        count = 0;
+    }
+}
+
+// Owns one file descriptor; close() reports the error that the destructor has to drop.
+class FileHandle {
+public:
+    explicit FileHandle(int fd)
+        : m_fd(fd)
+    {
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void close(const std::string& path)
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR)
+            throw KbFileError("close", path, errno);
+    }
+
+private:
+    int m_fd;
+};
+
+std::size_t readSome(int fd, char* buffer, std::size_t size, const std::string& path)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw KbFileError("read", path, errno);
+    }
+}
+
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+// Reads until end of file: the length from stat is only a first guess, and read() may return short.
+FileBytes readWhole(int fd, std::size_t sizeHint, const std::string& path)
+{
+    FileBytes bytes;
+    std::size_t capacity = sizeHint;
+    bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
+    for (;;) {
+        if (bytes.size < capacity) {
+            const std::size_t n = readSome(fd, bytes.data.get() + bytes.size, capacity - bytes.size, path);
+            if (n == 0)
+                break;
+            bytes.size += n;
+            continue;
+        }
+        // The buffer is full: look for more before growing it, so a file of the expected length is never copied.
+        char probe[65536];
+        const std::size_t n = readSome(fd, probe, sizeof probe, path);
+        if (n == 0)
+            break;
+        if (capacity > std::numeric_limits<std::size_t>::max() / 2)
+            throw std::bad_alloc();
+        capacity = std::max({ capacity * 2, bytes.size + n, sizeof probe });
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+        std::memcpy(grown.get() + bytes.size, probe, n);
+        bytes.size += n;
+        bytes.data = std::move(grown);
+    }
+    return bytes;
+}
+
+void writeAll(int fd, const std::string& bytes, const std::string& path)
+{
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw KbFileError("write", path, errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> readLink(const std::string& path)
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The file that a save replaces: the path itself, or the end of its chain of symbolic links.
+struct SaveTarget {
+    std::string path;
+    bool exists = false;
+    struct stat status { };
+};
+
+// Empty when the chain cannot be followed (a loop, an unreadable link, a folder that cannot be searched).
+std::optional<SaveTarget> resolveSaveTarget(const std::string& path)
+{
+    SaveTarget target;
+    target.path = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        if (::lstat(target.path.c_str(), &target.status) != 0) {
+            if (errno != ENOENT)
+                return std::nullopt;
+            target.exists = false;
+            return target;
+        }
+        if (!S_ISLNK(target.status.st_mode)) {
+            target.exists = true;
+            return target;
+        }
+        const std::optional<std::string> link = readLink(target.path);
+        if (!link || link->empty())
+            return std::nullopt;
+        if ((*link)[0] == '/') {
+            target.path = *link;
+        } else {
+            // A relative link is relative to the folder that holds the link.
+            const std::string folder = folderOf(target.path);
+            target.path = (folder.back() == '/' ? folder : folder + "/") + *link;
+        }
+    }
+    return std::nullopt;
+}
+
+// The process umask, read without changing it (umask() itself would set it).
+mode_t currentUmask()
+{
+    FileHandle status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (!status.valid())
+        return 022;
+    char buffer[4096];
+    std::size_t used = 0;
+    for (;;) {
+        const ssize_t n = ::read(status.get(), buffer + used, sizeof buffer - 1 - used);
+        if (n <= 0)
+            break;
+        used += static_cast<std::size_t>(n);
+        if (used == sizeof buffer - 1)
+            break;
+    }
+    buffer[used] = '\0';
+    const char* line = std::strstr(buffer, "Umask:");
+    if (!line)
+        return 022;
+    return static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+}
+
+// Creates a new file from the pattern's XXXXXX, readable and writable by its owner only.
+int createTemporary(std::string& pattern, const std::string& targetPath)
+{
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw KbFileError("create a temporary file for", targetPath, errno);
+    return fd;
+}
+
+// A temporary file next to the target; removed again unless it was renamed over the target.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& folder, const std::string& targetName, const std::string& targetPath)
+        // Keep the name within the file system's limit however long the target's name is.
+        : m_path((folder.back() == '/' ? folder : folder + "/") + "." + targetName.substr(0, 200) + ".XXXXXX")
+        , m_fd(createTemporary(m_path, targetPath))
+    {
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        if (!m_bKept)
+            ::unlink(m_path.c_str());
+    }
+
+    FileHandle& handle() { return m_fd; }
+    const std::string& path() const { return m_path; }
+    void keep() { m_bKept = true; }
+
+private:
+    std::string m_path;
+    FileHandle m_fd;
+    bool m_bKept = false;
+};
+
+void syncFolder(const std::string& folder, const std::string& targetPath)
+{
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        throw KbFileError("sync the folder of", targetPath, errno);
+    // Some file systems cannot sync a folder; the rename itself has happened.
+    if (::fsync(dir.get()) != 0 && errno != EINVAL)
+        throw KbFileError("sync the folder of", targetPath, errno);
+    dir.close(folder);
+}
+
+// Devices and pipes cannot be replaced by a rename; they get the bytes directly.
+bool writeInPlace(const std::string& path, const std::string& bytes)
+{
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file.valid())
+        return false;
+    writeAll(file.get(), bytes, path);
+    file.close(path);
+    return true;
+}
+
+} // namespace
+
+std::string& KbHeader::GetField(int k)
+{
+    return const_cast<std::string&>(std::as_const(*this).GetField(k));
+}
+
+const std::string& KbHeader::GetField(int k) const
+{
+    switch (k) {
+    case 0:
+        return m_strName;
+    case 1:
+        return m_strDescription;
+    case 2:
+        return m_strPartnerName;
+    case 3:
+        return m_strAuthor;
+    case 4:
+        return m_strAuthorMail;
+    default:
+        throw std::out_of_range("header field index " + std::to_string(k));
+    }
+}
+
+std::string& KbEntry::GetField(int k)
+{
+    return const_cast<std::string&>(std::as_const(*this).GetField(k));
+}
+
+const std::string& KbEntry::GetField(int k) const
+{
+    switch (k) {
+    case 0:
+        return m_strKeys;
+    case 1:
+        return m_strList2;
+    case 2:
+        return m_strList3;
+    case 3:
+        return m_strAuthor;
+    case 4:
+        return m_strReplies;
+    default:
+        throw std::out_of_range("entry field index " + std::to_string(k));
+    }
+}
+
+CKnowledgeBase::CKnowledgeBase()
+    : m_nLastSize(kInitialLastSize)
+    , m_nCount(0)
+{
+}
+
+void CKnowledgeBase::InitDefaults()
+{
+    const std::string author = cp1251(u8"Тормил Фаско");
+    m_header.m_strName = cp1251(u8"Глупец");
+    m_header.m_strDescription = cp1251(u8"Пока нечего описывать...");
+    m_header.m_strPartnerName = cp1251(u8"Неизвестный");
+    m_header.m_strAuthor = author;
+    m_header.m_strAuthorMail = "tormil.fasko@example.org";
+
+    KbEntry entry;
+    entry.m_strKeys = cp1251(u8"|привет|салют|здорово|здраствуйте|здрасте|hello|hi|здарова|прив|ghbdtn|приветы");
+    entry.m_strList2 = cp1251(u8"|я|сказал");
+    entry.m_strList3 = cp1251(u8"|привет|как|дела|как|дела|а|у|меня|плохо");
+    entry.m_strAuthor = author;
+    entry.m_strReplies = cp1251(u8"|Здрасте...|Ну здр@вствуй, здравствуй...|Привет тебе, _NAME_!|День добрый!"
+                                u8"|Привет!|С@лют!|Зд@рова, _NAME_!");
+    m_entries.clear();
+    m_entries.push_back(std::move(entry));
+    m_nCount = 1;
+}
+
+bool CKnowledgeBase::Load(const std::string& path)
+{
+    m_entries = std::vector<KbEntry>();
+    m_entries.reserve(kLoadReservedEntries);
+    try {
+        FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat status { };
+        if (file.valid() && ::fstat(file.get(), &status) != 0)
+            throw KbFileError("stat", path, errno);
+        // A folder opens on Linux but is no file to read.
+        if (!file.valid() || S_ISDIR(status.st_mode)) {
+            m_entries.resize(static_cast<std::size_t>(m_nCount));
+            return false;
+        }
+        const std::size_t sizeHint = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+        FileBytes bytes = readWhole(file.get(), sizeHint, path);
+        file.close(path);
+        shiftBytes(bytes.data.get(), bytes.size, ShiftDirection::Reading);
+        m_nLastSize = static_cast<std::int64_t>(bytes.size);
+
+        std::string headerText;
+        parsePlainText(bytes.data.get(), bytes.size, headerText, m_entries);
+        bytes.data.reset();
+        m_header = SplitHeader(headerText);
+        m_nCount = static_cast<int>(m_entries.size());
+        return true;
+    } catch (...) {
+        keepEmptyEntries(m_entries, m_nCount);
+        throw;
+    }
+}
+
+bool CKnowledgeBase::Save(const std::string& path)
+{
+    if (m_nCount == 0 || path.empty() || path.back() == '/')
+        return false;
+    std::string bytes = EncodePlainText();
+    ShiftText(bytes, ShiftDirection::Writing);
+
+    const std::optional<SaveTarget> target = resolveSaveTarget(path);
+    if (!target || (target->exists && S_ISDIR(target->status.st_mode)))
+        return false;
+    if (target->exists && !S_ISREG(target->status.st_mode)) {
+        if (!writeInPlace(target->path, bytes))
+            return false;
+        m_nLastSize = static_cast<std::int64_t>(bytes.size());
+        return true;
+    }
+    const std::string folder = folderOf(target->path);
+    if (target->exists && ::faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+
+    // From here on the target can be written; a failure throws and leaves the old file as it was.
+    TemporaryFile temporary(folder, nameOf(target->path), target->path);
+    writeAll(temporary.handle().get(), bytes, target->path);
+    if (::fsync(temporary.handle().get()) != 0)
+        throw KbFileError("sync", target->path, errno);
+    const mode_t mode = target->exists ? (target->status.st_mode & 07777) : (0666 & ~currentUmask());
+    if (::fchmod(temporary.handle().get(), mode) != 0)
+        throw KbFileError("set the permissions of", target->path, errno);
+    temporary.handle().close(target->path);
+    if (::rename(temporary.path().c_str(), target->path.c_str()) != 0)
+        throw KbFileError("rename", target->path, errno);
+    temporary.keep();
+    syncFolder(folder, target->path);
+    m_nLastSize = static_cast<std::int64_t>(bytes.size());
+    return true;
+}
+
+KbHeader& CKnowledgeBase::GetHeader()
+{
+    return m_header;
+}
+
+const KbHeader& CKnowledgeBase::GetHeader() const
+{
+    return m_header;
+}
+
+int CKnowledgeBase::GetCount() const
+{
+    return m_nCount;
+}
+
+KbEntry& CKnowledgeBase::GetEntry(int i)
+{
+    return const_cast<KbEntry&>(std::as_const(*this).GetEntry(i));
+}
+
+const KbEntry& CKnowledgeBase::GetEntry(int i) const
+{
+    if (i < 0 || i >= m_nCount)
+        throw std::out_of_range("entry index " + std::to_string(i) + " of " + std::to_string(m_nCount));
+    return m_entries[static_cast<std::size_t>(i)];
+}
+
+void CKnowledgeBase::AddEntry(const KbEntry& entry)
+{
+    if (m_nCount == INT_MAX)
+        throw std::length_error("too many entries in a knowledge base");
+    m_entries.push_back(entry);
+    ++m_nCount;
+}
+
+void CKnowledgeBase::RemoveEntry(int i)
+{
+    if (i < 0 || i >= m_nCount)
+        throw std::out_of_range("entry index " + std::to_string(i) + " of " + std::to_string(m_nCount));
+    m_entries.erase(m_entries.begin() + i);
+    --m_nCount;
+}
+
+void CKnowledgeBase::MergeEntries(const CKnowledgeBase& source, KbMergeStats* stats)
+{
+    KbMergeStats result;
+    const int sourceCount = source.m_nCount;
+    // The index holds views of key lists stored here: room for every possible append keeps them from moving.
+    if (&source != this)
+        m_entries.reserve(m_entries.size() + static_cast<std::size_t>(sourceCount));
+    std::unordered_map<std::string_view, int> firstWithKeys;
+    firstWithKeys.reserve(static_cast<std::size_t>(m_nCount) + static_cast<std::size_t>(sourceCount));
+    for (int i = 0; i < m_nCount; ++i)
+        firstWithKeys.emplace(m_entries[static_cast<std::size_t>(i)].m_strKeys, i);
+
+    for (int i = 0; i < sourceCount; ++i) {
+        const KbEntry& incoming = source.m_entries[static_cast<std::size_t>(i)];
+        const auto found = firstWithKeys.find(incoming.m_strKeys);
+        if (found == firstWithKeys.end()) {
+            AddEntry(incoming);
+            firstWithKeys.emplace(m_entries.back().m_strKeys, m_nCount - 1);
+            ++result.appended;
+            continue;
+        }
+        std::string& author = m_entries[static_cast<std::size_t>(found->second)].m_strAuthor;
+        if (!author.empty() && author.front() == ' ') {
+            author.erase(0, 1);
+            ++result.blanksRemoved;
+        }
+    }
+    if (stats)
+        *stats = result;
+}
+
+std::int64_t CKnowledgeBase::GetLastSize() const
+{
+    return m_nLastSize;
+}
+
+std::string CKnowledgeBase::EncodePlainText() const
+{
+    // Counting the exact length first lets the text be built in one allocation, however the size changed.
+    std::size_t length = 5;
+    for (int k = 0; k < 5; ++k)
+        length += m_header.GetField(k).size();
+    for (int i = 0; i < m_nCount; ++i) {
+        const KbEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        length
+            += entry.m_strKeys.size() + entry.m_strList2.size() + entry.m_strList3.size() + entry.m_strReplies.size();
+        if (!entry.m_strAuthor.empty())
+            length += 1 + entry.m_strAuthor.size();
+    }
+    std::string out;
+    out.reserve(length);
+    appendReplacingBars(out, JoinHeader(m_header), kHeaderByte);
+    for (int i = 0; i < m_nCount; ++i) {
+        const KbEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        appendReplacingBars(out, entry.m_strKeys, kKeysByte);
+        appendReplacingBars(out, entry.m_strList2, kList2Byte);
+        appendReplacingBars(out, entry.m_strList3, kList3Byte);
+        if (!entry.m_strAuthor.empty()) {
+            out.push_back(static_cast<char>(kAuthorByte));
+            out.append(entry.m_strAuthor);
+        }
+        appendReplacingBars(out, entry.m_strReplies, kRepliesByte);
+    }
+    return out;
+}
+
+void CKnowledgeBase::DecodePlainText(const std::string& plain)
+{
+    m_entries = std::vector<KbEntry>();
+    m_entries.reserve(kLoadReservedEntries);
+    try {
+        std::string headerText;
+        parsePlainText(plain.data(), plain.size(), headerText, m_entries);
+        m_header = SplitHeader(headerText);
+        m_nCount = static_cast<int>(m_entries.size());
+    } catch (...) {
+        keepEmptyEntries(m_entries, m_nCount);
+        throw;
+    }
+}
+
+void CKnowledgeBase::ShiftText(std::string& text, ShiftDirection direction)
+{
+    shiftBytes(text.data(), text.size(), direction);
+}
+
+std::string CKnowledgeBase::JoinHeader(const KbHeader& header)
+{
+    std::string joined;
+    joined.reserve(5 + header.m_strName.size() + header.m_strDescription.size() + header.m_strPartnerName.size()
+        + header.m_strAuthor.size() + header.m_strAuthorMail.size());
+    for (int k = 0; k < 5; ++k) {
+        joined.push_back(kBar);
+        joined.append(header.GetField(k));
+    }
+    return joined;
+}
+
+KbHeader CKnowledgeBase::SplitHeader(const std::string& headerText)
+{
+    std::string working = headerText;
+    KbHeader header;
+    for (int k = 0; k < 5; ++k)
+        header.GetField(k) = TakeHeaderItem(working);
+    return header;
+}
+
+std::string CKnowledgeBase::TakeHeaderItem(std::string& working)
+{
+    // The first byte stands for the "|" of the first item, whatever it is.
+    const std::size_t bar = working.find(kBar, 1);
+    if (bar == std::string::npos)
+        return working.size() <= 1 ? std::string() : working.substr(1);
+    std::string item = working.substr(1, bar - 1);
+    std::string rotated;
+    rotated.reserve(working.size());
+    rotated.append(working, bar, std::string::npos);
+    rotated.append(working, 0, bar);
+    working = std::move(rotated);
+    return item;
+}
