@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class CKnowledgeBase;
+
+// The knowledge base as JSON text, both ways:
+// {"header": {"name", "description", "partnerName", "author", "authorMail"},
+//  "entries": [{"keys", "list2", "list3", "author", "replies"}, ...]}, every text a string of code page 1251
+//  characters.
+class KbJson {
+public:
+    static constexpr std::string_view kHeaderKey = "header";
+    static constexpr std::string_view kEntriesKey = "entries";
+    // The keys of the header texts and of the entry texts, in field order (the index is GetField's k).
+    static constexpr std::array<std::string_view, 5> kHeaderKeys
+        = { "name", "description", "partnerName", "author", "authorMail" };
+    static constexpr std::array<std::string_view, 5> kEntryKeys = { "keys", "list2", "list3", "author", "replies" };
+
+    // The knowledge base as UTF-8 JSON indented by two spaces, with a final newline; every byte becomes the one
+    // character code page 1251 gives it, and control characters (0x98 included) are written as \u escapes.
+    static std::string write(const CKnowledgeBase& kb);
+    // The knowledge base of a JSON text of exactly the shape above with at least one entry; throws KbJsonError
+    // naming the first value that does not fit.
+    static CKnowledgeBase read(std::string_view jsonText);
+
+    // "header.name" for header text k.
+    static std::string headerFieldPath(int k);
+    // "entries[3]" for entry i.
+    static std::string entryPath(std::size_t i);
+    // "entries[3].author" for text k of entry i.
+    static std::string entryFieldPath(std::size_t i, int k);
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KbJsonError.h"
+#include "KnowledgeBase.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reads the JSON form of a knowledge base event by event, so that the first value that does not fit the shape is
+// named by its place ("entries[3].author") and nothing but the knowledge base itself is built.
+class KbJsonReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    // The knowledge base of the JSON text; throws KbJsonError at the first value that does not fit the shape.
+    static CKnowledgeBase read(std::string_view jsonText);
+
+    // The parser's events.
+    bool null() override;
+    bool boolean(bool value) override;
+    bool number_integer(number_integer_t value) override;
+    bool number_unsigned(number_unsigned_t value) override;
+    bool number_float(number_float_t value, const string_t& token) override;
+    bool string(string_t& value) override;
+    bool binary(binary_t& value) override;
+    bool start_object(std::size_t elements) override;
+    bool key(string_t& value) override;
+    bool end_object() override;
+    bool start_array(std::size_t elements) override;
+    bool end_array() override;
+    bool parse_error(
+        std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& ex) override;
+
+private:
+    enum class Place { Start, Top, Header, Entries, Entry, Done };
+    enum class Kind { Null, Boolean, Number, String, Object, Array, Binary };
+
+    KbJsonReader() = default;
+
+    bool value(Kind kind);
+    bool text(const std::string& utf8);
+    bool fail(std::string field, std::string reason);
+    bool missingKeys();
+    std::string currentPath() const;
+
+    Place m_place = Place::Start;
+    // The top-level key just read (0 header, 1 entries) or -1.
+    int m_nTopKey = -1;
+    // The field of the header or entry key just read, or -1.
+    int m_nKey = -1;
+    std::array<bool, 2> m_seenTop {};
+    std::array<bool, 5> m_seen {};
+    std::size_t m_nEntry = 0;
+    KbHeader m_header;
+    KbEntry m_entry;
+    CKnowledgeBase m_kb;
+    std::optional<KbJsonError> m_error;
+};

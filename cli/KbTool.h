@@ -1,0 +1,51 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class CKnowledgeBase;
+
+// The orvel-kb commands: dump a project file as JSON, create one from JSON, merge two.
+class KbTool {
+public:
+    static constexpr int kExitSuccess = 0;
+    // A file could not be read or written (or memory ran out).
+    static constexpr int kExitFileError = 1;
+    // Bad usage (unknown command or option, missing argument) or input that is refused.
+    static constexpr int kExitBadInput = 2;
+
+    // Runs one command line (the arguments after the program name) and returns its exit status; results go to out,
+    // messages to err, and "-" as the input reads from in. Never throws.
+    static int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in);
+
+private:
+    struct CommandLine {
+        std::string command;
+        std::vector<std::string> operands;
+        std::string output;
+        bool hasOutput = false;
+        bool strict = false;
+        bool help = false;
+    };
+
+    KbTool(std::ostream& out, std::ostream& err, std::istream& in);
+
+    int dispatch(const std::vector<std::string>& args);
+    int dump(const CommandLine& line);
+    int create(const CommandLine& line);
+    int merge(const CommandLine& line);
+
+    bool parse(const std::vector<std::string>& args, CommandLine& line);
+    int usageError(const std::string& command, const std::string& message);
+    bool checkOperands(const CommandLine& line, const std::vector<std::string>& names);
+    // Prints what would not come back from the saved file; true when anything was found.
+    bool reportProblems(const CKnowledgeBase& kb, bool asErrors);
+    void save(CKnowledgeBase& kb, const std::string& path);
+    bool flushOut();
+    std::string readInput(const std::string& path);
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::istream& m_in;
+};

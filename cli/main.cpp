@@ -1,0 +1,11 @@
+#include "KbTool.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return KbTool::run(args, std::cout, std::cerr, std::cin);
+}
