@@ -30,3 +30,10 @@ inline constexpr int IDC_SEARCH_TEXT = 1013;
 // The project properties dialog.
 inline constexpr int IDC_HEADER_LIST = 1006;
 inline constexpr int IDC_HEADER_EDIT = 1012;
+
+// Texts of the project properties dialog (UTF-8); each list line is its label followed directly by the text.
+inline constexpr const char* IDS_PROPERTIES_TITLE = "Описание проекта";
+inline constexpr const char* IDS_PROPERTIES_OK = "Сохранить";
+inline constexpr const char* IDS_PROPERTIES_CANCEL = "Отмена";
+inline constexpr const char* IDS_HEADER_LABELS[5] = { "Название: ", "Описание: ", "Имя собеседника: ", "Автор: ",
+    "Мыло автора: " };
