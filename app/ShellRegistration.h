@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The editor's registration with the desktop in one user's XDG data folder: the MIME type of project files,
+// the desktop entry that opens them with this executable, and the program and project icons.
+class ShellRegistration {
+public:
+    struct File {
+        QString path;
+        QByteArray content;
+    };
+
+    static constexpr const char* kMimeType = "application/x-orvel-project";
+    static constexpr const char* kMimeGlob = "*.op";
+    static constexpr const char* kTypeName = "orvel Project";
+    static constexpr const char* kDesktopId = "orvel-project-editor";
+
+    // Registration under dataHome (an XDG data folder) for the executable at executablePath.
+    ShellRegistration(QString dataHome, QString executablePath);
+    // Registration of the running executable in the user's own data folder ($XDG_DATA_HOME or ~/.local/share).
+    static ShellRegistration forCurrentUser();
+
+    // The files in the order they are written: MIME package, desktop entry, icons.
+    QList<File> files() const;
+    // Writes each file whose content differs from what is on disk; the first failed write skips the rest.
+    // True when every file now holds its content.
+    bool RegisterShellFileTypes() const;
+    // Removes every file the registration writes; true when none of them is left.
+    bool UnregisterShellFileTypes() const;
+
+    // The Exec argument for path: quoted and escaped by the desktop entry rules, so any path survives.
+    static QString quoteExecArgument(const QString& path);
+
+private:
+    QString mimePackagePath() const;
+    QString desktopEntryPath() const;
+    QByteArray mimePackage() const;
+    QByteArray desktopEntry() const;
+    // Tells the desktop's caches about a change, where the tools for it are installed.
+    void refreshCaches(bool mimeChanged, bool desktopChanged) const;
+
+    QString m_dataHome;
+    QString m_executablePath;
+};
