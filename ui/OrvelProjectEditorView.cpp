@@ -1,6 +1,9 @@
 #include "OrvelProjectEditorView.h"
 
+#include "Application.h"
 #include "Cp1251Validator.h"
+#include "DocManager.h"
+#include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "ProjectPropertiesDlg.h"
 #include "Prompts.h"
@@ -14,15 +17,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <utility>
 
 namespace {
-
-const char* const kFieldNames[5] = { "Ключевые слова", "Второй список", "Третий список", "Автор", "Ответы" };
-const char* const kSearchName = "Поиск";
-const char* const kSearchPrompt = "[поиск]";
 
 // Row k of the radios and edits sits this far above the bottom edge, 18 pixels apart.
 constexpr int kFirstRowFromBottom = 90;
@@ -105,11 +105,11 @@ void COrvelProjectEditorView::setControlsUp()
 
     setId(m_editSearch, "IDC_SEARCH_TEXT", IDC_SEARCH_TEXT);
     setEditUp(m_editSearch);
-    m_editSearch.setAccessibleName(QString::fromUtf8(kSearchName));
+    m_editSearch.setAccessibleName(QString::fromUtf8(IDS_SEARCH_NAME));
 
     // The form's default button: never shown, it turns Enter anywhere in the form into the search command.
     setId(m_btnSearch, "IDC_SEARCH", IDC_SEARCH);
-    m_btnSearch.setText(QString::fromUtf8("&Поиск"));
+    m_btnSearch.setText(QString::fromUtf8(IDS_SEARCH_BUTTON));
     m_btnSearch.setFocusPolicy(Qt::NoFocus);
     m_btnSearch.hide();
     connect(&m_btnSearch, &QPushButton::clicked, this, &COrvelProjectEditorView::issueSearchCommand);
@@ -118,14 +118,14 @@ void COrvelProjectEditorView::setControlsUp()
     for (int k = 0; k < 5; ++k) {
         QRadioButton& radio = fieldRadio(k);
         setId(radio, radioIds[k], IDC_FIELD_RADIO0 + k);
-        radio.setAccessibleName(QString::fromUtf8(kFieldNames[k]));
+        radio.setAccessibleName(QString::fromUtf8(IDS_FIELD_NAMES[k]));
         radio.installEventFilter(this);
         m_radioGroup.addButton(&radio, k);
 
         QLineEdit& edit = fieldEdit(k);
         setId(edit, editIds[k], IDC_FIELD_EDIT0 + k);
         setEditUp(edit);
-        edit.setAccessibleName(QString::fromUtf8(kFieldNames[k]));
+        edit.setAccessibleName(QString::fromUtf8(IDS_FIELD_NAMES[k]));
         // textChanged covers every change (typing, paste, cut, undo, drops); code that sets texts holds
         // m_bUpdating, so only the user's changes are written back.
         connect(&edit, &QLineEdit::textChanged, this, [this, k] { writeBack(k); });
@@ -198,7 +198,7 @@ void COrvelProjectEditorView::OnInitialUpdate()
     FillList(0);
 
     const bool wasUpdating = std::exchange(m_bUpdating, true);
-    m_editSearch.setText(QString::fromUtf8(kSearchPrompt));
+    m_editSearch.setText(QString::fromUtf8(IDS_SEARCH_PROMPT));
     m_bUpdating = wasUpdating;
 }
 
@@ -365,6 +365,9 @@ bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
 
 void COrvelProjectEditorView::issueSearchCommand()
 {
+    // Through the main frame's route, as the tool bar's button does; a view outside a main frame is its own route.
+    if (auto* mainFrame = qobject_cast<MainFrame*>(window()); mainFrame && mainFrame->RouteCommand(IDC_SEARCH))
+        return;
     OnCmdMsg(IDC_SEARCH);
 }
 
@@ -448,24 +451,42 @@ void COrvelProjectEditorView::OnProjectProperties()
 
 void COrvelProjectEditorView::OnAddFromFile()
 {
-    Prompts::FileRequest request;
-    request.title = QStringLiteral("Open");
-    request.fileName = QStringLiteral("update.op");
-    request.filters = QStringList { QStringLiteral("orvel Project Files (*.op)"), QStringLiteral("All Files (*.*)") };
-    request.defaultSuffix = QStringLiteral("op");
-    request.mustExist = true;
-    const QString path = Prompts::instance().openFileName(this, request);
+    const QString path = promptMergeSource();
     if (path.isEmpty())
         return;
 
     CKnowledgeBase source;
-    source.Load(QFile::encodeName(path).toStdString());
+    try {
+        // Its result is not looked at: a file that cannot be opened leaves the source without entries.
+        source.Load(QFile::encodeName(path).toStdString());
+    } catch (const std::exception&) {
+        // A read error after the open: nothing was merged; reported as a failed open, like File > Open does.
+        Prompts::instance().showMessage(this, QString::fromUtf8(IDS_FAILED_TO_OPEN));
+        return;
+    }
     if (source.GetCount() == 0)
         return;
     knowledgeBase().MergeEntries(source);
     FillList(m_nField);
     GetDocument()->SetModifiedFlag(true);
     GetDocument()->NotifyEntriesReset(this);
+}
+
+QString COrvelProjectEditorView::promptMergeSource()
+{
+    const QString title = QString::fromLatin1(IDS_OPEN_TITLE);
+    const QString fileName = QString::fromUtf8(IDS_MERGE_FILE_NAME);
+    if (Application* app = Application::instance())
+        return app->GetDocManager().DoPromptFileName(title, fileName, true);
+    // Without an application object (a view on its own) the same prompt, asked directly.
+    Prompts::FileRequest request;
+    request.title = title;
+    request.fileName = fileName;
+    request.filters
+        = QStringList { QString::fromLatin1(IDS_PROJECT_FILTER), QString::fromLatin1(IDS_ALL_FILES_FILTER) };
+    request.defaultSuffix = QString::fromLatin1(IDS_PROJECT_SUFFIX);
+    request.mustExist = true;
+    return Prompts::instance().openFileName(this, request);
 }
 
 void COrvelProjectEditorView::onEntryChanged(int index, int field, QObject* origin)

@@ -78,6 +78,7 @@ private:
     void setCommandsUp();
     void setControlsUp();
     void issueSearchCommand();
+    QString promptMergeSource();
 
     void onListSelectionChanged();
     void onEntryChanged(int index, int field, QObject* origin);
