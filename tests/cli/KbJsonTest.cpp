@@ -1,0 +1,176 @@
+#include "CodePage1251.h"
+#include "KbGenerator.h"
+#include "KbJson.h"
+#include "KbJsonError.h"
+#include "KnowledgeBase.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kHeader
+    = R"("header": {"name": "n", "description": "d", "partnerName": "p", "author": "a", "authorMail": "m"})";
+const std::string kEntry = R"({"keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|r"})";
+
+std::string document(const std::string& entries)
+{
+    return "{" + kHeader + R"(, "entries": [)" + entries + "]}";
+}
+
+std::string entryWith(const std::string& fields)
+{
+    return R"({"keys": "|k", "list2": "", "list3": "", )" + fields + "}";
+}
+
+} // namespace
+
+TEST(KbJson, WritesEveryByteAsItsCharacterWithControlsEscaped)
+{
+    CKnowledgeBase kb;
+    KbHeader& header = kb.GetHeader();
+    header.m_strName = "A";
+    header.m_strDescription = KbGenerator::cp1251(u8"Тест ёЁ№");
+    header.m_strPartnerName = "x\x98y";
+    header.m_strAuthor = "D\x7F";
+    header.m_strAuthorMail = "e@mail";
+    kb.AddEntry({"|k\x05|" + KbGenerator::cp1251(u8"при"), "|\t", "", std::string(" \0Z", 3), "|r\r"});
+    kb.AddEntry({"|k2", "", "", "\x1F", "|\"q\"\\/"});
+
+    EXPECT_EQ(KbJson::write(kb), R"({
+  "header": {
+    "name": "A",
+    "description": "Тест ёЁ№",
+    "partnerName": "x\u0098y",
+    "author": "D\u007f",
+    "authorMail": "e@mail"
+  },
+  "entries": [
+    {
+      "keys": "|k\u0005|при",
+      "list2": "|\t",
+      "list3": "",
+      "author": " \u0000Z",
+      "replies": "|r\r"
+    },
+    {
+      "keys": "|k2",
+      "list2": "",
+      "list3": "",
+      "author": "\u001f",
+      "replies": "|\"q\"\\/"
+    }
+  ]
+}
+)");
+}
+
+TEST(KbJson, EveryByteComesBackThroughTheJsonText)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    CKnowledgeBase kb;
+    for (int k = 0; k < 5; ++k)
+        kb.GetHeader().GetField(k) = all.substr(static_cast<std::size_t>(k) * 50);
+    kb.AddEntry({all, all, all, all, all});
+
+    const std::string json = KbJson::write(kb);
+    // Any JSON reader sees each byte's code page 1251 character, escaped or not.
+    const nlohmann::json parsed = nlohmann::json::parse(json);
+    EXPECT_EQ(parsed["entries"][0]["author"].get<std::string>(), CodePage1251::toUtf8(all));
+    EXPECT_EQ(parsed["header"]["authorMail"].get<std::string>(), CodePage1251::toUtf8(all.substr(200)));
+
+    const CKnowledgeBase back = KbJson::read(json);
+    EXPECT_TRUE(KbGenerator::sameContent(kb, back)) << KbGenerator::describe(back);
+}
+
+TEST(KbJson, ReadsKeysInAnyOrderEscapesAndWhitespace)
+{
+    const std::string json = "\xEF\xBB\xBF\n{ \"entries\" : [ {\"replies\": \"|\\u0420\\u0430\", \"author\": \"\\u0098\\t\", "
+                             "\"list3\": \"\", \"list2\": \"|\\u00A0\", \"keys\": \"|\\u2116\"} ],\n"
+                             "\"header\": {\"authorMail\": \"m\", \"author\": \"a\", \"partnerName\": \"p\", "
+                             "\"description\": \"d\", \"name\": \"n\"} }\n";
+    const CKnowledgeBase kb = KbJson::read(json);
+    EXPECT_EQ(kb.GetHeader().m_strName, "n");
+    EXPECT_EQ(kb.GetHeader().m_strAuthorMail, "m");
+    ASSERT_EQ(kb.GetCount(), 1);
+    const KbEntry expected {"|\xB9", "|\xA0", "", "\x98\t", "|\xD0\xE0"};
+    EXPECT_EQ(kb.GetEntry(0), expected) << KbGenerator::describe(kb);
+}
+
+TEST(KbJson, RefusesWhatIsNotAKnowledgeBase)
+{
+    struct Row {
+        const char* name;
+        std::string json;
+        std::string field;
+        std::string reasonStart;
+    };
+    const std::vector<Row> rows = {
+        {"array at the top", "[]", "", "expected an object holding \"header\" and \"entries\", found an array"},
+        {"string at the top", "\"x\"", "", "expected an object holding \"header\" and \"entries\", found a string"},
+        {"empty text", "", "", "invalid JSON: parse error at line 1, column 1"},
+        {"missing entries", "{" + kHeader + "}", "entries", "missing"},
+        {"missing header", R"({"entries": [)" + kEntry + "]}", "header", "missing"},
+        {"extra top-level key", "{" + kHeader + R"(, "entries": [)" + kEntry + R"(], "version": 1})", "",
+            "unknown key \"version\" at the top level"},
+        {"header given twice", "{" + kHeader + ", " + kHeader + R"(, "entries": [)" + kEntry + "]}", "header",
+            "given twice"},
+        {"header not an object", R"({"header": [], "entries": [])" + kEntry + "]}", "header",
+            "expected an object, found an array"},
+        {"entries not an array", "{" + kHeader + R"(, "entries": {}})", "entries", "expected an array, found an object"},
+        {"no entry", document(""), "entries", "holds no entry"},
+        {"entry not an object", document(kEntry + ", \"|k\""), "entries[1]", "expected an object, found a string"},
+        {"missing entry key", document(kEntry + R"(, {"keys": "|a", "list2": "", "list3": "", "replies": ""})"),
+            "entries[1].author", "missing; every entry holds \"keys\", \"list2\", \"list3\", \"author\" and \"replies\""},
+        {"missing header key",
+            R"({"header": {"name": "n", "description": "d", "author": "a", "authorMail": "m"}, "entries": [)" + kEntry
+                + "]}",
+            "header.partnerName", "missing"},
+        {"extra entry key", document(kEntry + ", " + entryWith(R"("author": "", "replies": "", "weight": "")")),
+            "entries[1]", "unknown key \"weight\"; an entry holds"},
+        {"extra header key",
+            R"({"header": {"name": "n", "title": "t"}, "entries": [)" + kEntry + "]}", "header",
+            "unknown key \"title\"; the header holds"},
+        {"entry key given twice", document(entryWith(R"("author": "x", "author": "y", "replies": "")")),
+            "entries[0].author", "given twice"},
+        {"number", document(kEntry + ", " + kEntry + ", " + entryWith(R"("author": 5, "replies": "")")),
+            "entries[2].author", "expected a string, found a number"},
+        {"null", document(entryWith(R"("author": "", "replies": null)")), "entries[0].replies",
+            "expected a string, found null"},
+        {"boolean in header", R"({"header": {"name": true}, "entries": [)" + kEntry + "]}", "header.name",
+            "expected a string, found a boolean"},
+        {"nested array", document(entryWith(R"("author": [[["deep"]]], "replies": "")")), "entries[0].author",
+            "expected a string, found an array"},
+        {"bad UTF-8", document(kEntry + ", " + entryWith("\"author\": \"\xC3(\", \"replies\": \"\"")),
+            "entries[1].author", "invalid JSON: parse error at line 1, column "},
+        {"lone surrogate", document(entryWith(R"("author": "\ud800", "replies": "")")), "entries[0].author",
+            "invalid JSON: "},
+        {"outside code page", document(kEntry + ", " + kEntry + ", " + kEntry + ", " + entryWith(R"("author": "中", "replies": "")")),
+            "entries[3].author", "character U+4E2D is not in code page 1251"},
+        {"outside code page, escaped astral", document(entryWith(R"("author": "", "replies": "|\ud83d\ude00")")),
+            "entries[0].replies", "character U+1F600 is not in code page 1251"},
+        {"outside code page in header",
+            R"({"header": {"name": "ŝ", "description": "", "partnerName": "", "author": "", "authorMail": ""}, "entries": [)"
+                + kEntry + "]}",
+            "header.name", "character U+015D is not in code page 1251"},
+        {"truncated", document(kEntry).substr(0, 60), "header.partnerName", "invalid JSON: "},
+        {"trailing text", document(kEntry) + " {}", "", "invalid JSON: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            KbJson::read(row.json);
+            ADD_FAILURE() << "accepted";
+        } catch (const KbJsonError& e) {
+            EXPECT_EQ(e.field(), row.field);
+            EXPECT_TRUE(e.reason().starts_with(row.reasonStart)) << e.reason();
+            EXPECT_EQ(std::string(e.what()), row.field.empty() ? e.reason() : row.field + ": " + e.reason());
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+        }
+    }
+}
