@@ -118,15 +118,14 @@ bool InstanceChannel::listen()
     const QString path = socketPath(m_name);
     if (path.isEmpty())
         return false;
-    if (m_server.listen(path))
-        return true;
-    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // The socket is there: either another editor answers on it, or a crashed one left it behind.
+    // Listening would replace the socket file whoever owns it, so ask first: another editor may answer on it.
+    // A socket that does not answer was left by a crashed editor and goes.
     QLocalSocket probe;
     probe.connectToServer(path);
-    if (probe.waitForConnected(kConnectMilliseconds))
+    if (probe.waitForConnected(kConnectMilliseconds)) {
+        probe.abort();
         return false;
+    }
     QLocalServer::removeServer(path);
     return m_server.listen(path);
 }
