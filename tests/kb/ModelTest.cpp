@@ -1,0 +1,146 @@
+#include "KbGenerator.h"
+#include "KnowledgeBase.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+KbEntry entryNamed(const std::string& name)
+{
+    return KbEntry { "|" + name, "|l2" + name, "|l3" + name, "author " + name, "|r" + name };
+}
+
+std::vector<std::string> keysOf(const CKnowledgeBase& kb)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < kb.GetCount(); ++i)
+        keys.push_back(kb.GetEntry(i).m_strKeys);
+    return keys;
+}
+
+} // namespace
+
+TEST(Model, ConstructedEmpty)
+{
+    const CKnowledgeBase kb;
+    EXPECT_EQ(kb.GetCount(), 0);
+    EXPECT_EQ(kb.GetLastSize(), 262144);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(kb.GetHeader().GetField(k).empty()) << k;
+    EXPECT_THROW(kb.GetEntry(0), std::out_of_range);
+}
+
+TEST(Model, InitDefaultsGivesTheNewProject)
+{
+    CKnowledgeBase kb;
+    kb.AddEntry(entryNamed("old"));
+    kb.AddEntry(entryNamed("older"));
+    kb.InitDefaults();
+
+    ASSERT_EQ(kb.GetCount(), 1);
+    const KbHeader& header = kb.GetHeader();
+    // "Глупец" in code page 1251, spelled out so the converter in the generator is not what is tested.
+    EXPECT_EQ(header.m_strName, "\xC3\xEB\xF3\xEF\xE5\xF6");
+    EXPECT_EQ(header.m_strDescription, KbGenerator::cp1251(u8"Пока нечего описывать..."));
+    EXPECT_EQ(header.m_strPartnerName, KbGenerator::cp1251(u8"Неизвестный"));
+    EXPECT_EQ(header.m_strAuthor, KbGenerator::cp1251(u8"Тормил Фаско"));
+    EXPECT_FALSE(header.m_strAuthorMail.empty());
+
+    const KbEntry& entry = kb.GetEntry(0);
+    EXPECT_EQ(entry.m_strKeys,
+        KbGenerator::cp1251(u8"|привет|салют|здорово|здраствуйте|здрасте|hello|hi|здарова|прив|ghbdtn|приветы"));
+    EXPECT_EQ(entry.m_strList2, KbGenerator::cp1251(u8"|я|сказал"));
+    EXPECT_EQ(entry.m_strList3, KbGenerator::cp1251(u8"|привет|как|дела|как|дела|а|у|меня|плохо"));
+    EXPECT_EQ(entry.m_strAuthor, header.m_strAuthor);
+    EXPECT_EQ(entry.m_strReplies,
+        KbGenerator::cp1251(u8"|Здрасте...|Ну здр@вствуй, здравствуй...|Привет тебе, _NAME_!|День добрый!|Привет!"
+                            u8"|С@лют!|Зд@рова, _NAME_!"));
+    EXPECT_EQ(kb.GetLastSize(), 262144) << "InitDefaults leaves the last size alone";
+}
+
+TEST(Model, FieldIndexesFollowTheFileOrder)
+{
+    KbHeader header;
+    const std::vector<std::string*> headerMembers { &header.m_strName, &header.m_strDescription,
+        &header.m_strPartnerName, &header.m_strAuthor, &header.m_strAuthorMail };
+    KbEntry entry;
+    const std::vector<std::string*> entryMembers { &entry.m_strKeys, &entry.m_strList2, &entry.m_strList3,
+        &entry.m_strAuthor, &entry.m_strReplies };
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(&header.GetField(k), headerMembers[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(&std::as_const(header).GetField(k), headerMembers[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(&entry.GetField(k), entryMembers[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(&std::as_const(entry).GetField(k), entryMembers[static_cast<std::size_t>(k)]) << k;
+    }
+    for (int k : { -1, 5 }) {
+        EXPECT_THROW(header.GetField(k), std::out_of_range) << k;
+        EXPECT_THROW(entry.GetField(k), std::out_of_range) << k;
+    }
+}
+
+TEST(Model, RemoveEntryKeepsTheOrderOfTheRest)
+{
+    struct Case {
+        const char* name;
+        int index;
+        std::vector<std::string> keysLeft;
+    };
+    const std::vector<Case> cases {
+        { "first of three", 0, { "|b", "|c" } },
+        { "middle of three", 1, { "|a", "|c" } },
+        { "last of three", 2, { "|a", "|b" } },
+    };
+    for (const Case& c : cases) {
+        CKnowledgeBase kb;
+        for (const char* name : { "a", "b", "c" })
+            kb.AddEntry(entryNamed(name));
+        kb.RemoveEntry(c.index);
+        EXPECT_EQ(kb.GetCount(), 2) << c.name;
+        EXPECT_EQ(keysOf(kb), c.keysLeft) << c.name;
+        EXPECT_EQ(kb.GetEntry(1).m_strReplies, "|r" + c.keysLeft[1].substr(1)) << c.name << ": whole entries move";
+    }
+    CKnowledgeBase kb;
+    kb.AddEntry(entryNamed("only"));
+    EXPECT_THROW(kb.RemoveEntry(1), std::out_of_range);
+    EXPECT_THROW(kb.RemoveEntry(-1), std::out_of_range);
+    kb.RemoveEntry(0);
+    EXPECT_EQ(kb.GetCount(), 0) << "the knowledge base itself lets the last entry go";
+}
+
+TEST(Model, AddEntryAfterLoadAppendsAndIsSaved)
+{
+    TempFolder folder;
+    CKnowledgeBase original;
+    for (const char* name : { "a", "b", "c" })
+        original.AddEntry(entryNamed(name));
+    ASSERT_TRUE(original.Save(folder.file("three.op")));
+
+    CKnowledgeBase kb;
+    ASSERT_TRUE(kb.Load(folder.file("three.op")));
+    ASSERT_EQ(kb.GetCount(), 3);
+    kb.AddEntry(entryNamed("new"));
+    EXPECT_EQ(kb.GetCount(), 4);
+    EXPECT_EQ(kb.GetEntry(3), entryNamed("new"));
+    kb.GetEntry(3).m_strAuthor = "edited in place";
+    ASSERT_TRUE(kb.Save(folder.file("four.op")));
+
+    CKnowledgeBase reloaded;
+    ASSERT_TRUE(reloaded.Load(folder.file("four.op")));
+    EXPECT_EQ(keysOf(reloaded), (std::vector<std::string> { "|a", "|b", "|c", "|new" }));
+    EXPECT_EQ(reloaded.GetEntry(3).m_strAuthor, "edited in place");
+}
+
+TEST(Model, CopiesAreIndependent)
+{
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    CKnowledgeBase copy = kb;
+    copy.GetEntry(0).m_strKeys = "|changed";
+    copy.AddEntry(entryNamed("x"));
+    EXPECT_EQ(kb.GetCount(), 1);
+    EXPECT_NE(kb.GetEntry(0).m_strKeys, "|changed");
+}
