@@ -9,6 +9,9 @@ inline constexpr int ID_FILE_CLOSE = 57602;
 inline constexpr int ID_FILE_SAVE = 57603;
 inline constexpr int ID_FILE_SAVE_AS = 57604;
 inline constexpr int ID_FILE_MRU_FILE1 = 57616;
+inline constexpr int ID_FILE_MRU_FILE2 = 57617;
+inline constexpr int ID_FILE_MRU_FILE3 = 57618;
+inline constexpr int ID_FILE_MRU_FILE4 = 57619;
 inline constexpr int ID_FILE_MRU_LAST = 57631;
 
 inline constexpr int ID_EDIT_COPY = 57634;
@@ -33,6 +36,9 @@ inline constexpr int AFX_IDW_TOOLBAR = 59392;
 inline constexpr int AFX_IDW_STATUS_BAR = 59393;
 inline constexpr int AFX_IDW_REBAR = 59396;
 inline constexpr int AFX_IDW_DIALOGBAR = 59397;
+
+// The window list of the project window menu: one id per listed window, counted from here.
+inline constexpr int AFX_IDM_FIRST_MDICHILD = 65280;
 
 inline constexpr int AFX_IDS_APP_TITLE = 57344;
 inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;

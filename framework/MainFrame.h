@@ -94,32 +94,38 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void onSubWindowActivated(QMdiSubWindow* window);
+    void onSubWindowActivated();
     void onMenuAboutToShow();
     void watchMenu(QMenu* menu);
     void showMenuSet();
     void updateRecentFileItems();
     void updateWindowList();
-    void scheduleIdleUpdate();
-    void onActionHovered();
+    void onActionHovered(QAction* action);
+    void watchToolButtons();
     void showMessage(const QString& text);
+    QString desiredTitle() const;
+    void registerAction(int id, QAction* action);
+    QAction* makeFrameworkAction(int id, const QString& name);
 
     QMdiArea* m_mdiArea;
     QString m_frameTitle;
     bool m_settingTitle = false;
     QMultiHash<int, QAction*> m_actions;
-    QHash<QAction*, int> m_actionIds;
     QList<QMenu*> m_noProjectMenus;
     QList<QMenu*> m_projectMenus;
-    bool m_projectMenusShown = false;
-    bool m_menuSetShown = false;
+    int m_shownMenuSet = -1;
+    QList<QPointer<QMenu>> m_watchedMenus;
     QPointer<QMenu> m_windowMenu;
+    QAction* m_windowListSeparator = nullptr;
     QList<QAction*> m_windowListActions;
+    QList<QPointer<ChildFrame>> m_windowListFrames;
     QActionGroup* m_windowGroup;
     QList<QAction*> m_recentActions;
+    bool m_recentConnected = false;
     QPointer<QToolBar> m_toolBar;
     QHash<int, QLabel*> m_panes;
     QString m_idleMessage;
-    bool m_idleUpdatePending = false;
+    bool m_idleUpdatePending = true;
     QPointer<ChildFrame> m_activeFrame;
+    QMetaObject::Connection m_titleConnection;
 };

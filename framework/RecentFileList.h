@@ -14,6 +14,8 @@ public:
 
     // The number of places.
     int GetSize() const;
+    // Changes the number of places; paths beyond the new size are dropped.
+    void SetSize(int size);
     // The number of places that hold a path.
     int count() const;
     // The path in place index (0 = most recent); empty when the place is free or out of range.

@@ -1,0 +1,171 @@
+#include "DocManager.h"
+
+#include "Application.h"
+#include "ChildFrame.h"
+#include "DocTemplate.h"
+#include "Document.h"
+#include "MainFrame.h"
+#include "Prompts.h"
+#include "View.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+const char* const kAllFilesFilter = "All Files (*.*)";
+
+QWidget* promptParent()
+{
+    Application* app = Application::instance();
+    return app ? app->GetMainWnd() : nullptr;
+}
+
+// The canonical form of an existing file (symbolic links resolved), else the cleaned absolute path.
+QString comparablePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+DocManager::DocManager() = default;
+
+DocManager::~DocManager() = default;
+
+void DocManager::AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate)
+{
+    if (docTemplate)
+        m_templates.push_back(std::move(docTemplate));
+}
+
+QList<DocTemplate*> DocManager::GetTemplates() const
+{
+    QList<DocTemplate*> templates;
+    for (const auto& docTemplate : m_templates)
+        templates.append(docTemplate.get());
+    return templates;
+}
+
+QList<Document*> DocManager::GetDocuments() const
+{
+    QList<Document*> documents;
+    for (const auto& docTemplate : m_templates)
+        documents += docTemplate->GetDocuments();
+    return documents;
+}
+
+Document* DocManager::OnFileNew()
+{
+    if (m_templates.empty())
+        return nullptr;
+    return m_templates.front()->OpenDocumentFile(QString());
+}
+
+void DocManager::OnFileOpen()
+{
+    const QString path = DoPromptFileName(QStringLiteral("Open"), QString(), true);
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+}
+
+QString DocManager::DoPromptFileName(
+    const QString& title, const QString& fileName, bool openFileDialog, DocTemplate* docTemplate) const
+{
+    Prompts::FileRequest request;
+    request.title = title;
+    request.fileName = fileName;
+    request.mustExist = openFileDialog;
+
+    QList<DocTemplate*> templates;
+    if (docTemplate)
+        templates.append(docTemplate);
+    else
+        templates = GetTemplates();
+    for (const DocTemplate* each : std::as_const(templates)) {
+        QString filter = each->GetDocString(DocTemplate::filterName);
+        const QString ext = each->GetDocString(DocTemplate::filterExt);
+        if (filter.isEmpty() || ext.isEmpty())
+            continue;
+        if (!filter.contains(QLatin1Char('(')))
+            filter += QStringLiteral(" (*%1)").arg(ext);
+        request.filters.append(filter);
+        if (request.defaultSuffix.isEmpty())
+            request.defaultSuffix = ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
+    }
+    request.filters.append(QLatin1String(kAllFilesFilter));
+
+    Prompts& prompts = Prompts::instance();
+    QString path = openFileDialog ? prompts.openFileName(promptParent(), request)
+                                  : prompts.saveFileName(promptParent(), request);
+    if (path.isEmpty())
+        return {};
+    if (!openFileDialog && !request.defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + request.defaultSuffix;
+    return path;
+}
+
+Document* DocManager::OpenDocumentFile(const QString& path)
+{
+    const QString fullPath = FullPath(path);
+    if (fullPath.isEmpty() || m_templates.empty())
+        return nullptr;
+
+    if (Document* open = FindOpenDocument(fullPath)) {
+        const QList<View*>& views = open->GetViews();
+        if (!views.isEmpty()) {
+            if (ChildFrame* frame = views.first()->GetParentFrame())
+                frame->ActivateFrame();
+        }
+        return open;
+    }
+
+    Document* document = m_templates.front()->OpenDocumentFile(fullPath);
+    if (document) {
+        if (Application* app = Application::instance())
+            app->AddToRecentFileList(document->GetPathName());
+    }
+    return document;
+}
+
+Document* DocManager::FindOpenDocument(const QString& path) const
+{
+    const QString wanted = comparablePath(FullPath(path));
+    for (Document* document : GetDocuments()) {
+        if (!document->GetPathName().isEmpty() && comparablePath(document->GetPathName()) == wanted)
+            return document;
+    }
+    return nullptr;
+}
+
+bool DocManager::SaveAllModified()
+{
+    for (Document* document : GetDocuments()) {
+        if (!document->SaveModified())
+            return false;
+    }
+    return true;
+}
+
+void DocManager::CloseAllDocuments()
+{
+    for (Document* document : GetDocuments())
+        document->OnCloseDocument();
+}
+
+QString DocManager::FullPath(const QString& path)
+{
+    QString trimmed = path;
+    if (trimmed.startsWith(QLatin1Char('"'))) {
+        trimmed.remove(0, 1);
+        if (trimmed.endsWith(QLatin1Char('"')))
+            trimmed.chop(1);
+    }
+    if (trimmed.isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(trimmed).absoluteFilePath());
+}

@@ -1,0 +1,135 @@
+#include "DocTemplate.h"
+
+#include "Application.h"
+#include "ChildFrame.h"
+#include "Document.h"
+#include "MainFrame.h"
+#include "View.h"
+
+#include <QMdiArea>
+
+#include <utility>
+
+DocTemplate::DocTemplate(int resourceId, const QString& docString, Factories factories)
+    : m_resourceId(resourceId)
+    , m_docStrings(docString.split(QLatin1Char('\n')))
+    , m_factories(std::move(factories))
+{
+}
+
+DocTemplate::~DocTemplate() = default;
+
+int DocTemplate::GetResourceId() const
+{
+    return m_resourceId;
+}
+
+QString DocTemplate::GetDocString(DocStringIndex index) const
+{
+    return m_docStrings.value(index);
+}
+
+QList<Document*> DocTemplate::GetDocuments() const
+{
+    return findChildren<Document*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+Document* DocTemplate::OpenDocumentFile(const QString& path)
+{
+    std::unique_ptr<Document> created = createDocument();
+    if (!created)
+        return nullptr;
+    Document* document = created.get();
+    AddDocument(std::move(created));
+
+    ChildFrame* frame = CreateNewFrame(document);
+    if (!frame) {
+        RemoveDocument(document);
+        return nullptr;
+    }
+
+    if (path.isEmpty()) {
+        SetDefaultTitle(document);
+        if (!document->OnNewDocument()) {
+            discardFrame(frame);
+            RemoveDocument(document);
+            return nullptr;
+        }
+        // Only a New that worked uses up its number.
+        ++m_untitledCount;
+    } else {
+        if (!document->OnOpenDocument(path)) {
+            discardFrame(frame);
+            RemoveDocument(document);
+            return nullptr;
+        }
+        document->SetPathName(path);
+    }
+    InitialUpdateFrame(frame);
+    return document;
+}
+
+ChildFrame* DocTemplate::CreateNewFrame(Document* document)
+{
+    Application* app = Application::instance();
+    MainFrame* mainFrame = app ? app->GetMainWnd() : nullptr;
+    if (!mainFrame || !document || !m_factories.view)
+        return nullptr;
+
+    std::unique_ptr<ChildFrame> frame = m_factories.frame ? m_factories.frame() : std::make_unique<ChildFrame>();
+    std::unique_ptr<View> view = m_factories.view(document);
+    if (!frame || !view)
+        return nullptr;
+    frame->setWidget(view.release());
+    ChildFrame* created = frame.get();
+    // The area owns the window from here; it stays hidden until it is activated.
+    mainFrame->GetMdiArea()->addSubWindow(frame.release());
+    created->hide();
+    document->UpdateFrameCounts();
+    return created;
+}
+
+void DocTemplate::InitialUpdateFrame(ChildFrame* frame)
+{
+    if (!frame)
+        return;
+    if (View* view = frame->GetActiveView())
+        view->OnInitialUpdate();
+    frame->ActivateFrame();
+}
+
+void DocTemplate::SetDefaultTitle(Document* document)
+{
+    document->SetTitle(GetDocString(docName) + QString::number(m_untitledCount + 1));
+}
+
+void DocTemplate::AddDocument(std::unique_ptr<Document> document)
+{
+    document->attachTemplate(this);
+    document->setParent(this);
+    document.release();
+}
+
+void DocTemplate::RemoveDocument(Document* document)
+{
+    if (!document || document->parent() != this)
+        return;
+    document->attachTemplate(nullptr);
+    document->setParent(nullptr);
+    document->deleteLater();
+}
+
+std::unique_ptr<Document> DocTemplate::createDocument()
+{
+    return m_factories.document ? m_factories.document() : nullptr;
+}
+
+void DocTemplate::discardFrame(ChildFrame* frame)
+{
+    Document* document = frame->GetActiveDocument();
+    if (document)
+        document->removeView(frame->GetActiveView());
+    if (QMdiArea* area = frame->mdiArea())
+        area->removeSubWindow(frame);
+    frame->deleteLater();
+}

@@ -1,0 +1,244 @@
+#include "Document.h"
+
+#include "Application.h"
+#include "ChildFrame.h"
+#include "DocManager.h"
+#include "DocTemplate.h"
+#include "FrameworkIds.h"
+#include "MainFrame.h"
+#include "Prompts.h"
+#include "View.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+const char* const kFailedToOpen = "Failed to open document.";
+const char* const kFailedToSave = "Failed to save document.";
+
+QWidget* promptParent()
+{
+    Application* app = Application::instance();
+    return app ? app->GetMainWnd() : nullptr;
+}
+
+} // namespace
+
+Document::Document()
+{
+    addCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    addCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    addCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+}
+
+Document::~Document() = default;
+
+bool Document::IsModified() const
+{
+    return m_modified;
+}
+
+void Document::SetModifiedFlag(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
+}
+
+const QString& Document::GetPathName() const
+{
+    return m_pathName;
+}
+
+void Document::SetPathName(const QString& path)
+{
+    m_pathName = QFileInfo(path).absoluteFilePath();
+    SetTitle(QFileInfo(m_pathName).fileName());
+}
+
+const QString& Document::GetTitle() const
+{
+    return m_title;
+}
+
+void Document::SetTitle(const QString& title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    UpdateFrameCounts();
+    emit titleChanged(title);
+}
+
+DocTemplate* Document::GetDocTemplate() const
+{
+    return m_template;
+}
+
+const QList<View*>& Document::GetViews() const
+{
+    return m_views;
+}
+
+bool Document::OnNewDocument()
+{
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnOpenDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(kFailedToOpen));
+        return false;
+    }
+    const qint64 size = file.size();
+    file.close();
+
+    // An empty file is not read at all: the document keeps the state it was constructed with.
+    if (size > 0) {
+        bool loaded = false;
+        try {
+            loaded = loadFromPath(path);
+        } catch (const std::exception&) {
+            loaded = false;
+        }
+        if (!loaded) {
+            Prompts::instance().showMessage(promptParent(), QString::fromLatin1(kFailedToOpen));
+            return false;
+        }
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnSaveDocument(const QString& path)
+{
+    bool saved = false;
+    try {
+        saved = saveToPath(path);
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (!saved) {
+        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(kFailedToSave));
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    const QString name = m_pathName.isEmpty() ? m_title : QFileInfo(m_pathName).fileName();
+    const QString question = QStringLiteral("Save changes to %1?").arg(name);
+    switch (Prompts::instance().askSaveChanges(promptParent(), question)) {
+    case Prompts::Answer::Yes: {
+        // A file that cannot be written to any more is saved under a new name, as Save would do.
+        const QFileInfo info(m_pathName);
+        const bool writable = !m_pathName.isEmpty() && (!info.exists() || info.isWritable());
+        return DoSave(writable ? m_pathName : QString());
+    }
+    case Prompts::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Document::DoSave(const QString& path)
+{
+    QString target = path;
+    if (target.isEmpty()) {
+        QString suggested = m_pathName;
+        if (suggested.isEmpty()) {
+            suggested = m_title;
+            const QString ext = m_template ? m_template->GetDocString(DocTemplate::filterExt) : QString();
+            if (!ext.isEmpty() && !suggested.endsWith(ext))
+                suggested += ext;
+        }
+        Application* app = Application::instance();
+        const DocManager fallback;
+        const DocManager& manager = app ? app->GetDocManager() : fallback;
+        target = manager.DoPromptFileName(QStringLiteral("Save As"), suggested, false, m_template);
+        if (target.isEmpty())
+            return false;
+    }
+    if (!OnSaveDocument(target))
+        return false;
+    SetPathName(target);
+    if (Application* app = Application::instance())
+        app->AddToRecentFileList(m_pathName);
+    return true;
+}
+
+void Document::OnCloseDocument()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    const QList<View*> views = m_views;
+    for (View* view : views) {
+        if (ChildFrame* frame = view->GetParentFrame())
+            frame->close();
+    }
+    m_views.clear();
+    if (m_template)
+        m_template->RemoveDocument(this);
+    else
+        deleteLater();
+}
+
+void Document::UpdateFrameCounts()
+{
+    QList<ChildFrame*> frames;
+    for (View* view : std::as_const(m_views)) {
+        ChildFrame* frame = view->GetParentFrame();
+        if (frame && !frames.contains(frame))
+            frames.append(frame);
+    }
+    for (int i = 0; i < frames.size(); ++i)
+        frames[i]->OnUpdateFrameTitle(frames.size() > 1 ? i + 1 : 0);
+}
+
+void Document::attachTemplate(DocTemplate* docTemplate)
+{
+    m_template = docTemplate;
+}
+
+void Document::addView(View* view)
+{
+    if (!m_views.contains(view))
+        m_views.append(view);
+}
+
+void Document::removeView(View* view)
+{
+    m_views.removeAll(view);
+}
+
+void Document::OnFileSave()
+{
+    const QFileInfo info(m_pathName);
+    const bool writable = !m_pathName.isEmpty() && (!info.exists() || info.isWritable());
+    DoSave(writable ? m_pathName : QString());
+}
+
+void Document::OnFileSaveAs()
+{
+    DoSave(QString());
+}
+
+void Document::OnFileClose()
+{
+    if (!SaveModified())
+        return;
+    OnCloseDocument();
+}

@@ -1,0 +1,638 @@
+#include "MainFrame.h"
+
+#include "Application.h"
+#include "ChildFrame.h"
+#include "DocTemplate.h"
+#include "Document.h"
+#include "FrameworkIds.h"
+#include "RecentFileList.h"
+#include "View.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+bool isBarToggle(int id)
+{
+    return id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR;
+}
+
+QString escapeAmpersands(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+MainFrame::MainFrame(QWidget* parent)
+    : QMainWindow(parent)
+    , m_mdiArea(new QMdiArea(this))
+    , m_windowGroup(new QActionGroup(this))
+{
+    m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainFrame::onSubWindowActivated);
+    m_windowGroup->setExclusive(true);
+
+    const auto hasActiveChild = [this] { return MDIGetActive() != nullptr; };
+    addCommand(
+        ID_WINDOW_NEW, [this] { OnWindowNew(); }, hasActiveChild);
+    addCommand(
+        ID_WINDOW_CASCADE, [this] { OnWindowCascade(); }, hasActiveChild);
+    addCommand(
+        ID_WINDOW_TILE_HORZ, [this] { OnWindowTileHorz(); }, hasActiveChild);
+    addCommand(
+        ID_VIEW_TOOLBAR, [this] { OnViewToolBar(); }, [this] { return !m_toolBar.isNull(); });
+    addCommand(ID_VIEW_STATUS_BAR, [this] { OnViewStatusBar(); });
+
+    // Enabled states follow the route whenever the event loop has handled something and is about to wait.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_idleUpdatePending = true; });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!m_idleUpdatePending)
+                return;
+            m_idleUpdatePending = false;
+            UpdateCommandUI();
+        });
+    }
+    OnUpdateFrameTitle();
+}
+
+MainFrame::~MainFrame()
+{
+    // The children (area, frames, actions, menus) are destroyed after this body and these members: nothing
+    // they emit on the way may reach this frame any more.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    disconnect(m_titleConnection);
+    for (QAction* action : std::as_const(m_actions))
+        disconnect(action, nullptr, this, nullptr);
+    for (const QPointer<QMenu>& menu : std::as_const(m_watchedMenus)) {
+        if (menu)
+            disconnect(menu, nullptr, this, nullptr);
+    }
+    for (QAction* action : std::as_const(m_windowListActions))
+        disconnect(action, nullptr, this, nullptr);
+    if (Application* app = Application::instance())
+        disconnect(&app->GetRecentFileList(), nullptr, this, nullptr);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        disconnect(dispatcher, nullptr, this, nullptr);
+}
+
+QMdiArea* MainFrame::GetMdiArea() const
+{
+    return m_mdiArea;
+}
+
+ChildFrame* MainFrame::MDIGetActive() const
+{
+    // currentSubWindow stays set while another window (a dialog, a menu) has the focus.
+    return qobject_cast<ChildFrame*>(m_mdiArea->currentSubWindow());
+}
+
+View* MainFrame::GetActiveView() const
+{
+    ChildFrame* frame = MDIGetActive();
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+Document* MainFrame::GetActiveDocument() const
+{
+    ChildFrame* frame = MDIGetActive();
+    return frame ? frame->GetActiveDocument() : nullptr;
+}
+
+QList<ChildFrame*> MainFrame::GetChildFrames() const
+{
+    QList<ChildFrame*> frames;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (auto* frame = qobject_cast<ChildFrame*>(window))
+            frames.append(frame);
+    }
+    return frames;
+}
+
+void MainFrame::SetFrameTitle(const QString& title)
+{
+    m_frameTitle = title;
+    OnUpdateFrameTitle();
+}
+
+QString MainFrame::GetFrameTitle() const
+{
+    return m_frameTitle;
+}
+
+void MainFrame::OnUpdateFrameTitle()
+{
+    const QString title = desiredTitle();
+    if (windowTitle() == title)
+        return;
+    m_settingTitle = true;
+    setWindowTitle(title);
+    m_settingTitle = false;
+}
+
+void MainFrame::RegisterCommand(int id, QAction* action)
+{
+    if (!action || m_actions.contains(id, action))
+        return;
+    registerAction(id, action);
+    if (id == ID_FILE_MRU_FILE1)
+        updateRecentFileItems();
+}
+
+void MainFrame::registerAction(int id, QAction* action)
+{
+    m_actions.insert(id, action);
+    if (isBarToggle(id))
+        action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
+    connect(action, &QAction::hovered, this, [this, action] { onActionHovered(action); });
+    connect(action, &QObject::destroyed, this, [this, id, action] { m_actions.remove(id, action); });
+    action->setEnabled(IsCommandEnabled(id));
+}
+
+QList<QAction*> MainFrame::GetActions(int id) const
+{
+    return m_actions.values(id);
+}
+
+bool MainFrame::RouteCommand(int id)
+{
+    // The active frame's targets are collected first: a handler may close the frame and so destroy them.
+    QList<CommandTarget*> route;
+    QList<QPointer<QObject>> guards;
+    if (ChildFrame* frame = MDIGetActive()) {
+        if (View* view = frame->GetActiveView()) {
+            route.append(view);
+            guards.append(view);
+        }
+        if (Document* document = frame->GetActiveDocument()) {
+            route.append(document);
+            guards.append(document);
+        }
+        route.append(frame);
+        guards.append(frame);
+    }
+    route.append(this);
+    guards.append(this);
+    if (Application* app = Application::instance()) {
+        route.append(app);
+        guards.append(app);
+    }
+    for (int i = 0; i < route.size(); ++i) {
+        if (guards[i] && route[i]->HasCommand(id)) {
+            route[i]->OnCmdMsg(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MainFrame::IsCommandEnabled(int id) const
+{
+    if (ChildFrame* frame = MDIGetActive()) {
+        if (View* view = frame->GetActiveView(); view && view->HasCommand(id))
+            return true;
+        if (Document* document = frame->GetActiveDocument(); document && document->HasCommand(id))
+            return true;
+        if (frame->HasCommand(id))
+            return true;
+    }
+    if (HasCommand(id))
+        return true;
+    const Application* app = Application::instance();
+    return app && app->HasCommand(id);
+}
+
+void MainFrame::UpdateCommandUI()
+{
+    QHash<int, bool> enabled;
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        auto found = enabled.constFind(it.key());
+        if (found == enabled.cend())
+            found = enabled.insert(it.key(), IsCommandEnabled(it.key()));
+        it.value()->setEnabled(found.value());
+    }
+    for (QAction* action : m_actions.values(ID_VIEW_TOOLBAR))
+        action->setChecked(m_toolBar && !m_toolBar->isHidden());
+    for (QAction* action : m_actions.values(ID_VIEW_STATUS_BAR))
+        action->setChecked(!statusBar()->isHidden());
+}
+
+void MainFrame::SetMenuSets(const QList<QMenu*>& noProjectMenus, const QList<QMenu*>& projectMenus)
+{
+    m_noProjectMenus = noProjectMenus;
+    m_projectMenus = projectMenus;
+    for (QMenu* menu : noProjectMenus + projectMenus)
+        watchMenu(menu);
+    m_shownMenuSet = -1;
+    showMenuSet();
+    updateRecentFileItems();
+}
+
+void MainFrame::SetWindowMenu(QMenu* menu)
+{
+    m_windowMenu = menu;
+    m_windowListSeparator = nullptr;
+    if (menu) {
+        watchMenu(menu);
+        m_windowListSeparator = menu->addSeparator();
+        m_windowListSeparator->setVisible(false);
+        for (QAction* action : std::as_const(m_windowListActions))
+            menu->addAction(action);
+    }
+    updateWindowList();
+}
+
+void MainFrame::SetToolBar(QToolBar* toolBar)
+{
+    if (m_toolBar)
+        m_toolBar->removeEventFilter(this);
+    m_toolBar = toolBar;
+    if (toolBar) {
+        toolBar->installEventFilter(this);
+        watchToolButtons();
+    }
+    UpdateCommandUI();
+}
+
+QToolBar* MainFrame::GetToolBar() const
+{
+    return m_toolBar.data();
+}
+
+void MainFrame::AddPane(int id, QLabel* pane)
+{
+    if (!pane)
+        return;
+    m_panes.insert(id, pane);
+    statusBar()->addPermanentWidget(pane);
+}
+
+QLabel* MainFrame::GetPane(int id) const
+{
+    return m_panes.value(id);
+}
+
+bool MainFrame::SetPaneText(int id, const QString& text)
+{
+    QLabel* pane = m_panes.value(id);
+    if (!pane)
+        return false;
+    pane->setText(text);
+    return true;
+}
+
+void MainFrame::SetIdleMessage(const QString& text)
+{
+    m_idleMessage = text;
+    showMessage(text);
+}
+
+QString MainFrame::GetIdleMessage() const
+{
+    return m_idleMessage;
+}
+
+QString MainFrame::GetMessageText() const
+{
+    return statusBar()->currentMessage();
+}
+
+void MainFrame::DragAcceptFiles(bool accept)
+{
+    setAcceptDrops(accept);
+}
+
+void MainFrame::OnWindowNew()
+{
+    ChildFrame* active = MDIGetActive();
+    Document* document = active ? active->GetActiveDocument() : nullptr;
+    DocTemplate* docTemplate = document ? document->GetDocTemplate() : nullptr;
+    if (!docTemplate)
+        return;
+    if (ChildFrame* frame = docTemplate->CreateNewFrame(document))
+        docTemplate->InitialUpdateFrame(frame);
+}
+
+void MainFrame::OnWindowCascade()
+{
+    m_mdiArea->cascadeSubWindows();
+}
+
+void MainFrame::OnWindowTileHorz()
+{
+    // One above the other, each the full width of the area; minimized windows stay where they are.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isHidden() && !window->isMinimized())
+            windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    QMdiSubWindow* active = m_mdiArea->currentSubWindow();
+    for (QMdiSubWindow* window : std::as_const(windows)) {
+        if (window->isMaximized())
+            window->showNormal();
+    }
+    const QRect area = m_mdiArea->viewport()->rect();
+    const int count = static_cast<int>(windows.size());
+    const int height = std::max(area.height() / count, 1);
+    for (int i = 0; i < count; ++i) {
+        const int top = i * height;
+        const int bottom = i == count - 1 ? area.height() : top + height;
+        windows[i]->setGeometry(0, top, area.width(), std::max(bottom - top, 1));
+    }
+    if (active)
+        m_mdiArea->setActiveSubWindow(active);
+}
+
+void MainFrame::OnViewToolBar()
+{
+    if (m_toolBar)
+        m_toolBar->setVisible(m_toolBar->isHidden());
+    UpdateCommandUI();
+}
+
+void MainFrame::OnViewStatusBar()
+{
+    statusBar()->setVisible(statusBar()->isHidden());
+    UpdateCommandUI();
+}
+
+bool MainFrame::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::StatusTip: {
+        QString text = static_cast<QStatusTipEvent*>(event)->tip();
+        if (text.isEmpty()) {
+            // An empty tip comes both from a menu item without a prompt and from leaving a widget or a menu:
+            // the first shows an empty area, the second the idle text.
+            const auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            text = popup && popup->activeAction() ? popup->activeAction()->statusTip() : m_idleMessage;
+        }
+        showMessage(text);
+        return true;
+    }
+    case QEvent::WindowTitleChange:
+        // The area's maximized windows write their own form of the caption; this frame keeps its own.
+        if (!m_settingTitle && windowTitle() != desiredTitle())
+            QTimer::singleShot(0, this, &MainFrame::OnUpdateFrameTitle);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_toolBar && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
+        QTimer::singleShot(0, this, &MainFrame::watchToolButtons);
+    if (event->type() == QEvent::Leave && qobject_cast<QToolButton*>(watched))
+        showMessage(m_idleMessage);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    Application* app = Application::instance();
+    if (app && !app->SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    if (app)
+        app->CloseAllDocuments();
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void MainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    if (paths.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop has ended, so that a failure message does not hold up the program it came from.
+    QTimer::singleShot(0, this, [this, paths] {
+        activateWindow();
+        raise();
+        for (const QString& path : paths) {
+            if (Application* app = Application::instance())
+                app->OpenDocumentFile(path);
+        }
+    });
+}
+
+void MainFrame::onSubWindowActivated()
+{
+    ChildFrame* frame = MDIGetActive();
+    if (frame != m_activeFrame) {
+        disconnect(m_titleConnection);
+        m_activeFrame = frame;
+        if (Document* document = frame ? frame->GetActiveDocument() : nullptr)
+            m_titleConnection = connect(document, &Document::titleChanged, this, &MainFrame::OnUpdateFrameTitle);
+        emit activeFrameChanged(frame);
+    }
+    showMenuSet();
+    updateWindowList();
+    OnUpdateFrameTitle();
+    UpdateCommandUI();
+}
+
+void MainFrame::onMenuAboutToShow()
+{
+    updateRecentFileItems();
+    updateWindowList();
+    UpdateCommandUI();
+}
+
+void MainFrame::watchMenu(QMenu* menu)
+{
+    if (!menu || m_watchedMenus.contains(menu))
+        return;
+    m_watchedMenus.append(menu);
+    connect(menu, &QMenu::aboutToShow, this, &MainFrame::onMenuAboutToShow);
+    connect(menu, &QMenu::aboutToHide, this, [this] { showMessage(m_idleMessage); });
+    for (QAction* action : menu->actions()) {
+        if (QMenu* subMenu = action->menu())
+            watchMenu(subMenu);
+    }
+}
+
+void MainFrame::showMenuSet()
+{
+    if (m_noProjectMenus.isEmpty() && m_projectMenus.isEmpty())
+        return;
+    const int wanted = MDIGetActive() ? 1 : 0;
+    if (wanted == m_shownMenuSet)
+        return;
+    m_shownMenuSet = wanted;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* menu : wanted ? m_projectMenus : m_noProjectMenus)
+        bar->addMenu(menu);
+}
+
+void MainFrame::updateRecentFileItems()
+{
+    Application* app = Application::instance();
+    if (!app)
+        return;
+    RecentFileList& list = app->GetRecentFileList();
+    if (!m_recentConnected) {
+        connect(&list, &RecentFileList::changed, this, &MainFrame::updateRecentFileItems);
+        m_recentConnected = true;
+    }
+
+    const int places = std::min(list.GetSize(), ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1);
+    while (m_recentActions.size() < places) {
+        const int index = static_cast<int>(m_recentActions.size());
+        m_recentActions.append(
+            makeFrameworkAction(ID_FILE_MRU_FILE1 + index, QStringLiteral("ID_FILE_MRU_FILE%1").arg(index + 1)));
+    }
+
+    const QString currentDir = QDir::currentPath();
+    for (int i = 0; i < m_recentActions.size(); ++i) {
+        QAction* action = m_recentActions[i];
+        action->setText(list.GetMenuLabel(i, currentDir));
+        action->setVisible(i < list.count());
+    }
+
+    // Each "Recent File" placeholder is followed by the items, and shown (greyed) only while there are none.
+    for (QAction* placeholder : m_actions.values(ID_FILE_MRU_FILE1)) {
+        if (m_recentActions.contains(placeholder))
+            continue;
+        placeholder->setVisible(list.count() == 0);
+        for (QAction* item : std::as_const(m_recentActions))
+            item->setStatusTip(placeholder->statusTip());
+        for (QObject* object : placeholder->associatedObjects()) {
+            auto* menu = qobject_cast<QMenu*>(object);
+            if (!menu || m_recentActions.isEmpty() || menu->actions().contains(m_recentActions.first()))
+                continue;
+            const QList<QAction*> actions = menu->actions();
+            QAction* before = actions.value(actions.indexOf(placeholder) + 1);
+            menu->insertActions(before, m_recentActions);
+        }
+    }
+}
+
+void MainFrame::updateWindowList()
+{
+    if (!m_windowMenu)
+        return;
+    const QList<ChildFrame*> frames = GetChildFrames();
+    QList<ChildFrame*> listed;
+    for (ChildFrame* frame : frames) {
+        if (!frame->isHidden())
+            listed.append(frame);
+    }
+    while (m_windowListActions.size() < listed.size()) {
+        const int index = static_cast<int>(m_windowListActions.size());
+        QAction* action = new QAction(this);
+        action->setObjectName(QStringLiteral("AFX_IDM_FIRST_MDICHILD+%1").arg(index));
+        action->setCheckable(true);
+        action->setStatusTip(QStringLiteral("Activate this window"));
+        m_windowGroup->addAction(action);
+        m_windowMenu->addAction(action);
+        m_windowListActions.append(action);
+        m_windowListFrames.append(nullptr);
+        connect(action, &QAction::triggered, this, [this, index] {
+            if (ChildFrame* frame = m_windowListFrames.value(index))
+                frame->ActivateFrame(frame->windowState() & Qt::WindowMaximized);
+        });
+    }
+    ChildFrame* active = MDIGetActive();
+    for (int i = 0; i < m_windowListActions.size(); ++i) {
+        QAction* action = m_windowListActions[i];
+        const bool used = i < listed.size();
+        action->setVisible(used);
+        m_windowListFrames[i] = used ? listed[i] : nullptr;
+        if (!used)
+            continue;
+        const QString title = escapeAmpersands(listed[i]->windowTitle());
+        action->setText(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title) : title);
+        action->setChecked(listed[i] == active);
+    }
+    if (m_windowListSeparator)
+        m_windowListSeparator->setVisible(!listed.isEmpty());
+}
+
+void MainFrame::onActionHovered(QAction* action)
+{
+    // Menu items get their prompt through the status tip event; a tool button without one shows an empty area.
+    if (QApplication::activePopupWidget())
+        return;
+    showMessage(action->statusTip());
+}
+
+void MainFrame::watchToolButtons()
+{
+    if (!m_toolBar)
+        return;
+    for (QToolButton* button : m_toolBar->findChildren<QToolButton*>()) {
+        button->removeEventFilter(this);
+        button->installEventFilter(this);
+    }
+}
+
+void MainFrame::showMessage(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+QString MainFrame::desiredTitle() const
+{
+    const Document* document = GetActiveDocument();
+    if (!document || document->GetTitle().isEmpty())
+        return m_frameTitle;
+    return m_frameTitle + QStringLiteral(" - ") + document->GetTitle();
+}
+
+QAction* MainFrame::makeFrameworkAction(int id, const QString& name)
+{
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    registerAction(id, action);
+    return action;
+}

@@ -1,0 +1,20 @@
+#include "Prompts.h"
+
+#include "QtPrompts.h"
+
+namespace {
+Prompts* g_installed = nullptr;
+}
+
+Prompts& Prompts::instance()
+{
+    if (g_installed)
+        return *g_installed;
+    static QtPrompts qtPrompts;
+    return qtPrompts;
+}
+
+void Prompts::install(Prompts* prompts)
+{
+    g_installed = prompts;
+}

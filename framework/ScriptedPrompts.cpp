@@ -1,0 +1,96 @@
+#include "ScriptedPrompts.h"
+
+#include <QDialog>
+#include <QtGlobal>
+
+#include <utility>
+
+ScriptedPrompts::ScriptedPrompts()
+{
+    Prompts::install(this);
+}
+
+ScriptedPrompts::~ScriptedPrompts()
+{
+    if (&Prompts::instance() == this)
+        Prompts::install(nullptr);
+}
+
+void ScriptedPrompts::setNextFileName(const QString& path)
+{
+    m_fileNames.enqueue(path);
+}
+
+void ScriptedPrompts::setNextAnswer(Answer answer)
+{
+    m_answers.enqueue(answer);
+}
+
+void ScriptedPrompts::setNextDialogAction(std::function<int(QDialog&)> action)
+{
+    m_dialogActions.enqueue(std::move(action));
+}
+
+bool ScriptedPrompts::allAnswersUsed() const
+{
+    return m_fileNames.isEmpty() && m_answers.isEmpty() && m_dialogActions.isEmpty();
+}
+
+void ScriptedPrompts::clearRecords()
+{
+    m_fileRequests.clear();
+    m_questions.clear();
+    m_messages.clear();
+    m_dialogTitles.clear();
+}
+
+QString ScriptedPrompts::openFileName(QWidget*, const FileRequest& request)
+{
+    return nextFileName(request);
+}
+
+QString ScriptedPrompts::saveFileName(QWidget*, const FileRequest& request)
+{
+    return nextFileName(request);
+}
+
+Prompts::Answer ScriptedPrompts::askSaveChanges(QWidget*, const QString& text)
+{
+    m_questions.append(text);
+    if (m_answers.isEmpty())
+        qFatal("ScriptedPrompts: unexpected question \"%s\"", qPrintable(text));
+    return m_answers.dequeue();
+}
+
+void ScriptedPrompts::showMessage(QWidget*, const QString& text)
+{
+    m_messages.append(text);
+}
+
+int ScriptedPrompts::runDialog(QDialog& dialog)
+{
+    m_dialogTitles.append(dialog.windowTitle());
+    if (m_dialogActions.isEmpty())
+        qFatal("ScriptedPrompts: unexpected dialog \"%s\"", qPrintable(dialog.windowTitle()));
+    const std::function<int(QDialog&)> action = m_dialogActions.dequeue();
+    dialog.show();
+    const int result = action(dialog);
+    // An action that left the dialog open ends it the way its buttons would, so that accept() overrides run.
+    if (dialog.isVisible()) {
+        if (result == QDialog::Accepted)
+            dialog.accept();
+        else if (result == QDialog::Rejected)
+            dialog.reject();
+        else
+            dialog.done(result);
+    }
+    return dialog.result();
+}
+
+QString ScriptedPrompts::nextFileName(const FileRequest& request)
+{
+    m_fileRequests.append(request);
+    if (m_fileNames.isEmpty())
+        qFatal("ScriptedPrompts: unexpected file dialog \"%s\"", qPrintable(request.title));
+    return m_fileNames.dequeue();
+}
