@@ -1,6 +1,6 @@
+#include "KbJson.h"
 #include "CodePage1251.h"
 #include "KbGenerator.h"
-#include "KbJson.h"
 #include "KbJsonError.h"
 #include "KnowledgeBase.h"
 
@@ -37,8 +37,8 @@ TEST(KbJson, WritesEveryByteAsItsCharacterWithControlsEscaped)
     header.m_strPartnerName = "x\x98y";
     header.m_strAuthor = "D\x7F";
     header.m_strAuthorMail = "e@mail";
-    kb.AddEntry({"|k\x05|" + KbGenerator::cp1251(u8"при"), "|\t", "", std::string(" \0Z", 3), "|r\r"});
-    kb.AddEntry({"|k2", "", "", "\x1F", "|\"q\"\\/"});
+    kb.AddEntry({ "|k\x05|" + KbGenerator::cp1251(u8"при"), "|\t", "", std::string(" \0Z", 3), "|r\r" });
+    kb.AddEntry({ "|k2", "", "", "\x1F", "|\"q\"\\/" });
 
     EXPECT_EQ(KbJson::write(kb), R"({
   "header": {
@@ -76,7 +76,7 @@ TEST(KbJson, EveryByteComesBackThroughTheJsonText)
     CKnowledgeBase kb;
     for (int k = 0; k < 5; ++k)
         kb.GetHeader().GetField(k) = all.substr(static_cast<std::size_t>(k) * 50);
-    kb.AddEntry({all, all, all, all, all});
+    kb.AddEntry({ all, all, all, all, all });
 
     const std::string json = KbJson::write(kb);
     // Any JSON reader sees each byte's code page 1251 character, escaped or not.
@@ -90,15 +90,16 @@ TEST(KbJson, EveryByteComesBackThroughTheJsonText)
 
 TEST(KbJson, ReadsKeysInAnyOrderEscapesAndWhitespace)
 {
-    const std::string json = "\xEF\xBB\xBF\n{ \"entries\" : [ {\"replies\": \"|\\u0420\\u0430\", \"author\": \"\\u0098\\t\", "
-                             "\"list3\": \"\", \"list2\": \"|\\u00A0\", \"keys\": \"|\\u2116\"} ],\n"
-                             "\"header\": {\"authorMail\": \"m\", \"author\": \"a\", \"partnerName\": \"p\", "
-                             "\"description\": \"d\", \"name\": \"n\"} }\n";
+    const std::string json
+        = "\xEF\xBB\xBF\n{ \"entries\" : [ {\"replies\": \"|\\u0420\\u0430\", \"author\": \"\\u0098\\t\", "
+          "\"list3\": \"\", \"list2\": \"|\\u00A0\", \"keys\": \"|\\u2116\"} ],\n"
+          "\"header\": {\"authorMail\": \"m\", \"author\": \"a\", \"partnerName\": \"p\", "
+          "\"description\": \"d\", \"name\": \"n\"} }\n";
     const CKnowledgeBase kb = KbJson::read(json);
     EXPECT_EQ(kb.GetHeader().m_strName, "n");
     EXPECT_EQ(kb.GetHeader().m_strAuthorMail, "m");
     ASSERT_EQ(kb.GetCount(), 1);
-    const KbEntry expected {"|\xB9", "|\xA0", "", "\x98\t", "|\xD0\xE0"};
+    const KbEntry expected { "|\xB9", "|\xA0", "", "\x98\t", "|\xD0\xE0" };
     EXPECT_EQ(kb.GetEntry(0), expected) << KbGenerator::describe(kb);
 }
 
@@ -111,55 +112,57 @@ TEST(KbJson, RefusesWhatIsNotAKnowledgeBase)
         std::string reasonStart;
     };
     const std::vector<Row> rows = {
-        {"array at the top", "[]", "", "expected an object holding \"header\" and \"entries\", found an array"},
-        {"string at the top", "\"x\"", "", "expected an object holding \"header\" and \"entries\", found a string"},
-        {"empty text", "", "", "invalid JSON: parse error at line 1, column 1"},
-        {"missing entries", "{" + kHeader + "}", "entries", "missing"},
-        {"missing header", R"({"entries": [)" + kEntry + "]}", "header", "missing"},
-        {"extra top-level key", "{" + kHeader + R"(, "entries": [)" + kEntry + R"(], "version": 1})", "",
-            "unknown key \"version\" at the top level"},
-        {"header given twice", "{" + kHeader + ", " + kHeader + R"(, "entries": [)" + kEntry + "]}", "header",
-            "given twice"},
-        {"header not an object", R"({"header": [], "entries": [])" + kEntry + "]}", "header",
-            "expected an object, found an array"},
-        {"entries not an array", "{" + kHeader + R"(, "entries": {}})", "entries", "expected an array, found an object"},
-        {"no entry", document(""), "entries", "holds no entry"},
-        {"entry not an object", document(kEntry + ", \"|k\""), "entries[1]", "expected an object, found a string"},
-        {"missing entry key", document(kEntry + R"(, {"keys": "|a", "list2": "", "list3": "", "replies": ""})"),
-            "entries[1].author", "missing; every entry holds \"keys\", \"list2\", \"list3\", \"author\" and \"replies\""},
-        {"missing header key",
+        { "array at the top", "[]", "", "expected an object holding \"header\" and \"entries\", found an array" },
+        { "string at the top", "\"x\"", "", "expected an object holding \"header\" and \"entries\", found a string" },
+        { "empty text", "", "", "invalid JSON: parse error at line 1, column 1" },
+        { "missing entries", "{" + kHeader + "}", "entries", "missing" },
+        { "missing header", R"({"entries": [)" + kEntry + "]}", "header", "missing" },
+        { "extra top-level key", "{" + kHeader + R"(, "entries": [)" + kEntry + R"(], "version": 1})", "",
+            "unknown key \"version\" at the top level" },
+        { "header given twice", "{" + kHeader + ", " + kHeader + R"(, "entries": [)" + kEntry + "]}", "header",
+            "given twice" },
+        { "header not an object", R"({"header": [], "entries": [])" + kEntry + "]}", "header",
+            "expected an object, found an array" },
+        { "entries not an array", "{" + kHeader + R"(, "entries": {}})", "entries",
+            "expected an array, found an object" },
+        { "no entry", document(""), "entries", "holds no entry" },
+        { "entry not an object", document(kEntry + ", \"|k\""), "entries[1]", "expected an object, found a string" },
+        { "missing entry key", document(kEntry + R"(, {"keys": "|a", "list2": "", "list3": "", "replies": ""})"),
+            "entries[1].author",
+            "missing; every entry holds \"keys\", \"list2\", \"list3\", \"author\" and \"replies\"" },
+        { "missing header key",
             R"({"header": {"name": "n", "description": "d", "author": "a", "authorMail": "m"}, "entries": [)" + kEntry
                 + "]}",
-            "header.partnerName", "missing"},
-        {"extra entry key", document(kEntry + ", " + entryWith(R"("author": "", "replies": "", "weight": "")")),
-            "entries[1]", "unknown key \"weight\"; an entry holds"},
-        {"extra header key",
-            R"({"header": {"name": "n", "title": "t"}, "entries": [)" + kEntry + "]}", "header",
-            "unknown key \"title\"; the header holds"},
-        {"entry key given twice", document(entryWith(R"("author": "x", "author": "y", "replies": "")")),
-            "entries[0].author", "given twice"},
-        {"number", document(kEntry + ", " + kEntry + ", " + entryWith(R"("author": 5, "replies": "")")),
-            "entries[2].author", "expected a string, found a number"},
-        {"null", document(entryWith(R"("author": "", "replies": null)")), "entries[0].replies",
-            "expected a string, found null"},
-        {"boolean in header", R"({"header": {"name": true}, "entries": [)" + kEntry + "]}", "header.name",
-            "expected a string, found a boolean"},
-        {"nested array", document(entryWith(R"("author": [[["deep"]]], "replies": "")")), "entries[0].author",
-            "expected a string, found an array"},
-        {"bad UTF-8", document(kEntry + ", " + entryWith("\"author\": \"\xC3(\", \"replies\": \"\"")),
-            "entries[1].author", "invalid JSON: parse error at line 1, column "},
-        {"lone surrogate", document(entryWith(R"("author": "\ud800", "replies": "")")), "entries[0].author",
-            "invalid JSON: "},
-        {"outside code page", document(kEntry + ", " + kEntry + ", " + kEntry + ", " + entryWith(R"("author": "中", "replies": "")")),
-            "entries[3].author", "character U+4E2D is not in code page 1251"},
-        {"outside code page, escaped astral", document(entryWith(R"("author": "", "replies": "|\ud83d\ude00")")),
-            "entries[0].replies", "character U+1F600 is not in code page 1251"},
-        {"outside code page in header",
+            "header.partnerName", "missing" },
+        { "extra entry key", document(kEntry + ", " + entryWith(R"("author": "", "replies": "", "weight": "")")),
+            "entries[1]", "unknown key \"weight\"; an entry holds" },
+        { "extra header key", R"({"header": {"name": "n", "title": "t"}, "entries": [)" + kEntry + "]}", "header",
+            "unknown key \"title\"; the header holds" },
+        { "entry key given twice", document(entryWith(R"("author": "x", "author": "y", "replies": "")")),
+            "entries[0].author", "given twice" },
+        { "number", document(kEntry + ", " + kEntry + ", " + entryWith(R"("author": 5, "replies": "")")),
+            "entries[2].author", "expected a string, found a number" },
+        { "null", document(entryWith(R"("author": "", "replies": null)")), "entries[0].replies",
+            "expected a string, found null" },
+        { "boolean in header", R"({"header": {"name": true}, "entries": [)" + kEntry + "]}", "header.name",
+            "expected a string, found a boolean" },
+        { "nested array", document(entryWith(R"("author": [[["deep"]]], "replies": "")")), "entries[0].author",
+            "expected a string, found an array" },
+        { "bad UTF-8", document(kEntry + ", " + entryWith("\"author\": \"\xC3(\", \"replies\": \"\"")),
+            "entries[1].author", "invalid JSON: parse error at line 1, column " },
+        { "lone surrogate", document(entryWith(R"("author": "\ud800", "replies": "")")), "entries[0].author",
+            "invalid JSON: " },
+        { "outside code page",
+            document(kEntry + ", " + kEntry + ", " + kEntry + ", " + entryWith(R"("author": "中", "replies": "")")),
+            "entries[3].author", "character U+4E2D is not in code page 1251" },
+        { "outside code page, escaped astral", document(entryWith(R"("author": "", "replies": "|\ud83d\ude00")")),
+            "entries[0].replies", "character U+1F600 is not in code page 1251" },
+        { "outside code page in header",
             R"({"header": {"name": "ŝ", "description": "", "partnerName": "", "author": "", "authorMail": ""}, "entries": [)"
                 + kEntry + "]}",
-            "header.name", "character U+015D is not in code page 1251"},
-        {"truncated", document(kEntry).substr(0, 60), "header.partnerName", "invalid JSON: "},
-        {"trailing text", document(kEntry) + " {}", "", "invalid JSON: "},
+            "header.name", "character U+015D is not in code page 1251" },
+        { "truncated", document(kEntry).substr(0, 60), "header.partnerName", "invalid JSON: " },
+        { "trailing text", document(kEntry) + " {}", "", "invalid JSON: " },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,503 @@
+#include "KbTool.h"
+#include "KbGenerator.h"
+#include "KbJson.h"
+#include "KnowledgeBase.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+struct ToolResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolResult tool(const std::vector<std::string>& args, const std::string& input = "")
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in(input);
+    const int status = KbTool::run(args, out, err, in);
+    return { status, out.str(), err.str() };
+}
+
+bool exists(const std::string& path)
+{
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+const std::string kHeader
+    = R"("header": {"name": "n", "description": "d", "partnerName": "p", "author": "a", "authorMail": "m"})";
+const std::string kEntry = R"({"keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|r"})";
+
+std::string document(const std::string& entries)
+{
+    return "{" + kHeader + R"(, "entries": [)" + entries + "]}";
+}
+
+// The plain text of a knowledge base with the five header texts and one entry per key list, replies "|r".
+std::string plainWithKeys(const std::vector<std::string>& keys, const std::vector<std::string>& authors)
+{
+    std::string plain = "\x0Bn\x0B\x0B\x0B\x0B";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        plain += "\x01" + keys[i];
+        if (!authors[i].empty())
+            plain += "\x04" + authors[i];
+        plain += "\x0Ar";
+    }
+    return plain;
+}
+
+std::vector<std::string> fieldOfAll(const CKnowledgeBase& kb, int k)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < kb.GetCount(); ++i)
+        texts.push_back(kb.GetEntry(i).GetField(k));
+    return texts;
+}
+
+// A stream that fails every write, like a standard output on a full disk.
+class FailingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+class KbToolTest : public ::testing::Test {
+protected:
+    TempFolder m_folder;
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_folder.file(name);
+        TempFolder::writeBytes(path, bytes);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(KbToolTest, DumpPrintsTheKnownFile)
+{
+    struct Row {
+        const char* name;
+        std::string plain;
+        std::string json;
+    };
+    const std::vector<Row> rows = {
+        { "empty file", "", R"({
+  "header": {
+    "name": "",
+    "description": "",
+    "partnerName": "",
+    "author": "",
+    "authorMail": ""
+  },
+  "entries": [
+    {
+      "keys": "",
+      "list2": "",
+      "list3": "",
+      "author": "",
+      "replies": ""
+    }
+  ]
+}
+)" },
+        { "Cyrillic, 0x98, control characters, glued entry and ignored lead",
+            "ignored\x0B\xD2\xE5\xF1\xF2\x0Bx\x98y\x0B\x0B\x0B"
+            "e@mail\x01k\x05\x01\xEF\xF0\xE8\x02\t\x04 |\x00Z\x0Ar\r"
+            "\x01k2\x02\x7F\x01k3\x0A\"q\"\\"s,
+            R"({
+  "header": {
+    "name": "Тест",
+    "description": "x\u0098y",
+    "partnerName": "",
+    "author": "",
+    "authorMail": "e@mail"
+  },
+  "entries": [
+    {
+      "keys": "|k\u0005|при",
+      "list2": "|\t",
+      "list3": "",
+      "author": " \u0000Z",
+      "replies": "|r\r"
+    },
+    {
+      "keys": "|k2|k3",
+      "list2": "|\u007f",
+      "list3": "",
+      "author": "",
+      "replies": "|\"q\"\\"
+    }
+  ]
+}
+)" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write("known.op", KbGenerator::stored(row.plain));
+        const ToolResult run = tool({ "dump", path });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, row.json);
+
+        const ToolResult fromInput = tool({ "dump", "-" }, KbGenerator::stored(row.plain));
+        EXPECT_EQ(fromInput.status, 0);
+        EXPECT_EQ(fromInput.out, row.json);
+    }
+}
+
+TEST_F(KbToolTest, CreateWritesTheFileThatDumpPrintsBack)
+{
+    const std::string json = R"({
+  "header": {
+    "name": "Глупец",
+    "description": "Пока нечего описывать...",
+    "partnerName": "Неизвестный",
+    "author": "Тормил Фаско",
+    "authorMail": "t@example.org"
+  },
+  "entries": [
+    {
+      "keys": "|привет|hi",
+      "list2": "|я|сказал",
+      "list3": "",
+      "author": " Тормил",
+      "replies": "|Привет тебе, _NAME_!|Зд@рова"
+    },
+    {
+      "keys": "|",
+      "list2": "",
+      "list3": "|ёЁ№—«»",
+      "author": "",
+      "replies": ""
+    }
+  ]
+}
+)";
+    const std::string input = write("in.json", json);
+    const std::string output = m_folder.file("out.op");
+    const ToolResult create = tool({ "create", input, "-o", output });
+    EXPECT_EQ(create.status, 0);
+    EXPECT_EQ(create.err, "");
+    EXPECT_EQ(create.out, "");
+
+    const std::string plain
+        = KbGenerator::cp1251(u8"\x0BГлупец\x0BПока нечего описывать...\x0BНеизвестный\x0BТормил Фаско"
+                              u8"\x0Bt@example.org\x01привет\x01hi\x02я\x02сказал\x04 Тормил"
+                              u8"\x0AПривет тебе, _NAME_!\x0AЗд@рова\x01\x03ёЁ№—«»");
+    EXPECT_EQ(KbGenerator::escape(TempFolder::readBytes(output)), KbGenerator::escape(KbGenerator::stored(plain)));
+
+    const ToolResult dump = tool({ "dump", output });
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out, json);
+
+    // Standard input reads the same.
+    const ToolResult fromInput = tool({ "create", "-", "-o", m_folder.file("again.op") }, json);
+    EXPECT_EQ(fromInput.status, 0);
+    EXPECT_EQ(TempFolder::readBytes(m_folder.file("again.op")), TempFolder::readBytes(output));
+}
+
+TEST_F(KbToolTest, DumpThenCreateGivesTheSameFileBack)
+{
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        KbGenerator generator(seed);
+        CKnowledgeBase kb = generator.roundTripSafe(30, 12);
+        const std::string original = m_folder.file("original.op");
+        ASSERT_TRUE(kb.Save(original));
+
+        const ToolResult dump = tool({ "dump", original });
+        ASSERT_EQ(dump.status, 0);
+        const std::string copy = m_folder.file("copy.op");
+        const ToolResult create = tool({ "create", "-", "-o", copy }, dump.out);
+        ASSERT_EQ(create.status, 0) << create.err;
+        EXPECT_EQ(TempFolder::readBytes(copy), TempFolder::readBytes(original));
+    }
+}
+
+TEST_F(KbToolTest, CreateRefusesBadInputWithOneLineAndNoFile)
+{
+    struct Row {
+        const char* name;
+        std::string json;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        { "missing key", document(kEntry + R"(, {"keys": "|a", "list2": "", "list3": "", "replies": ""})"),
+            R"(entries[1].author: missing; every entry holds "keys", "list2", "list3", "author" and "replies")" },
+        { "extra key", document(R"({"keys": "|a", "list2": "", "list3": "", "author": "", "replies": "", "x": ""})"),
+            R"(entries[0]: unknown key "x"; an entry holds "keys", "list2", "list3", "author" and "replies")" },
+        { "not a string", document(kEntry + ", " + kEntry + R"(, {"keys": 7})"),
+            "entries[2].keys: expected a string, found a number" },
+        { "not an object", "[" + kEntry + "]", R"(expected an object holding "header" and "entries", found an array)" },
+        { "bad UTF-8", document(R"({"keys": "|)" + std::string("\xD0") + R"(", "list2": ""})"),
+            "entries[0].keys: invalid JSON: parse error at line 1, column 125: syntax error while parsing value - "
+            "invalid string: ill-formed UTF-8 byte; last read: '\"|\\xD0\"'" },
+        { "outside code page",
+            document(kEntry + ", " + kEntry + ", " + kEntry
+                + R"(, {"keys": "|a", "list2": "", "list3": "", "author": "中", "replies": ""})"),
+            "entries[3].author: character U+4E2D is not in code page 1251" },
+        { "outside code page in the header", R"({"header": {"name": "", "description": "€uro ☺"}, "entries": [])",
+            "header.description: character U+263A is not in code page 1251" },
+        { "no entries", document(""), "entries: holds no entry; a project file needs at least one" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string output = m_folder.file("refused.op");
+        const ToolResult fromInput = tool({ "create", "-", "-o", output }, row.json);
+        EXPECT_EQ(fromInput.status, 2);
+        EXPECT_EQ(fromInput.err, "orvel-kb: " + row.message + "\n");
+        EXPECT_EQ(fromInput.out, "");
+        EXPECT_FALSE(exists(output));
+
+        // An existing output keeps its bytes.
+        TempFolder::writeBytes(output, "old bytes");
+        const ToolResult fromFile = tool({ "create", write("in.json", row.json), "-o", output });
+        EXPECT_EQ(fromFile.status, 2);
+        EXPECT_EQ(fromFile.err, "orvel-kb: " + row.message + "\n");
+        EXPECT_EQ(TempFolder::readBytes(output), "old bytes");
+        std::filesystem::remove(output);
+    }
+    EXPECT_EQ(m_folder.names(), std::vector<std::string> { "in.json" });
+}
+
+TEST_F(KbToolTest, TextsThatWouldChangeWarnOrAreRefusedWhenStrict)
+{
+    struct Row {
+        const char* name;
+        std::string entries;
+        std::string warning;
+    };
+    const std::vector<Row> rows = {
+        { "list not beginning with |",
+            kEntry + R"(, {"keys": "|a", "list2": "x|y", "list3": "", "author": "", "replies": "|r"})",
+            R"(entries[1].list2: does not begin with "|": its text before the first "|" would be read back into another text)" },
+        { "empty key list after the first",
+            kEntry + ", " + kEntry + R"(, {"keys": "", "list2": "", "list3": "", "author": "", "replies": "|r"})",
+            "entries[2].keys: empty key list: the entry would be read back as part of the entry before it" },
+        { "empty reply list before the last",
+            R"({"keys": "|a", "list2": "", "list3": "", "author": "", "replies": ""}, )" + kEntry,
+            "entries[0].replies: empty reply list: the next entry would be read back as part of this one" },
+        { "| in an author", kEntry + R"(, {"keys": "|a", "list2": "", "list3": "", "author": "x|y", "replies": ""})",
+            R"(entries[1].author: holds "|", which would be dropped when read back)" },
+        { "line feed in a reply", R"({"keys": "|a", "list2": "", "list3": "", "author": "", "replies": "|a\nb"})",
+            "entries[0].replies: holds the control byte 0x0A, which would change the structure when read back" },
+        { "zero byte", R"({"keys": "|a", "list2": "", "list3": "", "author": "\u0000", "replies": ""})",
+            "entries[0].author: holds a zero byte, which a project file's texts must not hold" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string json = document(row.entries);
+        const std::string output = m_folder.file("out.op");
+
+        const ToolResult strict = tool({ "create", "--strict", "-", "-o", output }, json);
+        EXPECT_EQ(strict.status, 2);
+        EXPECT_EQ(strict.err, "orvel-kb: " + row.warning + "\n");
+        EXPECT_FALSE(exists(output));
+
+        const ToolResult lenient = tool({ "create", "-", "-o", output }, json);
+        EXPECT_EQ(lenient.status, 0);
+        EXPECT_EQ(lenient.err, "orvel-kb: warning: " + row.warning + "\n");
+        // Written as it stands, exactly as Save writes it.
+        CKnowledgeBase expected = KbJson::read(json);
+        ASSERT_TRUE(expected.Save(m_folder.file("expected.op")));
+        EXPECT_EQ(TempFolder::readBytes(output), TempFolder::readBytes(m_folder.file("expected.op")));
+        std::filesystem::remove(output);
+    }
+
+    const ToolResult header = tool({ "create", "--strict", "-", "-o", m_folder.file("h.op") },
+        R"({"header": {"name": "a|b", "description": "", "partnerName": "", "author": "|", "authorMail": ""},
+            "entries": [)"
+            + kEntry + "]}");
+    EXPECT_EQ(header.status, 2);
+    EXPECT_EQ(header.err,
+        "orvel-kb: header.name: holds \"|\", which would split the header texts when read back\n"
+        "orvel-kb: header.author: holds \"|\", which would split the header texts when read back\n");
+}
+
+TEST_F(KbToolTest, MergeReportsWhatItDid)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> targetKeys;
+        std::vector<std::string> targetAuthors;
+        std::vector<std::string> sourceKeys;
+        std::string message;
+        std::vector<std::string> keys;
+        std::vector<std::string> authors;
+    };
+    const std::vector<Row> rows = {
+        { "new and known keys", { "a", "b" }, { " Ann", "Bob" }, { "a", "c", "b", "d" },
+            "appended 2 entries, 1 author text lost a leading blank\n", { "|a", "|b", "|c", "|d" },
+            { "Ann", "Bob", "", "" } },
+        { "one new entry", { "a" }, { "Ann" }, { "x" }, "appended 1 entry, 0 author texts lost a leading blank\n",
+            { "|a", "|x" }, { "Ann", "" } },
+        { "two blanks off one author", { "a" }, { "  Two" }, { "a", "a" },
+            "appended 0 entries, 2 author texts lost a leading blank\n", { "|a" }, { "Two" } },
+        { "case and order of items matter", { "a|b" }, { " X" }, { "A|b", "b|a", "a|b" },
+            "appended 2 entries, 1 author text lost a leading blank\n", { "|a|b", "|A|b", "|b|a" }, { "X", "", "" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target
+            = write("target.op", KbGenerator::stored(plainWithKeys(row.targetKeys, row.targetAuthors)));
+        const std::string source = write("source.op",
+            KbGenerator::stored(plainWithKeys(row.sourceKeys, std::vector<std::string>(row.sourceKeys.size()))));
+        const std::string output = m_folder.file("merged.op");
+        const ToolResult run = tool({ "merge", target, source, "-o", output });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, row.message);
+
+        CKnowledgeBase merged;
+        ASSERT_TRUE(merged.Load(output));
+        EXPECT_EQ(fieldOfAll(merged, 0), row.keys);
+        EXPECT_EQ(fieldOfAll(merged, 3), row.authors);
+        EXPECT_EQ(merged.GetHeader().m_strName, "n");
+    }
+}
+
+TEST_F(KbToolTest, MergeInPlaceAndWarnsWhenTheResultWouldNotReadBack)
+{
+    // The target's last entry has no replies, so the appended entry would be read back glued to it.
+    const std::string target = write("target.op",
+        KbGenerator::stored("\x0Bn\x01"
+                            "a\x04 Ann"));
+    const std::string source = write("source.op",
+        KbGenerator::stored("\x01"
+                            "a\x0Ar\x01"
+                            "b\x0Ar"));
+    const ToolResult run = tool({ "merge", target, source, "--output", target });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "appended 1 entry, 1 author text lost a leading blank\n");
+    EXPECT_EQ(run.err,
+        "orvel-kb: warning: entries[0].replies: empty reply list: the next entry would be read back as part of this "
+        "one\n");
+    EXPECT_EQ(TempFolder::readBytes(target),
+        KbGenerator::stored("\x0Bn\x0Bn\x0Bn\x0Bn\x0Bn\x01"
+                            "a\x04"
+                            "Ann\x01"
+                            "b\x0Ar"));
+    EXPECT_EQ(m_folder.names(), (std::vector<std::string> { "source.op", "target.op" }));
+}
+
+TEST_F(KbToolTest, UnreadableOrUnwritableFilesExitOne)
+{
+    const std::string json = write("in.json", document(kEntry));
+    const std::string project = write("good.op", KbGenerator::stored(plainWithKeys({ "a" }, { "" })));
+    const std::string missing = m_folder.file("missing.op");
+    const std::string inMissingFolder = m_folder.file("no/such/folder/out.op");
+    const std::string folder = m_folder.path();
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        { "dump of a missing file", { "dump", missing }, "cannot open '" + missing + "': No such file or directory" },
+        { "dump of a folder", { "dump", folder }, "cannot open '" + folder + "': Is a directory" },
+        { "create from a missing file", { "create", missing, "-o", m_folder.file("x.op") },
+            "cannot open '" + missing + "': No such file or directory" },
+        { "create from a folder", { "create", folder, "-o", m_folder.file("x.op") },
+            "cannot read '" + folder + "': Is a directory" },
+        { "create into a missing folder", { "create", json, "-o", inMissingFolder },
+            "cannot write '" + inMissingFolder + "': No such file or directory" },
+        { "create onto a folder", { "create", json, "-o", folder }, "cannot write '" + folder + "': Is a directory" },
+        { "merge with a missing target", { "merge", missing, project, "-o", m_folder.file("x.op") },
+            "cannot open '" + missing + "': No such file or directory" },
+        { "merge with a missing source", { "merge", project, missing, "-o", m_folder.file("x.op") },
+            "cannot open '" + missing + "': No such file or directory" },
+        { "merge into a missing folder", { "merge", project, project, "-o", inMissingFolder },
+            "cannot write '" + inMissingFolder + "': No such file or directory" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolResult run = tool(row.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "orvel-kb: " + row.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(m_folder.names(), (std::vector<std::string> { "good.op", "in.json" }));
+}
+
+TEST_F(KbToolTest, FailedStandardOutputExitsOne)
+{
+    const std::string project = write("good.op", KbGenerator::stored(plainWithKeys({ "a" }, { "" })));
+    FailingBuffer buffer;
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    std::istringstream in;
+    EXPECT_EQ(KbTool::run({ "dump", project }, out, err, in), 1);
+    EXPECT_TRUE(err.str().starts_with("orvel-kb: cannot write to standard output: ")) << err.str();
+}
+
+TEST(KbToolUsage, BadUsageExitsTwo)
+{
+    struct Row {
+        std::vector<std::string> args;
+        std::string firstLine;
+    };
+    const std::vector<Row> rows = {
+        { { "frob" }, "orvel-kb: unknown command 'frob'" },
+        { { "--frob" }, "orvel-kb: unknown option '--frob'" },
+        { { "dump" }, "orvel-kb: dump: missing FILE" },
+        { { "dump", "a.op", "b.op" }, "orvel-kb: dump: unexpected argument 'b.op'" },
+        { { "dump", "--strict", "a.op" }, "orvel-kb: dump: unknown option '--strict'" },
+        { { "dump", "-o", "x", "a.op" }, "orvel-kb: dump: unknown option '-o'" },
+        { { "create", "in.json" }, "orvel-kb: create: missing -o FILE" },
+        { { "create", "in.json", "-o" }, "orvel-kb: create: option '-o' needs a file name" },
+        { { "create", "-o", "out.op" }, "orvel-kb: create: missing JSON" },
+        { { "create", "in.json", "-o", "a.op", "--output=b.op" }, "orvel-kb: create: the output is given twice" },
+        { { "create", "in.json", "-o", "-" }, "orvel-kb: create: the output must be a file name" },
+        { { "create", "in.json", "-o", "a.op", "-x" }, "orvel-kb: create: unknown option '-x'" },
+        { { "merge", "a.op", "-o", "out.op" }, "orvel-kb: merge: missing SOURCE" },
+        { { "merge", "a.op", "b.op", "c.op", "-o", "out.op" }, "orvel-kb: merge: unexpected argument 'c.op'" },
+        { { "merge", "a.op", "b.op", "--strict", "-o", "out.op" }, "orvel-kb: merge: unknown option '--strict'" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.firstLine);
+        const ToolResult run = tool(row.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), row.firstLine);
+    }
+
+    const ToolResult none = tool({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.err.starts_with("Usage: orvel-kb COMMAND")) << none.err;
+}
+
+TEST(KbToolUsage, HelpExitsZero)
+{
+    struct Row {
+        std::vector<std::string> args;
+        std::string usage;
+    };
+    const std::vector<Row> rows = {
+        { { "--help" }, "Usage: orvel-kb COMMAND [ARGUMENTS]\n" },
+        { { "-h" }, "Usage: orvel-kb COMMAND [ARGUMENTS]\n" },
+        { { "dump", "--help" }, "Usage: orvel-kb dump FILE\n" },
+        { { "create", "-h" }, "Usage: orvel-kb create JSON -o FILE [--strict]\n" },
+        { { "create", "in.json", "--help" }, "Usage: orvel-kb create JSON -o FILE [--strict]\n" },
+        { { "merge", "--help" }, "Usage: orvel-kb merge TARGET SOURCE -o OUT\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.usage);
+        const ToolResult run = tool(row.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.starts_with(row.usage)) << run.out;
+    }
+}
