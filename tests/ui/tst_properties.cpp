@@ -1,5 +1,6 @@
 // The project properties dialog on real widgets: its lines, the edit box that writes to the chosen text, its
 // geometry in dialog units, and how it ends.
+#include "EditorFixture.h"
 #include "KnowledgeBase.h"
 #include "ProjectPropertiesDlg.h"
 #include "PropertiesPicture.h"
@@ -125,6 +126,10 @@ private slots:
     void refusesCharactersOutsideCodePage_data();
     void refusesCharactersOutsideCodePage();
     void refusesPasteOutsideCodePage();
+    void documentCancelKeepsHeaderAndModifiedFlag_data();
+    void documentCancelKeepsHeaderAndModifiedFlag();
+    void documentSaveWritesBackAndMarksModified_data();
+    void documentSaveWritesBackAndMarksModified();
 };
 
 void TestProperties::newProjectShowsDefaultLines()
@@ -534,6 +539,123 @@ void TestProperties::refusesPasteOutsideCodePage()
     QApplication::clipboard()->setText(QString::fromUtf8("вставка"));
     QTest::keyClick(&dlg.m_editHeader, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(dlg.m_strDescription, cp1251("вставка"));
+}
+
+namespace {
+
+bool sameHeader(const KbHeader& a, const KbHeader& b)
+{
+    for (int k = 0; k < 5; ++k) {
+        if (a.GetField(k) != b.GetField(k))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TestProperties::documentCancelKeepsHeaderAndModifiedFlag_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("modifiedBefore");
+    QTest::newRow("Отмена after typing, clean document") << Ending::CancelButton << false;
+    QTest::newRow("Отмена after typing, modified document") << Ending::CancelButton << true;
+    QTest::newRow("Escape after typing") << Ending::EscapeInEdit << false;
+    QTest::newRow("close box after typing") << Ending::CloseBox << false;
+}
+
+void TestProperties::documentCancelKeepsHeaderAndModifiedFlag()
+{
+    QFETCH(Ending, ending);
+    QFETCH(bool, modifiedBefore);
+    fixture::Editor editor;
+    COrvelProjectEditorView* view = editor.newProject();
+    QVERIFY(view);
+    if (modifiedBefore)
+        fixture::typeInto(view, 1, "x");
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    QCOMPARE(doc->IsModified(), modifiedBefore);
+    const KbHeader before = fixture::kbOf(view).GetHeader();
+
+    bool ran = false;
+    editor.prompts.setNextDialogAction([&](QDialog& dialog) {
+        auto* dlg = qobject_cast<CProjectPropertiesDlg*>(&dialog);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ran = true;
+        typeText(&dlg->m_editHeader, QString::fromUtf8("Новое имя"));
+        clickLine(*dlg, 4);
+        typeText(&dlg->m_editHeader, "@x");
+        if (ending == Ending::CancelButton)
+            QTest::mouseClick(button(*dlg, "IDCANCEL"), Qt::LeftButton);
+        else if (ending == Ending::EscapeInEdit)
+            QTest::keyClick(&dlg->m_editHeader, Qt::Key_Escape);
+        else
+            dlg->close();
+        // Had the dialog stayed open, this would accept it and the test would fail.
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(editor.trigger("ID_PROJECT_PROPERTIES"));
+
+    QVERIFY(ran);
+    QCOMPARE(editor.prompts.dialogTitles(), QStringList { QString::fromUtf8("Описание проекта") });
+    QVERIFY(sameHeader(fixture::kbOf(view).GetHeader(), before));
+    QCOMPARE(doc->IsModified(), modifiedBefore);
+}
+
+void TestProperties::documentSaveWritesBackAndMarksModified_data()
+{
+    QTest::addColumn<bool>("typeSomething");
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("Сохранить without any change") << false << Ending::OkButton;
+    QTest::newRow("Enter without any change") << false << Ending::EnterAtOpening;
+    QTest::newRow("Сохранить after typing") << true << Ending::OkButton;
+    QTest::newRow("Enter in the edit box after typing") << true << Ending::EnterInEdit;
+}
+
+void TestProperties::documentSaveWritesBackAndMarksModified()
+{
+    QFETCH(bool, typeSomething);
+    QFETCH(Ending, ending);
+    fixture::Editor editor;
+    COrvelProjectEditorView* view = editor.newProject();
+    QVERIFY(view);
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    QVERIFY(!doc->IsModified());
+    KbHeader expected = fixture::kbOf(view).GetHeader();
+    if (typeSomething) {
+        expected.m_strName = cp1251("Новое имя");
+        expected.m_strAuthorMail += "@x";
+    }
+
+    editor.prompts.setNextDialogAction([&](QDialog& dialog) {
+        auto* dlg = qobject_cast<CProjectPropertiesDlg*>(&dialog);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        if (typeSomething) {
+            typeText(&dlg->m_editHeader, QString::fromUtf8("Новое имя"));
+            clickLine(*dlg, 4);
+            typeText(&dlg->m_editHeader, "@x");
+        }
+        if (ending == Ending::OkButton)
+            QTest::mouseClick(button(*dlg, "IDOK"), Qt::LeftButton);
+        else if (ending == Ending::EnterInEdit)
+            QTest::keyClick(&dlg->m_editHeader, Qt::Key_Return);
+        else
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
+        // Had the dialog stayed open, this would reject it and the test would fail.
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(editor.trigger("ID_PROJECT_PROPERTIES"));
+
+    QVERIFY(sameHeader(fixture::kbOf(view).GetHeader(), expected));
+    QVERIFY(doc->IsModified());
+
+    // So closing the project asks whether to save it.
+    editor.prompts.setNextAnswer(Prompts::Answer::No);
+    QVERIFY(editor.trigger("ID_FILE_CLOSE"));
+    QCOMPARE(editor.prompts.questions().size(), 1);
+    QVERIFY(editor.prompts.allAnswersUsed());
 }
 
 QTEST_MAIN(TestProperties)
