@@ -19,15 +19,7 @@ namespace {
 
 const char* const kLabels[5] = { "Название: ", "Описание: ", "Имя собеседника: ", "Автор: ", "Мыло автора: " };
 
-std::string cp1251(const QString& text)
-{
-    return TextCodec::fromQString(text).value();
-}
-
-std::string cp1251(const char* utf8)
-{
-    return cp1251(QString::fromUtf8(utf8));
-}
+using fixture::cp1251;
 
 std::string& textOf(CProjectPropertiesDlg& dlg, int k)
 {
