@@ -1,0 +1,280 @@
+#include "MainFrame.h"
+
+#include "Artwork.h"
+#include "KeyboardIndicator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+
+// The status-bar prompt of a command: its string up to "\n".
+QString promptOf(int id)
+{
+    const char* text = findString(id);
+    return text ? QString::fromUtf8(text).section(QLatin1Char('\n'), 0, 0) : QString();
+}
+
+// The tool tip of a command: its string after "\n"; empty when it has none.
+QString toolTipOf(int id)
+{
+    const char* text = findString(id);
+    return text ? QString::fromUtf8(text).section(QLatin1Char('\n'), 1) : QString();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : MainFrame(parent)
+{
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::LoadFrame(int nIDResource)
+{
+    const char* title = findString(nIDResource);
+    if (!title || !PreCreateWindow())
+        return false;
+    SetFrameTitle(QString::fromUtf8(title));
+    if (OnCreate() == -1)
+        return false;
+    createMenus();
+    createAccelerators();
+    UpdateCommandUI();
+    return true;
+}
+
+QAction* CMainFrame::toolBarAction(int id) const
+{
+    for (QAction* action : m_wndToolBar.actions()) {
+        if (!action->isSeparator() && GetActions(id).contains(action))
+            return action;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::PreCreateWindow()
+{
+    setWindowIcon(Artwork::icon(IDR_MAINFRAME));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    // The bars are fixed parts of the frame: no menu of Qt's own to hide or show them.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    return true;
+}
+
+int CMainFrame::OnCreate()
+{
+    if (!createToolBar())
+        return -1;
+    if (!createCreditBar())
+        return -1;
+    if (!createStatusBar())
+        return -1;
+    return 0;
+}
+
+bool CMainFrame::createToolBar()
+{
+    m_wndToolBar.setObjectName(QStringLiteral("AFX_IDW_TOOLBAR"));
+    m_wndToolBar.setWindowTitle(QString::fromUtf8(kMainViewItems[0].text).remove(QLatin1Char('&')));
+    m_wndToolBar.setMovable(true);
+    m_wndToolBar.setFloatable(false);
+    m_wndToolBar.setAllowedAreas(Qt::TopToolBarArea);
+    m_wndToolBar.setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_wndToolBar.setIconSize(QSize(Artwork::kToolImageWidth, Artwork::kToolImageHeight));
+    for (const ToolBarButton& button : kToolBarButtons) {
+        if (button.id == ID_SEPARATOR) {
+            m_wndToolBar.addSeparator();
+            continue;
+        }
+        const QImage image = Artwork::toolImage(button.image);
+        if (image.isNull())
+            return false;
+        QAction* action = commandAction(button.id, nullptr);
+        action->setIcon(QIcon(QPixmap::fromImage(image)));
+        m_wndToolBar.addAction(action);
+        auto* toolButton = qobject_cast<QToolButton*>(m_wndToolBar.widgetForAction(action));
+        if (!toolButton)
+            return false;
+        // An action's tool tip falls back to its text; a command without a string shows none at all.
+        if (toolTipOf(button.id).isEmpty()) {
+            m_buttonsWithoutTip.append(toolButton);
+            toolButton->installEventFilter(this);
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, &m_wndToolBar);
+    SetToolBar(&m_wndToolBar);
+    return true;
+}
+
+bool CMainFrame::createCreditBar()
+{
+    m_wndDlgBar.setObjectName(QStringLiteral("AFX_IDW_DIALOGBAR"));
+    m_wndDlgBar.setWindowTitle(QString::fromUtf8(kCreditText));
+    m_wndDlgBar.setMovable(true);
+    m_wndDlgBar.setFloatable(false);
+    m_wndDlgBar.setAllowedAreas(Qt::TopToolBarArea);
+    m_wndCreditText.setObjectName(QStringLiteral("IDD_CREDIT_BAR"));
+    m_wndCreditText.setText(QString::fromUtf8(kCreditText));
+    m_wndCreditText.setContentsMargins(6, 0, 6, 0);
+    m_wndDlgBar.addWidget(&m_wndCreditText);
+    addToolBar(Qt::TopToolBarArea, &m_wndDlgBar);
+    return true;
+}
+
+bool CMainFrame::createStatusBar()
+{
+    m_wndStatusBar.setObjectName(QStringLiteral("AFX_IDW_STATUS_BAR"));
+    setStatusBar(&m_wndStatusBar);
+
+    // Each indicator's first text comes from the string of its id; without it there is no status bar.
+    const char* entryText = findString(ID_INDICATOR_ENTRY);
+    const char* capsText = findString(ID_INDICATOR_CAPS);
+    const char* idleText = findString(AFX_IDS_IDLEMESSAGE);
+    if (!entryText || !capsText || !idleText)
+        return false;
+
+    m_wndEntryPane.setObjectName(QStringLiteral("ID_INDICATOR_ENTRY"));
+    m_wndEntryPane.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_wndEntryPane.setAlignment(Qt::AlignCenter);
+    m_wndEntryPane.setText(QString::fromUtf8(entryText));
+    m_wndEntryPane.setFixedWidth(kEntryPaneWidth);
+    AddPane(ID_INDICATOR_ENTRY, &m_wndEntryPane);
+
+    // The Caps Lock pane is as wide as "CAP" and keeps that width while it is empty.
+    m_wndCapsPane.setObjectName(QStringLiteral("ID_INDICATOR_CAPS"));
+    m_wndCapsPane.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_wndCapsPane.setAlignment(Qt::AlignCenter);
+    const QFontMetrics metrics(m_wndCapsPane.font());
+    m_wndCapsPane.setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(capsText)) + 2 * m_wndCapsPane.frameWidth()
+        + 2 * metrics.averageCharWidth());
+    AddPane(ID_INDICATOR_CAPS, &m_wndCapsPane);
+    updateCapsLockPane();
+
+    SetIdleMessage(QString::fromUtf8(idleText));
+    return true;
+}
+
+void CMainFrame::createMenus()
+{
+    for (const MenuResource& menu : kMainMenu)
+        m_mainMenus.append(createMenu(menu));
+    for (const MenuResource& menu : kProjectMenu)
+        m_projectMenus.append(createMenu(menu));
+    SetMenuSets(m_mainMenus, m_projectMenus);
+    SetWindowMenu(m_projectMenus.value(kProjectWindowMenuIndex));
+}
+
+QMenu* CMainFrame::createMenu(const MenuResource& resource)
+{
+    auto* menu = new QMenu(QString::fromUtf8(resource.title), this);
+    for (const MenuItemResource& item : resource.items) {
+        if (item.id == ID_SEPARATOR) {
+            menu->addSeparator();
+        } else if (item.id == ID_FILE_MRU_FILE1) {
+            // Each File menu has its own place for the recent files, greyed while the list is empty.
+            auto* placeholder = new QAction(QString::fromUtf8(item.text), menu);
+            placeholder->setObjectName(QString::fromUtf8(findCommandName(item.id)));
+            placeholder->setStatusTip(promptOf(item.id));
+            menu->addAction(placeholder);
+            RegisterCommand(item.id, placeholder);
+        } else {
+            menu->addAction(commandAction(item.id, item.text));
+        }
+    }
+    return menu;
+}
+
+QAction* CMainFrame::commandAction(int id, const char* text)
+{
+    const QString wanted = text ? QString::fromUtf8(text) : QString();
+    for (QAction* action : GetActions(id)) {
+        if (!m_commandActions.contains(action))
+            continue;
+        // An action made for the tool bar or a key takes its text from the first menu that shows it.
+        if (action->text().isEmpty())
+            action->setText(wanted);
+        if (wanted.isEmpty() || action->text() == wanted)
+            return action;
+    }
+    // The two View menus name the status bar toggle differently, so that command has an action per text.
+    auto* action = new QAction(wanted, this);
+    action->setObjectName(QString::fromUtf8(findCommandName(id)));
+    action->setStatusTip(promptOf(id));
+    const QString tip = toolTipOf(id);
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
+    m_commandActions.append(action);
+    RegisterCommand(id, action);
+    return action;
+}
+
+void CMainFrame::createAccelerators()
+{
+    for (const Accelerator& accelerator : kAccelerators) {
+        QAction* action = commandAction(accelerator.id, nullptr);
+        action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        // Bound to the frame itself, so that the key works whichever menu set or bar is shown.
+        addAction(action);
+    }
+    auto* undo = new QAction(this);
+    undo->setObjectName(QString::fromUtf8(findCommandName(ID_EDIT_UNDO)));
+    undo->setShortcut(QKeySequence(QString::fromLatin1(kUndoAlternateKeys)));
+    undo->setShortcutContext(Qt::WindowShortcut);
+    connect(undo, &QAction::triggered, this, &CMainFrame::undoInFocusedEdit);
+    addAction(undo);
+}
+
+void CMainFrame::undoInFocusedEdit()
+{
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (edit && !edit->isReadOnly() && isAncestorOf(edit))
+        edit->undo();
+}
+
+void CMainFrame::updateCapsLockPane()
+{
+    const bool on = KeyboardIndicator::capsLock().value_or(false);
+    const QString text = on ? QString::fromUtf8(findString(ID_INDICATOR_CAPS)) : QString();
+    if (m_wndCapsPane.text() != text)
+        SetPaneText(ID_INDICATOR_CAPS, text);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        updateCapsLockPane();
+    return MainFrame::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_buttonsWithoutTip.contains(watched))
+        return true;
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched == windowHandle())
+        updateCapsLockPane();
+    return MainFrame::eventFilter(watched, event);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    MainFrame::showEvent(event);
+    // Every key of this window passes its native window first, whichever child has the focus.
+    if (!m_watchingWindow && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        m_watchingWindow = true;
+    }
+    updateCapsLockPane();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The framework's frame of the same file name.
+#include "../framework/MainFrame.h"
+
+#include "AppResource.h"
+
+#include <QLabel>
+#include <QList>
+#include <QStatusBar>
+#include <QToolBar>
+
+class QAction;
+class QMenu;
+
+// The main window of the editor: the area of project windows, the tool bar with the credit bar beside it,
+// the status bar with its message area, entry-index pane and Caps Lock pane, and menus 128 and 129.
+class CMainFrame : public MainFrame {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Creates the frame from resource nIDResource (IDR_MAINFRAME): maximized, titled, with its bars, menus and
+    // accelerators. False when a part cannot be made; the frame must then not be shown.
+    bool LoadFrame(int nIDResource);
+
+    // The action of the tool bar's button for command id, or null.
+    QAction* toolBarAction(int id) const;
+    // The menus of the menu bar while no project window is active (128) and while one is (129).
+    const QList<QMenu*>& mainMenus() const { return m_mainMenus; }
+    const QList<QMenu*>& projectMenus() const { return m_projectMenus; }
+
+protected:
+    // Sets the frame's style: maximized, with the frame title and the program icon. False refuses the frame.
+    bool PreCreateWindow();
+    // Builds the bars, in the order the frame has always made them; -1 when one cannot be made.
+    int OnCreate();
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool createToolBar();
+    bool createCreditBar();
+    bool createStatusBar();
+    void createMenus();
+    QMenu* createMenu(const MenuResource& resource);
+    QAction* commandAction(int id, const char* text);
+    void createAccelerators();
+    void undoInFocusedEdit();
+    void updateCapsLockPane();
+
+    QStatusBar m_wndStatusBar;
+    QToolBar m_wndToolBar;
+    QToolBar m_wndDlgBar;
+    QLabel m_wndCreditText;
+    QLabel m_wndEntryPane;
+    QLabel m_wndCapsPane;
+
+    QList<QMenu*> m_mainMenus;
+    QList<QMenu*> m_projectMenus;
+    // One action per command shared by the menus and the tool bar, so one shortcut never fires twice.
+    QList<QAction*> m_commandActions;
+    QList<QObject*> m_buttonsWithoutTip;
+    bool m_watchingWindow = false;
+};
