@@ -19,6 +19,8 @@ public:
     explicit InstanceChannel(QString name, QObject* parent = nullptr);
     ~InstanceChannel() override;
 
+    // The name this channel was made with.
+    const QString& name() const { return m_name; }
     // The base name of the running executable, which every start of the same editor shares.
     static QString executableName();
     // The folder of this user's sockets: $XDG_RUNTIME_DIR when it is the user's own with mode 0700, else a folder

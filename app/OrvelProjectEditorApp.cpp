@@ -1,0 +1,191 @@
+#include "OrvelProjectEditorApp.h"
+
+#include "AboutDlg.h"
+#include "AppResource.h"
+#include "ChildFrame.h"
+#include "DocTemplate.h"
+#include "MainFrame.h"
+#include "OrvelProjectEditorDoc.h"
+#include "OrvelProjectEditorView.h"
+#include "Prompts.h"
+#include "ShellRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(InstanceChannel::executableName()), qPrintable(text));
+}
+
+} // namespace
+
+COrvelProjectEditorApp::COrvelProjectEditorApp(QStringList arguments, QString channelName)
+    : m_cmdInfo(CommandLineInfo::parse(arguments))
+    , m_channel(std::move(channelName))
+{
+    // The application title names the settings and captions every message box.
+    QCoreApplication::setApplicationName(QString::fromUtf8(findString(AFX_IDS_APP_TITLE)));
+    addCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    connect(&m_channel, &InstanceChannel::openRequested, this, &COrvelProjectEditorApp::OnShellOpen);
+}
+
+COrvelProjectEditorApp::~COrvelProjectEditorApp()
+{
+    // The windows go before the documents that the base class owns.
+    CloseAllDocuments();
+    m_mainFrame.reset();
+}
+
+bool COrvelProjectEditorApp::InitInstance()
+{
+    // A second start with files hands them to the editor that runs already, before it makes anything of its own.
+    if (m_cmdInfo.m_nShellCommand == CommandLineInfo::ShellCommand::FileOpen) {
+        switch (InstanceChannel::sendOpenRequests(m_channel.name(), m_cmdInfo.m_paths)) {
+        case InstanceChannel::HandOver::Delivered:
+            m_exitCode = ExitSuccess;
+            return false;
+        case InstanceChannel::HandOver::Failed:
+            printError(QStringLiteral("the running editor did not take all the files"));
+            m_exitCode = ExitFailure;
+            return false;
+        case InstanceChannel::HandOver::NoEditor:
+            break;
+        }
+    }
+
+    SetRegistryKey(QString::fromLatin1(kRegistryKey));
+    LoadStdProfileSettings(4);
+
+    AddDocTemplate(std::make_unique<DocTemplate>(IDR_PROJECTTYPE, QString::fromLatin1(kProjectDocString),
+        DocTemplate::Factories {
+            [] { return std::make_unique<COrvelProjectEditorDoc>(); },
+            [] { return std::make_unique<CChildFrame>(); },
+            [](Document* document) {
+                return std::make_unique<COrvelProjectEditorView>(static_cast<COrvelProjectEditorDoc*>(document));
+            },
+        }));
+
+    m_mainFrame = std::make_unique<CMainFrame>();
+    if (!m_mainFrame->LoadFrame(IDR_MAINFRAME)) {
+        m_mainFrame.reset();
+        m_exitCode = ExitFailure;
+        return false;
+    }
+    SetMainWnd(m_mainFrame.get());
+
+    m_mainFrame->DragAcceptFiles(true);
+    m_channel.listen();
+    ShellRegistration::forCurrentUser().RegisterShellFileTypes();
+
+    if (!ProcessShellCommand(m_cmdInfo))
+        return false;
+
+    // Maximized whatever state or geometry the launcher asked for.
+    m_mainFrame->setWindowState(m_mainFrame->windowState() & ~Qt::WindowMinimized);
+    m_mainFrame->showMaximized();
+    m_mainFrame->update();
+    m_bMainWindowShown = true;
+
+    for (const QString& path : std::exchange(m_pendingOpenRequests, {}))
+        OnShellOpen(path);
+    return true;
+}
+
+int COrvelProjectEditorApp::ExitInstance()
+{
+    if (!m_bUnregistering)
+        Application::ExitInstance();
+    return m_exitCode;
+}
+
+void COrvelProjectEditorApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg(GetMainWnd());
+    Prompts::instance().runDialog(aboutDlg);
+}
+
+bool COrvelProjectEditorApp::ProcessShellCommand(const CommandLineInfo& info)
+{
+    using Command = CommandLineInfo::ShellCommand;
+    switch (info.m_nShellCommand) {
+    case Command::FileNew:
+        // A failed New leaves the program running without a project.
+        OnFileNew();
+        return true;
+    case Command::FileOpen:
+        if (OpenDocumentFile(info.m_strFileName))
+            return true;
+        m_exitCode = ExitFailure;
+        return false;
+    case Command::FileDDE:
+        // No project: the desktop's open request brings it.
+        return true;
+    case Command::FilePrint:
+    case Command::FilePrintTo:
+        printError(QStringLiteral("printing is not supported"));
+        m_exitCode = ExitUnsupported;
+        return false;
+    case Command::AppUnregister: {
+        m_bUnregistering = true;
+        const bool removed = Unregister();
+        if (!info.m_bRunEmbedded) {
+            Prompts::instance().showMessage(
+                GetMainWnd(), QString::fromLatin1(removed ? kUnregisterDone : kUnregisterFailed));
+        }
+        m_exitCode = removed ? ExitSuccess : ExitFailure;
+        return false;
+    }
+    }
+    return false;
+}
+
+bool COrvelProjectEditorApp::Unregister()
+{
+    bool removed = ShellRegistration::forCurrentUser().UnregisterShellFileTypes();
+
+    QString settingsPath;
+    {
+        QSettings settings;
+        settingsPath = settings.fileName();
+    }
+    const QFileInfo settingsFile(settingsPath);
+    if (settingsFile.exists() && !QFile::remove(settingsPath))
+        removed = false;
+    // The maker's folder goes too once nothing else of the maker is left in it.
+    const QDir makerFolder = settingsFile.absoluteDir();
+    if (makerFolder.dirName() == QString::fromLatin1(kRegistryKey) && makerFolder.exists()
+        && makerFolder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        QDir().rmdir(makerFolder.absolutePath());
+    return removed;
+}
+
+void COrvelProjectEditorApp::OnShellOpen(const QString& path)
+{
+    // A request that comes while start-up still runs (during a message box of it) waits for the main window.
+    if (!m_bMainWindowShown) {
+        m_pendingOpenRequests.append(path);
+        return;
+    }
+    bringMainWindowToFront();
+    OpenDocumentFile(path);
+}
+
+void COrvelProjectEditorApp::bringMainWindowToFront()
+{
+    MainFrame* mainWindow = GetMainWnd();
+    if (!mainWindow)
+        return;
+    if (mainWindow->isMinimized())
+        mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    mainWindow->show();
+    mainWindow->raise();
+    mainWindow->activateWindow();
+}

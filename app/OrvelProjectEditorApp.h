@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Application.h"
+#include "CommandLineInfo.h"
+#include "InstanceChannel.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CMainFrame;
+
+// The editor's one application object: its start-up (settings, the project template, the main window, drops,
+// open requests from the desktop, the desktop registration, the command line) and the About command.
+class COrvelProjectEditorApp : public Application {
+    Q_OBJECT
+public:
+    // Exit statuses of the program.
+    enum ExitCode { ExitSuccess = 0, ExitFailure = 1, ExitUnsupported = 2 };
+
+    // The document string of the project template: seven fields, the first (window title) empty.
+    static constexpr const char* kProjectDocString
+        = "\nProject\nProject\norvel Project Files (*.op)\n.op\norvelProject.Document\norvel Project";
+    static constexpr const char* kRegistryKey = "Fasko lab";
+    static constexpr const char* kUnregisterDone
+        = "System registry entries have been removed and the INI file (if any) was deleted.";
+    static constexpr const char* kUnregisterFailed
+        = "Some system registry entries could not be removed; the INI file may remain.";
+
+    // arguments: the command line after the program name, Qt's own arguments taken out. channelName: the
+    // open-request channel shared by every start of this executable.
+    explicit COrvelProjectEditorApp(QStringList arguments = QCoreApplication::arguments().mid(1),
+        QString channelName = InstanceChannel::executableName());
+    ~COrvelProjectEditorApp() override;
+
+    // The start-up steps in their order; false ends the program with exitCode() and no window shown.
+    bool InitInstance() override;
+    // Writes the recent files back unless the program was started to unregister; the result is the exit status.
+    int ExitInstance() override;
+
+    // ID_APP_ABOUT: runs the About box modally.
+    void OnAppAbout();
+
+    // The exit status of the run so far.
+    int exitCode() const { return m_exitCode; }
+    const CommandLineInfo& commandLine() const { return m_cmdInfo; }
+    // The channel on which the desktop's open requests arrive; listening unless another editor took it.
+    InstanceChannel& instanceChannel() { return m_channel; }
+    CMainFrame* mainFrame() const { return m_mainFrame.get(); }
+
+private:
+    // Carries out the command line; false ends the program.
+    bool ProcessShellCommand(const CommandLineInfo& info);
+    // Removes the desktop registration and the settings; true when nothing of them is left.
+    bool Unregister();
+    // An open request from the desktop: the main window comes to the front, then the file opens by path.
+    void OnShellOpen(const QString& path);
+    void bringMainWindowToFront();
+
+    CommandLineInfo m_cmdInfo;
+    InstanceChannel m_channel;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    QStringList m_pendingOpenRequests;
+    bool m_bMainWindowShown = false;
+    bool m_bUnregistering = false;
+    int m_exitCode = ExitSuccess;
+};
