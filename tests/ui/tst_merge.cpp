@@ -1,0 +1,263 @@
+// The merge command on real widgets: the prompt it asks, what a source file does to the project's entries and
+// authors, the list afterwards, and when the project counts as modified.
+#include "EditorFixture.h"
+
+#include <QDir>
+
+using namespace fixture;
+
+namespace {
+
+// Keys and author of an entry, as the merge cases look at them.
+struct KeyAuthor {
+    const char* keys;
+    const char* author;
+};
+
+KbEntry keyed(const KeyAuthor& ka)
+{
+    return entry(ka.keys, "|второй", "|третий", ka.author, "|ответ");
+}
+
+std::vector<KbEntry> entriesOf(const std::vector<KeyAuthor>& list)
+{
+    std::vector<KbEntry> entries;
+    for (const KeyAuthor& ka : list)
+        entries.push_back(keyed(ka));
+    return entries;
+}
+
+struct MergeCase {
+    const char* name;
+    std::vector<KeyAuthor> target;
+    std::vector<KeyAuthor> source;
+    std::vector<KeyAuthor> expected;
+};
+
+const MergeCase kCases[] = {
+    { "one leading blank is removed", { { "|a", " Имя" }, { "|b", "Петя" } }, { { "|a", "Кто-то" } },
+        { { "|a", "Имя" }, { "|b", "Петя" } } },
+    { "two blanks and two matching entries: both go", { { "|a", "  Имя" } }, { { "|a", "" }, { "|a", "" } },
+        { { "|a", "Имя" } } },
+    { "two blanks and one matching entry: one stays", { { "|a", "  Имя" } }, { { "|a", "" } }, { { "|a", " Имя" } } },
+    { "a single blank becomes empty", { { "|a", " " } }, { { "|a", "x" } }, { { "|a", "" } } },
+    { "a blank inside the author stays", { { "|a", "Имя Фамилия" } }, { { "|a", "" } }, { { "|a", "Имя Фамилия" } } },
+    { "a new key list is appended with its blanks", { { "|a", "Имя" } }, { { "|new", "  Новый" } },
+        { { "|a", "Имя" }, { "|new", "  Новый" } } },
+    { "the first match only loses a blank", { { "|a", " Один" }, { "|a", " Два" } }, { { "|a", "" } },
+        { { "|a", "Один" }, { "|a", " Два" } } },
+    { "two new entries with one key list: the second meets the appended copy", { { "|a", "Имя" } },
+        { { "|new", " Первый" }, { "|new", "Второй" } }, { { "|a", "Имя" }, { "|new", "Первый" } } },
+    { "letter case and item order make other keys", { { "|a", "Имя" }, { "|a|b", "Имя" } },
+        { { "|A", "1" }, { "|b|a", "2" }, { "|a ", "3" } },
+        { { "|a", "Имя" }, { "|a|b", "Имя" }, { "|A", "1" }, { "|b|a", "2" }, { "|a ", "3" } } },
+};
+
+} // namespace
+
+class TestMerge : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void merge_data();
+    void merge();
+    void appendedEntryKeepsAllFiveTexts();
+    void askedWithTheOpenPrompt();
+    void cancelledPromptChangesNothing();
+    void projectsOwnFile();
+    void zeroByteSource_data();
+    void zeroByteSource();
+    void unreadableSourceChangesNothing();
+    void listKeepsItsFieldAndSelectsTheFirstLine();
+
+private:
+    COrvelProjectEditorView* openProject(const std::vector<KbEntry>& entries);
+    QString writeSource(const std::vector<KbEntry>& entries);
+    bool mergeFrom(const QString& path);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Editor> m_editor;
+};
+
+void TestMerge::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_editor = std::make_unique<Editor>();
+}
+
+void TestMerge::cleanup()
+{
+    m_editor.reset();
+    m_dir.reset();
+}
+
+COrvelProjectEditorView* TestMerge::openProject(const std::vector<KbEntry>& entries)
+{
+    const QString path = m_dir->filePath("project.op");
+    if (!writeProject(path, entries))
+        return nullptr;
+    return m_editor->open(path);
+}
+
+QString TestMerge::writeSource(const std::vector<KbEntry>& entries)
+{
+    const QString path = m_dir->filePath("update.op");
+    return writeProject(path, entries) ? path : QString();
+}
+
+bool TestMerge::mergeFrom(const QString& path)
+{
+    m_editor->prompts.setNextFileName(path);
+    return m_editor->trigger("ID_ADD_FROM_FILE");
+}
+
+void TestMerge::merge_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kCases)); ++i)
+        QTest::newRow(kCases[i].name) << i;
+}
+
+void TestMerge::merge()
+{
+    QFETCH(int, index);
+    const MergeCase& c = kCases[index];
+    COrvelProjectEditorView* view = openProject(entriesOf(c.target));
+    QVERIFY(view);
+    QVERIFY(mergeFrom(writeSource(entriesOf(c.source))));
+
+    const CKnowledgeBase& kb = kbOf(view);
+    QCOMPARE(kb.GetCount(), int(c.expected.size()));
+    QStringList expectedLines;
+    for (int i = 0; i < kb.GetCount(); ++i) {
+        QCOMPARE(kb.GetEntry(i).m_strKeys, cp1251(c.expected[i].keys));
+        QCOMPARE(kb.GetEntry(i).m_strAuthor, cp1251(c.expected[i].author));
+        expectedLines << QString::fromUtf8(c.expected[i].keys);
+    }
+    QCOMPARE(lines(view), expectedLines);
+    QVERIFY(view->GetDocument()->IsModified());
+}
+
+void TestMerge::appendedEntryKeepsAllFiveTexts()
+{
+    COrvelProjectEditorView* view = openProject({ entry("|a"), entry("|b") });
+    QVERIFY(view);
+    const KbEntry fresh = entry("|новый|ключ", "|второй", "|третий", " Автор", "|Ответ, _NAME_!");
+    QVERIFY(mergeFrom(writeSource({ entry("|a", "|x", "|y", "z", "|w"), fresh })));
+    QCOMPARE(kbOf(view).GetCount(), 3);
+    QCOMPARE(kbOf(view).GetEntry(2), fresh);
+    // The other texts of a matching source entry are not used.
+    QCOMPARE(kbOf(view).GetEntry(0), entry("|a"));
+    QCOMPARE(lines(view).last(), QStringLiteral("|новый|ключ"));
+}
+
+void TestMerge::askedWithTheOpenPrompt()
+{
+    COrvelProjectEditorView* view = openProject({ entry("|a") });
+    QVERIFY(view);
+    QVERIFY(mergeFrom(QString()));
+    QCOMPARE(m_editor->prompts.fileRequests().size(), 1);
+    const Prompts::FileRequest& request = m_editor->prompts.fileRequests().first();
+    QCOMPARE(request.title, QStringLiteral("Open"));
+    QCOMPARE(request.fileName, QStringLiteral("update.op"));
+    QCOMPARE(request.filters,
+        (QStringList { QStringLiteral("orvel Project Files (*.op)"), QStringLiteral("All Files (*.*)") }));
+    QVERIFY(request.mustExist);
+}
+
+void TestMerge::cancelledPromptChangesNothing()
+{
+    COrvelProjectEditorView* view = openProject({ entry("|a", "", "", " Имя"), entry("|b") });
+    QVERIFY(view);
+    clickLine(view, 1);
+    QVERIFY(mergeFrom(QString()));
+    QCOMPARE(kbOf(view).GetCount(), 2);
+    QCOMPARE(kbOf(view).GetEntry(0).m_strAuthor, cp1251(" Имя"));
+    QCOMPARE(view->currentEntry(), 1);
+    QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestMerge::projectsOwnFile()
+{
+    const std::vector<KbEntry> entries
+        = { entry("|a", "", "", " Один"), entry("|b", "", "", "Два"), entry("|c", "", "", "  Три") };
+    COrvelProjectEditorView* view = openProject(entries);
+    QVERIFY(view);
+    QVERIFY(mergeFrom(m_dir->filePath("project.op")));
+    const CKnowledgeBase& kb = kbOf(view);
+    QCOMPARE(kb.GetCount(), 3);
+    QCOMPARE(kb.GetEntry(0).m_strAuthor, cp1251("Один"));
+    QCOMPARE(kb.GetEntry(1).m_strAuthor, cp1251("Два"));
+    QCOMPARE(kb.GetEntry(2).m_strAuthor, cp1251(" Три"));
+    QVERIFY(view->GetDocument()->IsModified());
+}
+
+void TestMerge::zeroByteSource_data()
+{
+    QTest::addColumn<QString>("firstKeys");
+    QTest::addColumn<int>("count");
+    QTest::newRow("no entry with empty keys: one empty entry appended") << "|a" << 3;
+    QTest::newRow("an entry with empty keys: nothing appended") << "" << 2;
+}
+
+void TestMerge::zeroByteSource()
+{
+    QFETCH(QString, firstKeys);
+    QFETCH(int, count);
+    COrvelProjectEditorView* view = openProject({ entry(firstKeys.toUtf8().constData()), entry("|b") });
+    QVERIFY(view);
+    const QString path = m_dir->filePath("empty.op");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(mergeFrom(path));
+    QCOMPARE(kbOf(view).GetCount(), count);
+    if (count == 3)
+        QCOMPARE(kbOf(view).GetEntry(2), KbEntry());
+    QCOMPARE(lines(view).size(), count);
+    QVERIFY(view->GetDocument()->IsModified());
+}
+
+void TestMerge::unreadableSourceChangesNothing()
+{
+    COrvelProjectEditorView* view = openProject({ entry("|a", "", "", " Имя"), entry("|b"), entry("|c") });
+    QVERIFY(view);
+    clickRadio(view, 3);
+    clickLine(view, 2);
+    // A folder: the file cannot be read, so the source keeps no entries.
+    QVERIFY(QDir(m_dir->path()).mkdir("folder.op"));
+    QVERIFY(mergeFrom(m_dir->filePath("folder.op")));
+    QCOMPARE(kbOf(view).GetCount(), 3);
+    QCOMPARE(kbOf(view).GetEntry(0).m_strAuthor, cp1251(" Имя"));
+    QCOMPARE(view->currentEntry(), 2);
+    QCOMPARE(selectedLine(view), 2);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("2"));
+    QVERIFY(!view->GetDocument()->IsModified());
+    QVERIFY(m_editor->prompts.messages().isEmpty());
+}
+
+void TestMerge::listKeepsItsFieldAndSelectsTheFirstLine()
+{
+    COrvelProjectEditorView* view
+        = openProject({ entry("|a", "", "", "Аня"), entry("|b", "", "", "Боря"), entry("|c", "", "", "Вера") });
+    QVERIFY(view);
+    clickRadio(view, 3);
+    clickLine(view, 2);
+    QVERIFY(mergeFrom(writeSource({ entry("|d", "", "", "Гена") })));
+    QCOMPARE(view->shownField(), 3);
+    QVERIFY(radio(view, 3).isChecked());
+    QCOMPARE(lines(view),
+        (QStringList {
+            QStringLiteral("Аня"), QStringLiteral("Боря"), QStringLiteral("Вера"), QStringLiteral("Гена") }));
+    QCOMPARE(selectedLine(view), 0);
+    QCOMPARE(view->currentEntry(), 0);
+    QCOMPARE(editTexts(view), fieldTexts(kbOf(view).GetEntry(0)));
+    QCOMPARE(m_editor->paneText(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestMerge)
+#include "tst_merge.moc"

@@ -1,0 +1,695 @@
+// The entry editor view on real widgets in a real main frame: the list and its selection, the write-through of
+// the edits, adding and deleting, the radio buttons, what marks the project modified, the layout, Enter, the
+// edits' text rules, and several windows on one project.
+#include "EditorFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+
+using namespace fixture;
+
+namespace {
+
+// Four entries with a different text in every field, and one empty third list.
+std::vector<KbEntry> fourEntries()
+{
+    return {
+        entry("|привет|hi", "|я|сказал", "", " Маша", "|Здравствуй!|Привет, _NAME_!"),
+        entry("|пока", "|ну", "|до|встречи", "Петя", "|Пока!"),
+        entry("|как дела", "|как", "|дела", "  Оля", "|Хорошо"),
+        entry("|погода", "|на|улице", "|дождь", "Ваня", "|Сыро"),
+    };
+}
+
+} // namespace
+
+class TestView : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newProjectShowsTheDefaultEntry();
+    void deleteIsRefusedWithOneEntry();
+    void deleteSelectsTheLineThatTookItsPlace_data();
+    void deleteSelectsTheLineThatTookItsPlace();
+    void clickedLineBecomesCurrent();
+    void typingChangesOnlyTheShownFieldsLine_data();
+    void typingChangesOnlyTheShownFieldsLine();
+    void everyKindOfEditIsWrittenBack_data();
+    void everyKindOfEditIsWrittenBack();
+    void addedEntryAndItsLine_data();
+    void addedEntryAndItsLine();
+    void radioAlreadyOnRefillsAndSelectsTheFirstLine();
+    void radiosFormOneGroup();
+    void whatMarksTheProjectModified_data();
+    void whatMarksTheProjectModified();
+    void layout_data();
+    void layout();
+    void layoutFollowsTheWindow();
+    void enterIssuesTheSearch_data();
+    void enterIssuesTheSearch();
+    void accessibleNames();
+    void megabyteReplyListSurvivesEditing();
+    void characterOutsideTheCodePageIsRefused();
+    void commandsFollowTheActiveWindow();
+
+    void typingInOneWindowShowsInTheOther();
+    void deletingInOneWindowMovesTheOther_data();
+    void deletingInOneWindowMovesTheOther();
+    void addingInOneWindowShowsInTheOther();
+    void otherWindowNeverWritesBackAStaleText();
+    void otherWindowKeepsItsFieldAndSearchText();
+
+private:
+    COrvelProjectEditorView* openFour();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Editor> m_editor;
+};
+
+void TestView::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_editor = std::make_unique<Editor>();
+}
+
+void TestView::cleanup()
+{
+    m_editor.reset();
+    m_dir.reset();
+}
+
+COrvelProjectEditorView* TestView::openFour()
+{
+    const QString path = m_dir->filePath("four.op");
+    if (!writeProject(path, fourEntries()))
+        return nullptr;
+    return m_editor->open(path);
+}
+
+void TestView::newProjectShowsTheDefaultEntry()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    QVERIFY(view);
+    CKnowledgeBase defaults;
+    defaults.InitDefaults();
+    const KbEntry& first = defaults.GetEntry(0);
+
+    QCOMPARE(lines(view), QStringList { TextCodec::toQString(first.m_strKeys) });
+    QCOMPARE(selectedLine(view), 0);
+    QCOMPARE(view->currentEntry(), 0);
+    QCOMPARE(view->shownField(), 0);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("0"));
+    QCOMPARE(editTexts(view), fieldTexts(first));
+    QCOMPARE(searchEdit(view).text(), QStringLiteral("[поиск]"));
+    QVERIFY(radio(view, 0).isChecked());
+    QVERIFY(!view->GetDocument()->IsModified());
+    QVERIFY(view->lastSearch().empty());
+}
+
+void TestView::deleteIsRefusedWithOneEntry()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    const QStringList before = editTexts(view);
+    QVERIFY(m_editor->trigger("ID_ENTRY_DELETE"));
+    QCOMPARE(kbOf(view).GetCount(), 1);
+    QCOMPARE(lines(view).size(), 1);
+    QCOMPARE(editTexts(view), before);
+    QVERIFY(!view->GetDocument()->IsModified());
+    QVERIFY(m_editor->prompts.messages().isEmpty());
+}
+
+void TestView::deleteSelectsTheLineThatTookItsPlace_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("expectedLine");
+    QTest::addColumn<QString>("expectedKeys");
+    QTest::newRow("the last line: the new last line") << 3 << 2 << QStringLiteral("|как дела");
+    QTest::newRow("a middle line: the next entry in its place") << 1 << 1 << QStringLiteral("|как дела");
+    QTest::newRow("the first line: the second entry in its place") << 0 << 0 << QStringLiteral("|пока");
+}
+
+void TestView::deleteSelectsTheLineThatTookItsPlace()
+{
+    QFETCH(int, line);
+    QFETCH(int, expectedLine);
+    QFETCH(QString, expectedKeys);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    clickLine(view, line);
+    QCOMPARE(view->currentEntry(), line);
+
+    QVERIFY(m_editor->trigger("ID_ENTRY_DELETE"));
+    QCOMPARE(kbOf(view).GetCount(), 3);
+    QCOMPARE(lines(view).size(), 3);
+    QCOMPARE(selectedLine(view), expectedLine);
+    QCOMPARE(view->currentEntry(), expectedLine);
+    QCOMPARE(edit(view, 0).text(), expectedKeys);
+    QCOMPARE(editTexts(view), fieldTexts(kbOf(view).GetEntry(expectedLine)));
+    QCOMPARE(m_editor->paneText(), QString::number(expectedLine));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(lines(view).at(row), TextCodec::toQString(kbOf(view).GetEntry(row).m_strKeys));
+    QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestView::clickedLineBecomesCurrent()
+{
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    clickLine(view, 2);
+    QCOMPARE(view->currentEntry(), 2);
+    QCOMPARE(editTexts(view), fieldTexts(fourEntries()[2]));
+    QCOMPARE(m_editor->paneText(), QStringLiteral("2"));
+
+    // The keyboard moves the selection as a click does; Ctrl+click cannot leave the list without a line.
+    list(view).setFocus();
+    QTest::keyClick(&list(view), Qt::Key_Down);
+    QCOMPARE(view->currentEntry(), 3);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("3"));
+    const QModelIndex line3 = list(view).model()->index(3, 0);
+    QTest::mouseClick(
+        list(view).viewport(), Qt::LeftButton, Qt::ControlModifier, list(view).visualRect(line3).center());
+    QCOMPARE(selectedLine(view), 3);
+    QCOMPARE(view->currentEntry(), 3);
+    QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestView::typingChangesOnlyTheShownFieldsLine_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("typed");
+    for (int shown = 0; shown < 5; ++shown) {
+        for (int typed = 0; typed < 5; ++typed) {
+            QTest::addRow("shown %d, typed into %d", shown, typed) << shown << typed;
+        }
+    }
+}
+
+void TestView::typingChangesOnlyTheShownFieldsLine()
+{
+    QFETCH(int, shown);
+    QFETCH(int, typed);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    clickRadio(view, shown);
+    clickLine(view, 1);
+    const QStringList before = lines(view);
+    const QString original = TextCodec::toQString(fourEntries()[1].GetField(typed));
+
+    QLineEdit& e = edit(view, typed);
+    e.setFocus();
+    e.end(false);
+    QStringList expected = before;
+    QString now = original;
+    // Character by character: the line follows every keystroke.
+    for (QChar c : QStringLiteral("|ёж")) {
+        typeText(&e, QString(c));
+        now += c;
+        QCOMPARE(TextCodec::toQString(kbOf(view).GetEntry(1).GetField(typed)), now);
+        if (typed == shown)
+            expected[1] = now;
+        QCOMPARE(lines(view), expected);
+    }
+    QCOMPARE(selectedLine(view), 1);
+    QCOMPARE(view->currentEntry(), 1);
+    // Typing never reloads the edits: the cursor stays where the typing left it.
+    QCOMPARE(e.cursorPosition(), now.size());
+    QVERIFY(view->GetDocument()->IsModified());
+}
+
+void TestView::everyKindOfEditIsWrittenBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("expected");
+    // Entry 1's author is "Петя".
+    QTest::newRow("keystroke") << "type" << QStringLiteral("Петяz");
+    QTest::newRow("backspace") << "backspace" << QStringLiteral("Пет");
+    QTest::newRow("paste") << "paste" << QStringLiteral("ПетяВставка");
+    QTest::newRow("cut") << "cut" << QString();
+    QTest::newRow("undo after a keystroke") << "undo" << QStringLiteral("Петя");
+    QTest::newRow("redo after an undo") << "redo" << QStringLiteral("Петяz");
+}
+
+void TestView::everyKindOfEditIsWrittenBack()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, expected);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    clickRadio(view, 3);
+    clickLine(view, 1);
+    QLineEdit& e = edit(view, 3);
+    e.setFocus();
+    e.end(false);
+
+    if (how == "type") {
+        QTest::keyClick(&e, Qt::Key_Z);
+    } else if (how == "backspace") {
+        QTest::keyClick(&e, Qt::Key_Backspace);
+    } else if (how == "paste") {
+        QApplication::clipboard()->setText(QStringLiteral("Вставка"));
+        QTest::keySequence(&e, QKeySequence::Paste);
+    } else if (how == "cut") {
+        QTest::keySequence(&e, QKeySequence::SelectAll);
+        QTest::keySequence(&e, QKeySequence::Cut);
+    } else if (how == "undo") {
+        QTest::keyClick(&e, Qt::Key_Z);
+        QTest::keySequence(&e, QKeySequence::Undo);
+    } else if (how == "redo") {
+        QTest::keyClick(&e, Qt::Key_Z);
+        QTest::keySequence(&e, QKeySequence::Undo);
+        QTest::keySequence(&e, QKeySequence::Redo);
+    }
+    QCOMPARE(e.text(), expected);
+    QCOMPARE(TextCodec::toQString(kbOf(view).GetEntry(1).m_strAuthor), expected);
+    QCOMPARE(lines(view).at(1), expected);
+    QVERIFY(view->GetDocument()->IsModified());
+}
+
+void TestView::addedEntryAndItsLine_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("line");
+    const QString author = QStringLiteral("Тормил Фаско");
+    QTest::newRow("keys shown") << 0 << QStringLiteral("|");
+    QTest::newRow("second list shown") << 1 << QString();
+    QTest::newRow("third list shown") << 2 << QString();
+    QTest::newRow("author shown") << 3 << author;
+    QTest::newRow("replies shown") << 4 << QStringLiteral("|");
+}
+
+void TestView::addedEntryAndItsLine()
+{
+    QFETCH(int, shown);
+    QFETCH(QString, line);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    // The new entry's author is the header's author, whatever it is.
+    kbOf(view).GetHeader().m_strAuthor = cp1251("Тормил Фаско");
+    clickRadio(view, shown);
+    const QStringList before = lines(view);
+
+    QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
+    QCOMPARE(kbOf(view).GetCount(), 5);
+    QCOMPARE(lines(view), before + QStringList { line });
+    QCOMPARE(selectedLine(view), 4);
+    QCOMPARE(view->currentEntry(), 4);
+    QCOMPARE(editTexts(view),
+        (QStringList {
+            QStringLiteral("|"), QString(), QString(), QStringLiteral("Тормил Фаско"), QStringLiteral("|") }));
+    QCOMPARE(m_editor->paneText(), QStringLiteral("4"));
+    QVERIFY(!view->GetDocument()->IsModified());
+
+    // Typing goes into the new entry.
+    typeInto(view, 1, QStringLiteral("|новое"));
+    QCOMPARE(TextCodec::toQString(kbOf(view).GetEntry(4).m_strList2), QStringLiteral("|новое"));
+    QCOMPARE(TextCodec::toQString(kbOf(view).GetEntry(3).m_strList2), QStringLiteral("|на|улице"));
+}
+
+void TestView::radioAlreadyOnRefillsAndSelectsTheFirstLine()
+{
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    clickLine(view, 2);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("2"));
+    QVERIFY(radio(view, 0).isChecked());
+
+    clickRadio(view, 0);
+    QVERIFY(radio(view, 0).isChecked());
+    QCOMPARE(selectedLine(view), 0);
+    QCOMPARE(view->currentEntry(), 0);
+    QCOMPARE(editTexts(view), fieldTexts(fourEntries()[0]));
+    QCOMPARE(m_editor->paneText(), QStringLiteral("0"));
+    QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestView::radiosFormOneGroup()
+{
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    for (int k : { 3, 1, 4, 2, 0 }) {
+        clickRadio(view, k);
+        for (int other = 0; other < 5; ++other)
+            QCOMPARE(radio(view, other).isChecked(), other == k);
+        QCOMPARE(view->shownField(), k);
+        QStringList expected;
+        for (const KbEntry& e : fourEntries())
+            expected << TextCodec::toQString(e.GetField(k));
+        QCOMPARE(lines(view), expected);
+        QCOMPARE(selectedLine(view), 0);
+    }
+}
+
+void TestView::whatMarksTheProjectModified_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("selecting another line") << "select" << false;
+    QTest::newRow("switching the shown field") << "radio" << false;
+    QTest::newRow("adding an entry") << "add" << false;
+    QTest::newRow("deleting an entry") << "delete" << false;
+    QTest::newRow("a search that finds") << "search" << false;
+    QTest::newRow("typing into the search edit") << "type search" << false;
+    QTest::newRow("one typed character") << "type" << true;
+    QTest::newRow("one typed character in a field not shown") << "type hidden" << true;
+}
+
+void TestView::whatMarksTheProjectModified()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, modified);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    if (action == "select") {
+        clickLine(view, 3);
+    } else if (action == "radio") {
+        clickRadio(view, 4);
+    } else if (action == "add") {
+        QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
+    } else if (action == "delete") {
+        clickLine(view, 1);
+        QVERIFY(m_editor->trigger("ID_ENTRY_DELETE"));
+    } else if (action == "search") {
+        searchEdit(view).setText(QStringLiteral("пока"));
+        QVERIFY(m_editor->trigger("IDC_SEARCH"));
+        QCOMPARE(view->currentEntry(), 1);
+    } else if (action == "type search") {
+        searchEdit(view).setFocus();
+        typeText(&searchEdit(view), QStringLiteral("abc"));
+    } else if (action == "type") {
+        typeInto(view, 0, QStringLiteral("a"));
+    } else if (action == "type hidden") {
+        typeInto(view, 2, QStringLiteral("a"));
+    }
+    QCOMPARE(view->GetDocument()->IsModified(), modified);
+}
+
+void TestView::layout_data()
+{
+    QTest::addColumn<int>("cx");
+    QTest::addColumn<int>("cy");
+    QTest::newRow("a roomy window") << 640 << 480;
+    QTest::newRow("the smallest window") << 300 << 250;
+    QTest::newRow("just the rows: the list has no height") << 300 << 118;
+    QTest::newRow("lower than the rows need: the list stays at zero") << 200 << 100;
+}
+
+void TestView::layout()
+{
+    QFETCH(int, cx);
+    QFETCH(int, cy);
+    COrvelProjectEditorView* view = m_editor->newProject();
+    view->OnSize(0, cx, cy);
+
+    QCOMPARE(view->control(IDC_SEARCH_TEXT)->geometry(), QRect(4, 4, cx - 7, 15));
+    QCOMPARE(view->control(IDC_ENTRY_LIST)->geometry(), QRect(4, 23, cx - 7, std::max(0, cy - 118)));
+    for (int k = 0; k < 5; ++k) {
+        const int y = cy - 90 + 18 * k;
+        QCOMPARE(view->control(IDC_FIELD_RADIO0 + k)->geometry(), QRect(4, y, 13, 15));
+        QCOMPARE(view->control(IDC_FIELD_EDIT0 + k)->geometry(), QRect(20, y, cx - 23, 15));
+    }
+    QVERIFY(!view->control(IDC_SEARCH)->isVisible());
+}
+
+void TestView::layoutFollowsTheWindow()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    QCOMPARE(view->minimumSize(), QSize(300, 250));
+    QVERIFY(view->width() >= 300);
+    const int cx = view->width();
+    const int cy = view->height();
+    // Rows anchored to the bottom edge, the list between the search edit and the first row.
+    QCOMPARE(view->control(IDC_FIELD_EDIT4)->geometry(), QRect(20, cy - 18, cx - 23, 15));
+    QCOMPARE(view->control(IDC_ENTRY_LIST)->geometry(), QRect(4, 23, cx - 7, cy - 118));
+
+    ChildFrame* frame = view->GetParentFrame();
+    QVERIFY(frame);
+    frame->showNormal();
+    frame->resize(420, 330);
+    QTRY_VERIFY(view->height() != cy);
+    QCOMPARE(view->control(IDC_FIELD_EDIT4)->geometry(), QRect(20, view->height() - 18, view->width() - 23, 15));
+    QCOMPARE(view->control(IDC_ENTRY_LIST)->geometry(), QRect(4, 23, view->width() - 7, view->height() - 118));
+}
+
+void TestView::enterIssuesTheSearch_data()
+{
+    QTest::addColumn<int>("controlId");
+    QTest::newRow("the list") << IDC_ENTRY_LIST;
+    QTest::newRow("the keys edit") << IDC_FIELD_EDIT0;
+    QTest::newRow("the second list edit") << IDC_FIELD_EDIT1;
+    QTest::newRow("the third list edit") << IDC_FIELD_EDIT2;
+    QTest::newRow("the author edit") << IDC_FIELD_EDIT3;
+    QTest::newRow("the replies edit") << IDC_FIELD_EDIT4;
+    QTest::newRow("the search edit") << IDC_SEARCH_TEXT;
+    QTest::newRow("a radio button") << IDC_FIELD_RADIO2;
+}
+
+void TestView::enterIssuesTheSearch()
+{
+    QFETCH(int, controlId);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    searchEdit(view).setText(QStringLiteral("погода"));
+    QWidget* target = view->control(controlId);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(view->currentEntry(), 3);
+    QCOMPARE(selectedLine(view), 3);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("3"));
+    QCOMPARE(view->lastSearch(), cp1251("погода"));
+    // The keypad's Enter too; nothing further below matches.
+    searchEdit(view).setText(QStringLiteral("пока"));
+    QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(view->currentEntry(), 1);
+    QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestView::accessibleNames()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    const char* const names[5] = { "Ключевые слова", "Второй список", "Третий список", "Автор", "Ответы" };
+    for (int k = 0; k < 5; ++k) {
+        QCOMPARE(view->control(IDC_FIELD_RADIO0 + k)->accessibleName(), QString::fromUtf8(names[k]));
+        QCOMPARE(view->control(IDC_FIELD_EDIT0 + k)->accessibleName(), QString::fromUtf8(names[k]));
+        QCOMPARE(view->control(IDC_FIELD_EDIT0 + k)->objectName(), QStringLiteral("IDC_FIELD_EDIT%1").arg(k));
+        QCOMPARE(view->control(IDC_FIELD_EDIT0 + k)->property("controlId").toInt(), IDC_FIELD_EDIT0 + k);
+    }
+    QCOMPARE(view->control(IDC_SEARCH_TEXT)->accessibleName(), QStringLiteral("Поиск"));
+}
+
+void TestView::megabyteReplyListSurvivesEditing()
+{
+    // A reply list of a megabyte, every byte value of the code page but the file format's control bytes.
+    std::string replies;
+    while (replies.size() < (1u << 20)) {
+        replies += '|';
+        for (int b = 0x20; b < 0x100; ++b)
+            replies += static_cast<char>(b);
+    }
+    const QString path = m_dir->filePath("big.op");
+    std::vector<KbEntry> entries = fourEntries();
+    entries[2].m_strReplies = replies;
+    QVERIFY(writeProject(path, entries));
+    COrvelProjectEditorView* view = m_editor->open(path);
+    QVERIFY(view);
+    CKnowledgeBase loaded;
+    QVERIFY(loaded.Load(QFile::encodeName(path).toStdString()));
+    const std::string original = loaded.GetEntry(2).m_strReplies;
+    QVERIFY(original.size() >= (1u << 20));
+
+    clickRadio(view, 4);
+    clickLine(view, 2);
+    QCOMPARE(edit(view, 4).text().size(), qsizetype(original.size()));
+    QCOMPARE(cp1251(edit(view, 4).text()), original);
+    QCOMPARE(lines(view).at(2).size(), qsizetype(original.size()));
+
+    typeInto(view, 4, QStringLiteral("Ы"));
+    QCOMPARE(kbOf(view).GetEntry(2).m_strReplies, original + cp1251("Ы"));
+    QVERIFY(m_editor->trigger("ID_FILE_SAVE"));
+    QVERIFY(!view->GetDocument()->IsModified());
+    QVERIFY(loaded.Load(QFile::encodeName(path).toStdString()));
+    QCOMPARE(loaded.GetEntry(2).m_strReplies, original + cp1251("Ы"));
+}
+
+void TestView::characterOutsideTheCodePageIsRefused()
+{
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    const std::string before = kbOf(view).GetEntry(0).m_strKeys;
+    for (int id : { IDC_FIELD_EDIT0, IDC_SEARCH_TEXT }) {
+        auto* e = static_cast<QLineEdit*>(view->control(id));
+        const QString text = e->text();
+        e->setFocus();
+        e->end(false);
+        typeText(e, QStringLiteral("中"));
+        QApplication::clipboard()->setText(QStringLiteral("a中b"));
+        e->paste();
+        QCOMPARE(e->text(), text);
+    }
+    QCOMPARE(kbOf(view).GetEntry(0).m_strKeys, before);
+    QVERIFY(!view->GetDocument()->IsModified());
+    // A character of the code page outside Latin-1 and Cyrillic goes in.
+    typeInto(view, 0, QStringLiteral("€"));
+    QCOMPARE(kbOf(view).GetEntry(0).m_strKeys, before + "\x88");
+}
+
+void TestView::commandsFollowTheActiveWindow()
+{
+    COrvelProjectEditorView* first = openFour();
+    QVERIFY(first);
+    COrvelProjectEditorView* second = m_editor->newProject();
+    QVERIFY(second && second != first);
+    QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
+    QCOMPARE(kbOf(second).GetCount(), 2);
+    QCOMPARE(kbOf(first).GetCount(), 4);
+    m_editor->activate(first);
+    QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
+    QCOMPARE(kbOf(first).GetCount(), 5);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("4"));
+}
+
+void TestView::typingInOneWindowShowsInTheOther()
+{
+    COrvelProjectEditorView* a = openFour();
+    QVERIFY(a);
+    COrvelProjectEditorView* b = m_editor->newWindow();
+    QVERIFY(b && b != a);
+    QCOMPARE(b->GetDocument(), a->GetDocument());
+    m_editor->activate(a);
+    clickLine(a, 2);
+
+    typeInto(a, 0, QStringLiteral("|ещё"));
+    QCOMPARE(lines(b).at(2), QStringLiteral("|как дела|ещё"));
+    // b shows entry 0: its edits are not touched, its selection stays.
+    QCOMPARE(b->currentEntry(), 0);
+    QCOMPARE(selectedLine(b), 0);
+    QCOMPARE(editTexts(b), fieldTexts(fourEntries()[0]));
+
+    // Both on entry 2: b's edit follows every keystroke in a.
+    m_editor->activate(b);
+    clickLine(b, 2);
+    m_editor->activate(a);
+    typeInto(a, 3, QStringLiteral("!"));
+    QCOMPARE(edit(b, 3).text(), QStringLiteral("  Оля!"));
+    QCOMPARE(lines(b).at(2), QStringLiteral("|как дела|ещё"));
+}
+
+void TestView::deletingInOneWindowMovesTheOther_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("shownInOther");
+    QTest::addColumn<int>("expectedCurrent");
+    QTest::addColumn<QString>("expectedKeys");
+    QTest::newRow("an entry above: the other keeps its entry") << 0 << 2 << 1 << QStringLiteral("|как дела");
+    QTest::newRow("the same entry: the one that took its place") << 2 << 2 << 2 << QStringLiteral("|погода");
+    QTest::newRow("the same, last entry: the new last one") << 3 << 3 << 2 << QStringLiteral("|как дела");
+    QTest::newRow("an entry below: nothing moves") << 3 << 1 << 1 << QStringLiteral("|пока");
+}
+
+void TestView::deletingInOneWindowMovesTheOther()
+{
+    QFETCH(int, deleted);
+    QFETCH(int, shownInOther);
+    QFETCH(int, expectedCurrent);
+    QFETCH(QString, expectedKeys);
+    COrvelProjectEditorView* a = openFour();
+    QVERIFY(a);
+    COrvelProjectEditorView* b = m_editor->newWindow();
+    QVERIFY(b);
+    clickLine(b, shownInOther);
+    m_editor->activate(a);
+    clickLine(a, deleted);
+    QVERIFY(m_editor->trigger("ID_ENTRY_DELETE"));
+
+    QCOMPARE(lines(b).size(), 3);
+    QCOMPARE(b->currentEntry(), expectedCurrent);
+    QCOMPARE(selectedLine(b), expectedCurrent);
+    QCOMPARE(edit(b, 0).text(), expectedKeys);
+    QCOMPARE(editTexts(b), fieldTexts(kbOf(b).GetEntry(expectedCurrent)));
+    // The pane belongs to the active window.
+    QCOMPARE(m_editor->paneText(), QString::number(a->currentEntry()));
+
+    // Typing in b goes into the entry b shows.
+    m_editor->activate(b);
+    typeInto(b, 1, QStringLiteral("Б"));
+    QCOMPARE(kbOf(b).GetEntry(expectedCurrent).m_strKeys, cp1251(expectedKeys));
+    QCOMPARE(TextCodec::toQString(kbOf(b).GetEntry(expectedCurrent).m_strList2), edit(b, 1).text());
+    QVERIFY(edit(b, 1).text().endsWith(QStringLiteral("Б")));
+}
+
+void TestView::addingInOneWindowShowsInTheOther()
+{
+    COrvelProjectEditorView* a = openFour();
+    QVERIFY(a);
+    COrvelProjectEditorView* b = m_editor->newWindow();
+    QVERIFY(b);
+    clickRadio(b, 4);
+    clickLine(b, 1);
+    m_editor->activate(a);
+    QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
+
+    QCOMPARE(lines(b).size(), 5);
+    QCOMPARE(lines(b).at(4), QStringLiteral("|"));
+    QCOMPARE(b->currentEntry(), 1);
+    QCOMPARE(selectedLine(b), 1);
+    QCOMPARE(b->shownField(), 4);
+    QCOMPARE(a->currentEntry(), 4);
+}
+
+void TestView::otherWindowNeverWritesBackAStaleText()
+{
+    COrvelProjectEditorView* a = openFour();
+    QVERIFY(a);
+    COrvelProjectEditorView* b = m_editor->newWindow();
+    QVERIFY(b);
+    // Both windows show entry 0; a types first, then b.
+    m_editor->activate(a);
+    typeInto(a, 4, QStringLiteral("А"));
+    m_editor->activate(b);
+    typeInto(b, 4, QStringLiteral("Б"));
+    QCOMPARE(TextCodec::toQString(kbOf(a).GetEntry(0).m_strReplies), QStringLiteral("|Здравствуй!|Привет, _NAME_!АБ"));
+    QCOMPARE(edit(a, 4).text(), QStringLiteral("|Здравствуй!|Привет, _NAME_!АБ"));
+
+    // A merge in a changes the author b shows: b's next keystroke keeps it.
+    const QString source = m_dir->filePath("update.op");
+    QVERIFY(writeProject(source, { entry("|привет|hi") }));
+    m_editor->activate(a);
+    m_editor->prompts.setNextFileName(source);
+    QVERIFY(m_editor->trigger("ID_ADD_FROM_FILE"));
+    QCOMPARE(TextCodec::toQString(kbOf(a).GetEntry(0).m_strAuthor), QStringLiteral("Маша"));
+    QCOMPARE(edit(b, 3).text(), QStringLiteral("Маша"));
+    m_editor->activate(b);
+    typeInto(b, 3, QStringLiteral("!"));
+    QCOMPARE(TextCodec::toQString(kbOf(a).GetEntry(0).m_strAuthor), QStringLiteral("Маша!"));
+}
+
+void TestView::otherWindowKeepsItsFieldAndSearchText()
+{
+    COrvelProjectEditorView* a = openFour();
+    QVERIFY(a);
+    COrvelProjectEditorView* b = m_editor->newWindow();
+    QVERIFY(b);
+    clickRadio(b, 2);
+    clickLine(b, 3);
+    searchEdit(b).setText(QStringLiteral("дождь"));
+    const QString source = m_dir->filePath("update.op");
+    QVERIFY(writeProject(source, { entry("|новое", "", "|третий") }));
+
+    m_editor->activate(a);
+    m_editor->prompts.setNextFileName(source);
+    QVERIFY(m_editor->trigger("ID_ADD_FROM_FILE"));
+    QCOMPARE(lines(a).size(), 5);
+    QCOMPARE(lines(b).size(), 5);
+    QCOMPARE(lines(b).at(4), QStringLiteral("|третий"));
+    QCOMPARE(b->shownField(), 2);
+    QCOMPARE(b->currentEntry(), 3);
+    QCOMPARE(selectedLine(b), 3);
+    QCOMPARE(searchEdit(b).text(), QStringLiteral("дождь"));
+    QCOMPARE(searchEdit(a).text(), QStringLiteral("[поиск]"));
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
