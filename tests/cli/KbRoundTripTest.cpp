@@ -159,6 +159,10 @@ TEST(KbRoundTrip, AgreesWithSaveAndLoadOnRandomKnowledgeBases)
         (comesBack ? unchanged : changed)++;
         ASSERT_EQ(problems.empty(), comesBack && !holdsZeroByte(kb)) << "round " << round << "\n"
                                                                      << KbGenerator::describe(kb) << describe(problems);
+        // The rules name every cause themselves; the read-back comparison behind them never has to.
+        for (const KbTextProblem& problem : problems)
+            ASSERT_EQ(problem.message.find("would not come back unchanged"), std::string::npos)
+                << KbGenerator::describe(kb) << describe(problems);
     }
     EXPECT_GT(changed, 300);
     EXPECT_GT(unchanged, 300);
