@@ -83,7 +83,8 @@ MainFrame::~MainFrame()
     // The children (area, frames, actions, menus) are destroyed after this body and these members: nothing
     // they emit on the way may reach this frame any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
-    disconnect(m_titleConnection);
+    for (const QMetaObject::Connection& connection : std::as_const(m_titleConnections))
+        disconnect(connection);
     for (QAction* action : std::as_const(m_actions))
         disconnect(action, nullptr, this, nullptr);
     for (const QPointer<QMenu>& menu : std::as_const(m_watchedMenus)) {
@@ -396,7 +397,7 @@ bool MainFrame::event(QEvent* event)
         return true;
     }
     case QEvent::WindowTitleChange:
-        // The area's maximized windows write their own form of the caption; this frame keeps its own.
+        // The area rewrites the caption when its windows are maximized or restored; this frame's form wins.
         if (!m_settingTitle && windowTitle() != desiredTitle())
             QTimer::singleShot(0, this, &MainFrame::OnUpdateFrameTitle);
         break;
@@ -468,10 +469,19 @@ void MainFrame::onSubWindowActivated()
 {
     ChildFrame* frame = MDIGetActive();
     if (frame != m_activeFrame) {
-        disconnect(m_titleConnection);
+        for (const QMetaObject::Connection& connection : std::as_const(m_titleConnections))
+            disconnect(connection);
+        m_titleConnections.clear();
         m_activeFrame = frame;
-        if (Document* document = frame ? frame->GetActiveDocument() : nullptr)
-            m_titleConnection = connect(document, &Document::titleChanged, this, &MainFrame::OnUpdateFrameTitle);
+        if (frame) {
+            m_titleConnections.append(
+                connect(frame, &QWidget::windowTitleChanged, this, &MainFrame::OnUpdateFrameTitle));
+            m_titleConnections.append(
+                connect(frame, &QMdiSubWindow::windowStateChanged, this, &MainFrame::OnUpdateFrameTitle));
+            if (Document* document = frame->GetActiveDocument())
+                m_titleConnections.append(
+                    connect(document, &Document::titleChanged, this, &MainFrame::OnUpdateFrameTitle));
+        }
         emit activeFrameChanged(frame);
     }
     showMenuSet();
@@ -623,7 +633,18 @@ void MainFrame::showMessage(const QString& text)
 
 QString MainFrame::desiredTitle() const
 {
-    const Document* document = GetActiveDocument();
+    ChildFrame* frame = MDIGetActive();
+    if (!frame)
+        return m_frameTitle;
+    // A maximized window's caption stands beside the frame title in brackets, in the very form the area
+    // writes it itself, so that the two never fight over the caption.
+    if (frame->isMaximized()) {
+        const QString childTitle = frame->windowTitle();
+        if (childTitle.isEmpty())
+            return m_frameTitle;
+        return m_frameTitle.isEmpty() ? childTitle : QMdiSubWindow::tr("%1 - [%2]").arg(m_frameTitle, childTitle);
+    }
+    const Document* document = frame->GetActiveDocument();
     if (!document || document->GetTitle().isEmpty())
         return m_frameTitle;
     return m_frameTitle + QStringLiteral(" - ") + document->GetTitle();

@@ -34,7 +34,8 @@ public:
     // Every child frame in the area, in creation order.
     QList<ChildFrame*> GetChildFrames() const;
 
-    // The frame's own title; the caption adds " - " and the active document's title.
+    // The frame's own title. The caption adds " - " and the active document's title, or, while the active
+    // window is maximized, " - [" its caption "]".
     void SetFrameTitle(const QString& title);
     QString GetFrameTitle() const;
     // Recomputes the caption from the frame title and the active document.
@@ -127,5 +128,5 @@ private:
     QString m_idleMessage;
     bool m_idleUpdatePending = true;
     QPointer<ChildFrame> m_activeFrame;
-    QMetaObject::Connection m_titleConnection;
+    QList<QMetaObject::Connection> m_titleConnections;
 };
