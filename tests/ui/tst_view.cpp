@@ -2,9 +2,11 @@
 // the edits, adding and deleting, the radio buttons, what marks the project modified, the layout, Enter, the
 // edits' text rules, and several windows on one project.
 #include "EditorFixture.h"
+#include "ProjectPropertiesDlg.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QListWidget>
 #include <QSignalSpy>
 
 using namespace fixture;
@@ -54,6 +56,8 @@ private slots:
     void megabyteReplyListSurvivesEditing();
     void characterOutsideTheCodePageIsRefused();
     void commandsFollowTheActiveWindow();
+    void propertiesEditTheHeader_data();
+    void propertiesEditTheHeader();
 
     void typingInOneWindowShowsInTheOther();
     void deletingInOneWindowMovesTheOther_data();
@@ -204,7 +208,9 @@ void TestView::typingChangesOnlyTheShownFieldsLine()
     e.end(false);
     QStringList expected = before;
     QString now = original;
-    // Character by character: the line follows every keystroke.
+    QSignalSpy changed(list(view).model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(list(view).model(), &QAbstractItemModel::modelReset);
+    // Character by character: the line follows every keystroke, and only that one line is told to the list.
     for (QChar c : QStringLiteral("|ёж")) {
         typeText(&e, QString(c));
         now += c;
@@ -212,7 +218,14 @@ void TestView::typingChangesOnlyTheShownFieldsLine()
         if (typed == shown)
             expected[1] = now;
         QCOMPARE(lines(view), expected);
+        QCOMPARE(changed.size(), typed == shown ? 1 : 0);
+        if (typed == shown) {
+            QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+            QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        }
+        changed.clear();
     }
+    QCOMPARE(reset.size(), 0);
     QCOMPARE(selectedLine(view), 1);
     QCOMPARE(view->currentEntry(), 1);
     // Typing never reloads the edits: the cursor stays where the typing left it.
@@ -551,6 +564,52 @@ void TestView::commandsFollowTheActiveWindow()
     QCOMPARE(m_editor->paneText(), QStringLiteral("4"));
 }
 
+void TestView::propertiesEditTheHeader_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Сохранить after typing a name") << true << QStringLiteral("Умник");
+    QTest::newRow("Сохранить without a change still marks modified") << true << QString();
+    QTest::newRow("Отмена after typing keeps the header") << false << QStringLiteral("Умник");
+}
+
+void TestView::propertiesEditTheHeader()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    const KbHeader before = kbOf(view).GetHeader();
+    QStringList shownLines;
+    m_editor->prompts.setNextDialogAction([&](QDialog& dialog) {
+        auto* dlg = qobject_cast<CProjectPropertiesDlg*>(&dialog);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        for (int row = 0; row < dlg->m_listHeader.count(); ++row)
+            shownLines << dlg->m_listHeader.item(row)->text();
+        // Typing before any line is chosen replaces the name.
+        if (!typed.isEmpty())
+            typeText(&dlg->m_editHeader, typed);
+        return int(save ? QDialog::Accepted : QDialog::Rejected);
+    });
+    QVERIFY(m_editor->trigger("ID_PROJECT_PROPERTIES"));
+    QVERIFY(m_editor->prompts.allAnswersUsed());
+    QCOMPARE(m_editor->prompts.dialogTitles(), QStringList { QStringLiteral("Описание проекта") });
+    // The dialog showed the project's own header texts.
+    QCOMPARE(shownLines.size(), 5);
+    QCOMPARE(shownLines.at(0), QStringLiteral("Название: ") + TextCodec::toQString(before.m_strName));
+    QCOMPARE(shownLines.at(4), QStringLiteral("Мыло автора: ") + TextCodec::toQString(before.m_strAuthorMail));
+
+    const KbHeader& after = kbOf(view).GetHeader();
+    const std::string expectedName = save && !typed.isEmpty() ? cp1251(typed) : before.m_strName;
+    QCOMPARE(after.m_strName, expectedName);
+    for (int k = 1; k < 5; ++k)
+        QCOMPARE(after.GetField(k), before.GetField(k));
+    QCOMPARE(view->GetDocument()->IsModified(), save);
+    // The view shows no header text: its list and edits stay as they were.
+    QCOMPARE(editTexts(view), fieldTexts(fourEntries()[0]));
+}
+
 void TestView::typingInOneWindowShowsInTheOther()
 {
     COrvelProjectEditorView* a = openFour();
@@ -561,8 +620,13 @@ void TestView::typingInOneWindowShowsInTheOther()
     m_editor->activate(a);
     clickLine(a, 2);
 
+    QSignalSpy changedInB(list(b).model(), &QAbstractItemModel::dataChanged);
     typeInto(a, 0, QStringLiteral("|ещё"));
     QCOMPARE(lines(b).at(2), QStringLiteral("|как дела|ещё"));
+    // b's list is told of each keystroke, for line 2 alone.
+    QCOMPARE(changedInB.size(), 4);
+    for (const QList<QVariant>& signal : std::as_const(changedInB))
+        QCOMPARE(signal.at(0).toModelIndex().row(), 2);
     // b shows entry 0: its edits are not touched, its selection stays.
     QCOMPARE(b->currentEntry(), 0);
     QCOMPARE(selectedLine(b), 0);
