@@ -91,6 +91,8 @@ TestShell::TestShell(bool loadProfile)
     fileMenuProject->setObjectName(QStringLiteral("fileMenu129"));
     fileMenuProject->addActions({ fileNew, fileOpen, fileClose, fileSave, fileSaveAs });
     fileMenuProject->addSeparator();
+    fileMenuProject->addAction(gated);
+    fileMenuProject->addSeparator();
     fileMenuProject->addAction(
         makeAction(&f, f, ID_FILE_MRU_FILE1, "ID_FILE_MRU_FILE1", "Recent File", QStringLiteral("Open this document")));
     fileMenuProject->addSeparator();
@@ -110,6 +112,7 @@ TestShell::TestShell(bool loadProfile)
     pane->setObjectName(QStringLiteral("indicatorPane"));
     f.AddPane(ID_INDICATOR_TEST, pane);
     f.SetIdleMessage(QStringLiteral("Ready"));
+    f.DragAcceptFiles();
 
     f.resize(800, 600);
     f.show();
