@@ -37,7 +37,15 @@ CMainFrame::CMainFrame(QWidget* parent)
 {
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The bars are members and go before the framework's frame: nothing may watch them while they are destroyed.
+    for (QObject* button : std::as_const(m_buttonsWithoutTip))
+        button->removeEventFilter(this);
+    if (m_watchingWindow && windowHandle())
+        windowHandle()->removeEventFilter(this);
+    SetToolBar(nullptr);
+}
 
 bool CMainFrame::LoadFrame(int nIDResource)
 {
