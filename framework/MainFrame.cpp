@@ -550,12 +550,18 @@ void MainFrame::updateRecentFileItems()
     }
 
     // Each "Recent File" placeholder is followed by the items, and shown (greyed) only while there are none.
+    // The items are shared by all File menus and take the prompt of a placeholder that has one.
+    QString prompt;
+    for (QAction* placeholder : m_actions.values(ID_FILE_MRU_FILE1)) {
+        if (!m_recentActions.contains(placeholder) && prompt.isEmpty())
+            prompt = placeholder->statusTip();
+    }
+    for (QAction* item : std::as_const(m_recentActions))
+        item->setStatusTip(prompt);
     for (QAction* placeholder : m_actions.values(ID_FILE_MRU_FILE1)) {
         if (m_recentActions.contains(placeholder))
             continue;
         placeholder->setVisible(list.count() == 0);
-        for (QAction* item : std::as_const(m_recentActions))
-            item->setStatusTip(placeholder->statusTip());
         for (QObject* object : placeholder->associatedObjects()) {
             auto* menu = qobject_cast<QMenu*>(object);
             if (!menu || m_recentActions.isEmpty() || menu->actions().contains(m_recentActions.first()))
