@@ -1,0 +1,225 @@
+#include "OrvelProjectEditorApp.h"
+
+#include "DocManager.h"
+#include "Document.h"
+#include "KnowledgeBase.h"
+#include "ScriptedPrompts.h"
+#include "ShellRegistration.h"
+#include "TestPaths.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The channel of the real executable: every start of orvel-project-editor meets on it.
+const QString kEditorChannel = u"orvel-project-editor"_s;
+
+QString editorPath()
+{
+    return QString::fromLatin1(kBinDir) + u"/orvel-project-editor"_s;
+}
+
+QString saveProject(const QString& path, const char* keys)
+{
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    kb.GetEntry(0).m_strKeys = keys;
+    if (!kb.Save(QFile::encodeName(path).toStdString()))
+        return {};
+    return QFileInfo(path).canonicalFilePath();
+}
+
+QStringList documentPaths(Application& app)
+{
+    QStringList paths;
+    for (Document* document : app.GetDocManager().GetDocuments())
+        paths.append(document->GetPathName());
+    return paths;
+}
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + u"/Fasko lab/OrvelProjectEditor.conf"_s;
+}
+
+// A real editor process in this test's home, folders and offscreen display (all inherited from the test).
+class EditorProcess {
+public:
+    explicit EditorProcess(const QStringList& arguments, const QString& folder = QString())
+    {
+        m_process.setProgram(editorPath());
+        m_process.setArguments(arguments);
+        if (!folder.isEmpty())
+            m_process.setWorkingDirectory(folder);
+        m_process.start();
+    }
+    ~EditorProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // True when the program ended by itself within the time.
+    bool finishes(int milliseconds = 60000) { return m_process.waitForFinished(milliseconds); }
+    QProcess& process() { return m_process; }
+    int exitCode() const { return m_process.exitCode(); }
+    bool crashed() const { return m_process.exitStatus() != QProcess::NormalExit; }
+    QByteArray output() { return m_process.readAllStandardOutput() + m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
+};
+
+bool answers(const QString& socketPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    const bool connected = socket.waitForConnected(500);
+    socket.abort();
+    return connected;
+}
+
+} // namespace
+
+// The real executable as the desktop starts it: exit statuses, the hand-over between two starts, unregistering.
+class TestStartupProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void printingIsRefused();
+    void secondStartHandsOverItsFiles();
+    void handOverBetweenTwoRealEditors();
+    void unregisterRemovesWhatStartUpWrote();
+
+private:
+    QTemporaryDir m_files;
+};
+
+void TestStartupProcess::initTestCase()
+{
+    QVERIFY2(QFileInfo(editorPath()).isExecutable(), "build the orvel-project-editor target first");
+}
+
+void TestStartupProcess::init()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+    QCoreApplication::setOrganizationName(QString());
+}
+
+void TestStartupProcess::printingIsRefused()
+{
+    const QString path = saveProject(m_files.filePath(u"print.op"_s), "|print");
+    EditorProcess editor({ u"-p"_s, path });
+    QVERIFY(editor.finishes());
+    QVERIFY(!editor.crashed());
+    QCOMPARE(editor.exitCode(), 2);
+    QVERIFY(editor.output().contains("printing is not supported"));
+}
+
+void TestStartupProcess::secondStartHandsOverItsFiles()
+{
+    const QString first = saveProject(m_files.filePath(u"handed 1.op"_s), "|one");
+    const QString second = saveProject(m_files.filePath(u"handed \"2\".op"_s), "|two");
+    ScriptedPrompts prompts;
+    COrvelProjectEditorApp app({ u"-dde"_s }, kEditorChannel);
+    QVERIFY(app.InitInstance());
+    QVERIFY(app.instanceChannel().isListening());
+
+    // Relative paths, as a file manager in that folder would pass them.
+    EditorProcess editor({ u"handed 1.op"_s, u"handed \"2\".op"_s }, m_files.path());
+    QVERIFY(editor.finishes());
+    QVERIFY(!editor.crashed());
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(editor.output(), QByteArray());
+    QTRY_COMPARE(documentPaths(app), QStringList({ first, second }));
+    QVERIFY(prompts.messages().isEmpty());
+    // The second start wrote no settings of its own.
+    QVERIFY(!QFile::exists(settingsFile()));
+}
+
+void TestStartupProcess::handOverBetweenTwoRealEditors()
+{
+    const QString path = saveProject(m_files.filePath(u"between.op"_s), "|between");
+    const QString socketPath = InstanceChannel::socketPath(kEditorChannel);
+    QVERIFY(!socketPath.isEmpty());
+
+    EditorProcess first({ u"-dde"_s });
+    QTRY_VERIFY_WITH_TIMEOUT(answers(socketPath), 30000);
+
+    // A request of the wrong form: the editor drops it and goes on answering.
+    {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("[open(\"../../etc/passwd\")] and more");
+        QVERIFY(socket.waitForBytesWritten(2000));
+        socket.disconnectFromServer();
+    }
+    QTest::qWait(200);
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QVERIFY(answers(socketPath));
+
+    // Had the first editor not taken the file, the second would have become an editor itself and kept running.
+    EditorProcess second({ path });
+    QVERIFY(second.finishes(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.process().state(), QProcess::Running);
+
+    // A crash leaves the socket behind; the next editor replaces it and takes the requests.
+    first.process().kill();
+    QVERIFY(first.finishes(5000));
+    QVERIFY(QFileInfo::exists(socketPath));
+    QVERIFY(!answers(socketPath));
+    InstanceChannel channel(kEditorChannel);
+    QVERIFY(channel.listen());
+    QSignalSpy opened(&channel, &InstanceChannel::openRequested);
+    EditorProcess third({ path });
+    QVERIFY(third.finishes(30000));
+    QCOMPARE(third.exitCode(), 0);
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened[0][0].toString(), path);
+}
+
+void TestStartupProcess::unregisterRemovesWhatStartUpWrote()
+{
+    const QString path = saveProject(m_files.filePath(u"recent.op"_s), "|recent");
+    {
+        ScriptedPrompts prompts;
+        COrvelProjectEditorApp app({ path }, u"orvel-startup-process-test"_s);
+        QVERIFY(app.InitInstance());
+        QCOMPARE(app.ExitInstance(), 0);
+    }
+    const QList<ShellRegistration::File> files = ShellRegistration::forCurrentUser().files();
+    for (const auto& file : files)
+        QVERIFY2(QFile::exists(file.path), qPrintable(file.path));
+    QVERIFY(QFile::exists(settingsFile()));
+
+    // With "Embedding" the program says nothing: it must end by itself.
+    EditorProcess editor({ u"-Embedding"_s, u"-Unregister"_s });
+    QVERIFY(editor.finishes());
+    QVERIFY(!editor.crashed());
+    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY(!editor.output().contains("orvel-project-editor:"));
+    // The real executable registers itself, and those files are what went again.
+    for (const auto& file :
+        ShellRegistration(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), editorPath()).files())
+        QVERIFY2(!QFile::exists(file.path), qPrintable(file.path));
+    for (const auto& file : files)
+        QVERIFY2(!QFile::exists(file.path), qPrintable(file.path));
+    QVERIFY(!QFile::exists(settingsFile()));
+    QVERIFY(!QFileInfo::exists(QFileInfo(settingsFile()).absolutePath()));
+}
+
+QTEST_MAIN(TestStartupProcess)
+#include "tst_startup_process.moc"
