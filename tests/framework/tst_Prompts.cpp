@@ -1,0 +1,277 @@
+// The two prompt implementations: the scripted one the tests answer with, and the Qt dialogs the program
+// shows (checked by answering each one from a timer while its modal loop runs).
+#include "QtPrompts.h"
+#include "ScriptedPrompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using Answer = Prompts::Answer;
+
+namespace {
+
+// A dialog with one edit and OK/Cancel whose accept() takes the edit's text, as a form dialog would.
+class FormDialog : public QDialog {
+public:
+    FormDialog()
+    {
+        setWindowTitle(QStringLiteral("Form"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(&edit);
+        layout->addWidget(&buttons);
+        buttons.setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        connect(&buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(&buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    void accept() override
+    {
+        taken = edit.text();
+        QDialog::accept();
+    }
+    QLineEdit edit;
+    QDialogButtonBox buttons;
+    QString taken;
+};
+
+// Runs check once on the next modal widget that appears while it lives (the check must end that widget).
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> check)
+        : m_check(std::move(check))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                m_timer.stop();
+                seen = true;
+                m_check(modal);
+            }
+        });
+        m_timer.start();
+    }
+    bool seen = false;
+
+private:
+    std::function<void(QWidget*)> m_check;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class PromptsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void scriptedPromptsInstallThemselves();
+    void scriptedAnswersComeInOrderAndAreRecorded();
+    void scriptedDialogActionTypesAndClicks();
+    void scriptedDialogLeftOpenEndsWithTheActionsResult_data();
+    void scriptedDialogLeftOpenEndsWithTheActionsResult();
+
+    void qtOpenDialogAsksForAnExistingProject();
+    void qtSaveDialogOffersTheSuggestedName();
+    void qtSaveQuestionMapsItsButtons_data();
+    void qtSaveQuestionMapsItsButtons();
+    void qtMessageIsCaptionedWithTheApplicationName();
+};
+
+void PromptsTest::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("OrvelProjectEditor"));
+}
+
+void PromptsTest::scriptedPromptsInstallThemselves()
+{
+    Prompts* before = &Prompts::instance();
+    QVERIFY(dynamic_cast<QtPrompts*>(before));
+    {
+        ScriptedPrompts scripted;
+        QCOMPARE(&Prompts::instance(), static_cast<Prompts*>(&scripted));
+    }
+    QCOMPARE(&Prompts::instance(), before);
+}
+
+void PromptsTest::scriptedAnswersComeInOrderAndAreRecorded()
+{
+    ScriptedPrompts prompts;
+    prompts.setNextFileName(QStringLiteral("/a.op"));
+    prompts.setNextFileName(QString());
+    prompts.setNextAnswer(Answer::No);
+    prompts.setNextAnswer(Answer::Cancel);
+    QVERIFY(!prompts.allAnswersUsed());
+
+    Prompts::FileRequest open;
+    open.title = QStringLiteral("Open");
+    Prompts::FileRequest save;
+    save.title = QStringLiteral("Save As");
+    save.fileName = QStringLiteral("Project1.op");
+    QCOMPARE(prompts.openFileName(nullptr, open), QStringLiteral("/a.op"));
+    QCOMPARE(prompts.saveFileName(nullptr, save), QString());
+    QCOMPARE(prompts.askSaveChanges(nullptr, QStringLiteral("Save changes to x?")), Answer::No);
+    QCOMPARE(prompts.askSaveChanges(nullptr, QStringLiteral("Save changes to y?")), Answer::Cancel);
+    prompts.showMessage(nullptr, QStringLiteral("Failed to open document."));
+    QVERIFY(prompts.allAnswersUsed());
+
+    QCOMPARE(prompts.fileRequests().size(), 2);
+    QCOMPARE(prompts.fileRequests()[0].title, QStringLiteral("Open"));
+    QCOMPARE(prompts.fileRequests()[1].fileName, QStringLiteral("Project1.op"));
+    QCOMPARE(prompts.questions(), (QStringList { "Save changes to x?", "Save changes to y?" }));
+    QCOMPARE(prompts.messages(), QStringList { "Failed to open document." });
+    prompts.clearRecords();
+    QVERIFY(prompts.fileRequests().isEmpty() && prompts.questions().isEmpty() && prompts.messages().isEmpty());
+}
+
+void PromptsTest::scriptedDialogActionTypesAndClicks()
+{
+    ScriptedPrompts prompts;
+    prompts.setNextDialogAction([](QDialog& dialog) {
+        auto& form = static_cast<FormDialog&>(dialog);
+        if (!form.isVisible())
+            return -1;
+        QTest::keyClicks(&form.edit, QStringLiteral("typed"));
+        QTest::mouseClick(form.buttons.button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return static_cast<int>(QDialog::Rejected); // ignored: the click ended the dialog
+    });
+    FormDialog dialog;
+    QCOMPARE(prompts.runDialog(dialog), static_cast<int>(QDialog::Accepted));
+    QCOMPARE(dialog.taken, QStringLiteral("typed"));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(prompts.dialogTitles(), QStringList { "Form" });
+}
+
+void PromptsTest::scriptedDialogLeftOpenEndsWithTheActionsResult_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("accepted through accept()") << static_cast<int>(QDialog::Accepted) << "left";
+    QTest::newRow("rejected") << static_cast<int>(QDialog::Rejected) << "";
+    QTest::newRow("another code") << 7 << "";
+}
+
+void PromptsTest::scriptedDialogLeftOpenEndsWithTheActionsResult()
+{
+    QFETCH(int, result);
+    QFETCH(QString, taken);
+    ScriptedPrompts prompts;
+    prompts.setNextDialogAction([result](QDialog& dialog) {
+        static_cast<FormDialog&>(dialog).edit.setText(QStringLiteral("left"));
+        return result;
+    });
+    FormDialog dialog;
+    QCOMPARE(prompts.runDialog(dialog), result);
+    QCOMPARE(dialog.taken, taken);
+    QVERIFY(!dialog.isVisible());
+}
+
+void PromptsTest::qtOpenDialogAsksForAnExistingProject()
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("p.op"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Open");
+    request.filters = QStringList { "orvel Project Files (*.op)", "All Files (*.*)" };
+    request.defaultSuffix = QStringLiteral("op");
+    request.mustExist = true;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Open"));
+        QCOMPARE(dialog->nameFilters(), request.filters);
+        QCOMPARE(dialog->selectedNameFilter(), request.filters.first());
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("op"));
+        dialog->selectFile(existing);
+        static_cast<QDialog*>(dialog)->accept(); // as its Open button does
+    });
+    QtPrompts prompts;
+    QCOMPARE(prompts.openFileName(nullptr, request), existing);
+    QVERIFY(answerer.seen);
+}
+
+void PromptsTest::qtSaveDialogOffersTheSuggestedName()
+{
+    QTemporaryDir dir;
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Save As");
+    request.fileName = dir.filePath(QStringLiteral("Project1.op"));
+    request.filters = QStringList { "orvel Project Files (*.op)", "All Files (*.*)" };
+    request.defaultSuffix = QStringLiteral("op");
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save As"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->selectedFiles().value(0), request.fileName);
+        dialog->reject();
+    });
+    QtPrompts prompts;
+    QCOMPARE(prompts.saveFileName(nullptr, request), QString());
+    QVERIFY(answerer.seen);
+}
+
+void PromptsTest::qtSaveQuestionMapsItsButtons_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("yes") << static_cast<int>(QMessageBox::Yes) << Answer::Yes;
+    QTest::newRow("no") << static_cast<int>(QMessageBox::No) << Answer::No;
+    QTest::newRow("cancel") << static_cast<int>(QMessageBox::Cancel) << Answer::Cancel;
+    QTest::newRow("escape") << -1 << Answer::Cancel;
+}
+
+void PromptsTest::qtSaveQuestionMapsItsButtons()
+{
+    QFETCH(int, button);
+    QFETCH(Answer, answer);
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
+        QCOMPARE(box->text(), QStringLiteral("Save changes to Project1?"));
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (button < 0)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+    });
+    QtPrompts prompts;
+    QCOMPARE(prompts.askSaveChanges(nullptr, QStringLiteral("Save changes to Project1?")), answer);
+    QVERIFY(answerer.seen);
+}
+
+void PromptsTest::qtMessageIsCaptionedWithTheApplicationName()
+{
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
+        QCOMPARE(box->text(), QStringLiteral("Failed to open document."));
+        QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtPrompts prompts;
+    prompts.showMessage(nullptr, QStringLiteral("Failed to open document."));
+    QVERIFY(answerer.seen);
+}
+
+QTEST_MAIN(PromptsTest)
+#include "tst_Prompts.moc"
