@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
+#include <sstream>
+
 namespace {
 
 // nlohmann writes C1 controls and DEL raw; escaped they cannot upset a terminal and stand out in a diff.
@@ -32,26 +35,39 @@ std::string escapeInvisibleControls(const std::string& json)
     return out;
 }
 
+// The text as a JSON string literal: quotes, backslashes and control characters escaped, the rest UTF-8.
+std::string jsonString(std::string_view utf8)
+{
+    return escapeInvisibleControls(nlohmann::json(std::string(utf8)).dump());
+}
+
 } // namespace
 
 std::string KbJson::write(const CKnowledgeBase& kb)
 {
-    nlohmann::ordered_json header = nlohmann::ordered_json::object();
-    for (int k = 0; k < 5; ++k)
-        header[std::string(kHeaderKeys[k])] = CodePage1251::toUtf8(kb.GetHeader().GetField(k));
+    std::ostringstream out;
+    write(kb, out);
+    return out.str();
+}
 
-    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-    for (int i = 0; i < kb.GetCount(); ++i) {
-        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        for (int k = 0; k < 5; ++k)
-            entry[std::string(kEntryKeys[k])] = CodePage1251::toUtf8(kb.GetEntry(i).GetField(k));
-        entries.push_back(std::move(entry));
+void KbJson::write(const CKnowledgeBase& kb, std::ostream& out)
+{
+    // Written text by text, in the layout nlohmann's dump(2) gives, so a large knowledge base needs no JSON tree.
+    out << "{\n  " << jsonString(kHeaderKey) << ": {";
+    for (int k = 0; k < 5; ++k) {
+        out << (k == 0 ? "\n" : ",\n") << "    " << jsonString(kHeaderKeys[k]) << ": "
+            << jsonString(CodePage1251::toUtf8(kb.GetHeader().GetField(k)));
     }
-
-    nlohmann::ordered_json document = nlohmann::ordered_json::object();
-    document[std::string(kHeaderKey)] = std::move(header);
-    document[std::string(kEntriesKey)] = std::move(entries);
-    return escapeInvisibleControls(document.dump(2)) + "\n";
+    out << "\n  },\n  " << jsonString(kEntriesKey) << ": [";
+    for (int i = 0; i < kb.GetCount() && out; ++i) {
+        out << (i == 0 ? "\n" : ",\n") << "    {";
+        for (int k = 0; k < 5; ++k) {
+            out << (k == 0 ? "\n" : ",\n") << "      " << jsonString(kEntryKeys[k]) << ": "
+                << jsonString(CodePage1251::toUtf8(kb.GetEntry(i).GetField(k)));
+        }
+        out << "\n    }";
+    }
+    out << (kb.GetCount() > 0 ? "\n  ]\n}\n" : "]\n}\n");
 }
 
 CKnowledgeBase KbJson::read(std::string_view jsonText)

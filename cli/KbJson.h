@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ public:
     // The knowledge base as UTF-8 JSON indented by two spaces, with a final newline; every byte becomes the one
     // character code page 1251 gives it, and control characters (0x98 included) are written as \u escapes.
     static std::string write(const CKnowledgeBase& kb);
+    // The same text written to a stream as it is made; stops early once the stream fails.
+    static void write(const CKnowledgeBase& kb, std::ostream& out);
     // The knowledge base of a JSON text of exactly the shape above with at least one entry; throws KbJsonError
     // naming the first value that does not fit.
     static CKnowledgeBase read(std::string_view jsonText);

@@ -183,7 +183,7 @@ int KbTool::dump(const CommandLine& line)
     } else if (errno = 0; !kb.Load(path)) {
         throw KbFileError("open", path, failureReason(path));
     }
-    m_out << KbJson::write(kb);
+    KbJson::write(kb, m_out);
     return flushOut() ? kExitSuccess : kExitFileError;
 }
 
