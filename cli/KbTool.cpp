@@ -145,6 +145,7 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         return kExitBadInput;
     }
     const std::string& command = args.front();
+    errno = 0;
     if (command == "-h" || command == "--help") {
         m_out << kToolUsage;
         return flushOut() ? kExitSuccess : kExitFileError;
@@ -183,6 +184,7 @@ int KbTool::dump(const CommandLine& line)
     } else if (errno = 0; !kb.Load(path)) {
         throw KbFileError("open", path, failureReason(path));
     }
+    errno = 0;
     KbJson::write(kb, m_out);
     return flushOut() ? kExitSuccess : kExitFileError;
 }
@@ -214,6 +216,7 @@ int KbTool::merge(const CommandLine& line)
     target.MergeEntries(source, &stats);
     reportProblems(target, false);
     save(target, line.output);
+    errno = 0;
     m_out << "appended " << counted(stats.appended, "entry", "entries") << ", "
           << counted(stats.blanksRemoved, "author text", "author texts") << " lost a leading blank\n";
     return flushOut() ? kExitSuccess : kExitFileError;
@@ -313,7 +316,6 @@ void KbTool::save(CKnowledgeBase& kb, const std::string& path)
 
 bool KbTool::flushOut()
 {
-    errno = 0;
     m_out.flush();
     if (m_out)
         return true;

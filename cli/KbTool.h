@@ -42,6 +42,7 @@ private:
     // Prints what would not come back from the saved file; true when anything was found.
     bool reportProblems(const CKnowledgeBase& kb, bool asErrors);
     void save(CKnowledgeBase& kb, const std::string& path);
+    // Flushes the results; false, with a message, when standard output failed (errno cleared before writing).
     bool flushOut();
     std::string readInput(const std::string& path);
 
