@@ -39,21 +39,26 @@ public:
     // Writes the recent-file list back to the settings.
     void SaveStdProfileSettings();
 
+    // Registers a document template with the document manager.
     void AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate);
+    // The document manager (templates, New, Open, open by path, file name prompts).
     DocManager& GetDocManager();
+    // The recent-file list of the File menus.
     RecentFileList& GetRecentFileList();
     // Puts path at the top of the recent files.
     void AddToRecentFileList(const QString& path);
 
+    // The program's main window: parent of the prompts and home of the child frames; null when none is set.
     void SetMainWnd(MainFrame* mainFrame);
     MainFrame* GetMainWnd() const;
 
     // Open by path (DocManager::OpenDocumentFile).
     Document* OpenDocumentFile(const QString& path);
+    // DocManager::SaveAllModified and CloseAllDocuments.
     bool SaveAllModified();
     void CloseAllDocuments();
 
-    // Command handlers.
+    // New project (DocManager::OnFileNew) and Open (DocManager::OnFileOpen).
     void OnFileNew();
     void OnFileOpen();
     // Asks about every modified document (cancel stops the exit), closes them and the main window, quits.

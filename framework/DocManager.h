@@ -18,7 +18,9 @@ public:
     DocManager(const DocManager&) = delete;
     DocManager& operator=(const DocManager&) = delete;
 
+    // Takes a template into the manager; the first one serves New and open by path.
     void AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate);
+    // The templates in the order they were added.
     QList<DocTemplate*> GetTemplates() const;
     // Every open document of every template.
     QList<Document*> GetDocuments() const;

@@ -29,6 +29,7 @@ public:
     DocTemplate(int resourceId, const QString& docString, Factories factories);
     ~DocTemplate() override;
 
+    // The resource id the template was made with (its menu, icon and document string).
     int GetResourceId() const;
     // Field index of the document string; empty when the string has no such field.
     QString GetDocString(DocStringIndex index) const;

@@ -17,6 +17,7 @@ public:
     Document();
     ~Document() override;
 
+    // The modified flag; modifiedChanged tells each change.
     bool IsModified() const;
     void SetModifiedFlag(bool modified = true);
 
@@ -24,9 +25,11 @@ public:
     const QString& GetPathName() const;
     // Sets the path and the title (its file name).
     void SetPathName(const QString& path);
+    // The title of the document's windows ("Project1", or the file name); titleChanged tells each change.
     const QString& GetTitle() const;
     void SetTitle(const QString& title);
 
+    // The template that made and owns the document; null once it has been closed.
     DocTemplate* GetDocTemplate() const;
     // The views showing this document, in the order their windows were made.
     const QList<View*>& GetViews() const;

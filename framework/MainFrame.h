@@ -26,6 +26,7 @@ public:
     explicit MainFrame(QWidget* parent = nullptr);
     ~MainFrame() override;
 
+    // The area that holds the child frames (the central widget).
     QMdiArea* GetMdiArea() const;
     // The active child frame, its view and its document; null when no project window is active.
     ChildFrame* MDIGetActive() const;
@@ -37,6 +38,7 @@ public:
     // The frame's own title. The caption adds " - " and the active document's title, or, while the active
     // window is maximized, " - [" its caption "]".
     void SetFrameTitle(const QString& title);
+    // The frame title as set, without the project's.
     QString GetFrameTitle() const;
     // Recomputes the caption from the frame title and the active document.
     void OnUpdateFrameTitle();
@@ -60,15 +62,18 @@ public:
     void SetWindowMenu(QMenu* menu);
     // The bar that ID_VIEW_TOOLBAR shows and hides (ID_VIEW_STATUS_BAR works on statusBar()).
     void SetToolBar(QToolBar* toolBar);
+    // The bar set by SetToolBar, or null.
     QToolBar* GetToolBar() const;
 
     // Adds a permanent status bar pane known by id, after the ones added before.
     void AddPane(int id, QLabel* pane);
+    // The pane added under id, or null.
     QLabel* GetPane(int id) const;
     // Sets the text of pane id; false when there is no such pane.
     bool SetPaneText(int id, const QString& text);
     // The message area's text while no prompt is shown ("Готов").
     void SetIdleMessage(const QString& text);
+    // The idle text as set.
     QString GetIdleMessage() const;
     // The message area's current text.
     QString GetMessageText() const;

@@ -20,6 +20,7 @@ public:
     int count() const;
     // The path in place index (0 = most recent); empty when the place is free or out of range.
     QString GetPath(int index) const;
+    // The listed paths, most recent first.
     QStringList paths() const;
 
     // Puts path at the top; a path already listed moves there, and a full list loses its oldest path.
