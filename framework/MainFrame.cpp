@@ -593,9 +593,14 @@ void MainFrame::updateWindowList()
         m_windowMenu->addAction(action);
         m_windowListActions.append(action);
         m_windowListFrames.append(nullptr);
+        // Choosing a window only activates it: it keeps the area's arrangement (maximized while the others are).
         connect(action, &QAction::triggered, this, [this, index] {
-            if (ChildFrame* frame = m_windowListFrames.value(index))
-                frame->ActivateFrame(frame->windowState() & Qt::WindowMaximized);
+            ChildFrame* frame = m_windowListFrames.value(index);
+            if (!frame)
+                return;
+            if (frame->isMinimized())
+                frame->showNormal();
+            m_mdiArea->setActiveSubWindow(frame);
         });
     }
     ChildFrame* active = MDIGetActive();

@@ -231,13 +231,28 @@ void CommandRouteTest::theWindowMenuListsTheProjectWindows()
     QCOMPARE(items.size(), 3);
     QVERIFY(!items[0]->isChecked() && !items[1]->isChecked() && items[2]->isChecked());
 
-    // Choosing an item activates its window, maximized as every activated project window.
+    // Choosing an item activates its window in the area's present arrangement.
     items[0]->trigger();
     shell.idle();
     QCOMPARE(shell.frame->MDIGetActive(), shell.frames().first());
     QVERIFY(shell.frames().first()->isMaximized());
     emit shell.windowMenu->aboutToShow();
     QVERIFY(items[0]->isChecked() && !items[2]->isChecked());
+    QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_TILE_HORZ")));
+    const QRect tiled = shell.frames().at(1)->geometry();
+    emit shell.windowMenu->aboutToShow();
+    items[1]->trigger();
+    shell.idle();
+    QCOMPARE(shell.frame->MDIGetActive(), shell.frames().at(1));
+    QVERIFY(!shell.frames().at(1)->isMaximized());
+    QCOMPARE(shell.frames().at(1)->geometry(), tiled);
+    // A minimized window comes back when chosen.
+    shell.frames().first()->showMinimized();
+    emit shell.windowMenu->aboutToShow();
+    items[0]->trigger();
+    shell.idle();
+    QCOMPARE(shell.frame->MDIGetActive(), shell.frames().first());
+    QVERIFY(!shell.frames().first()->isMinimized());
 
     // A closed window leaves the list.
     shell.frames().at(1)->close();
