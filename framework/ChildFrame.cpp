@@ -1,5 +1,7 @@
 #include "ChildFrame.h"
 
+#include "FrameworkIds.h"
+
 #include "Document.h"
 #include "View.h"
 
@@ -42,7 +44,7 @@ void ChildFrame::OnUpdateFrameTitle(int windowNumber)
     const Document* document = GetActiveDocument();
     QString title = document ? document->GetTitle() : QString();
     if (windowNumber > 0)
-        title += QStringLiteral(":%1").arg(windowNumber);
+        title += QString::fromLatin1(FrameworkText::WindowNumberFormat).arg(windowNumber);
     setWindowTitle(title);
 }
 

@@ -1,5 +1,7 @@
 #include "DocManager.h"
 
+#include "FrameworkIds.h"
+
 #include "Application.h"
 #include "ChildFrame.h"
 #include "DocTemplate.h"
@@ -14,8 +16,6 @@
 #include <utility>
 
 namespace {
-
-const char* const kAllFilesFilter = "All Files (*.*)";
 
 QWidget* promptParent()
 {
@@ -68,7 +68,7 @@ Document* DocManager::OnFileNew()
 
 void DocManager::OnFileOpen()
 {
-    const QString path = DoPromptFileName(QStringLiteral("Open"), QString(), true);
+    const QString path = DoPromptFileName(QString::fromLatin1(FrameworkText::OpenTitle), QString(), true);
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
@@ -97,7 +97,7 @@ QString DocManager::DoPromptFileName(
         if (request.defaultSuffix.isEmpty())
             request.defaultSuffix = ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
     }
-    request.filters.append(QLatin1String(kAllFilesFilter));
+    request.filters.append(QLatin1String(FrameworkText::AllFilesFilter));
 
     Prompts& prompts = Prompts::instance();
     QString path = openFileDialog ? prompts.openFileName(promptParent(), request)

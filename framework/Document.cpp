@@ -16,9 +16,6 @@
 
 namespace {
 
-const char* const kFailedToOpen = "Failed to open document.";
-const char* const kFailedToSave = "Failed to save document.";
-
 QWidget* promptParent()
 {
     Application* app = Application::instance();
@@ -94,7 +91,7 @@ bool Document::OnOpenDocument(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(kFailedToOpen));
+        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(FrameworkText::FailedToOpenDocument));
         return false;
     }
     const qint64 size = file.size();
@@ -109,7 +106,7 @@ bool Document::OnOpenDocument(const QString& path)
             loaded = false;
         }
         if (!loaded) {
-            Prompts::instance().showMessage(promptParent(), QString::fromLatin1(kFailedToOpen));
+            Prompts::instance().showMessage(promptParent(), QString::fromLatin1(FrameworkText::FailedToOpenDocument));
             return false;
         }
     }
@@ -126,7 +123,7 @@ bool Document::OnSaveDocument(const QString& path)
         saved = false;
     }
     if (!saved) {
-        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(kFailedToSave));
+        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(FrameworkText::FailedToSaveDocument));
         return false;
     }
     SetModifiedFlag(false);
@@ -138,7 +135,7 @@ bool Document::SaveModified()
     if (!IsModified())
         return true;
     const QString name = m_pathName.isEmpty() ? m_title : QFileInfo(m_pathName).fileName();
-    const QString question = QStringLiteral("Save changes to %1?").arg(name);
+    const QString question = QString::fromLatin1(FrameworkText::AskToSave).arg(name);
     switch (Prompts::instance().askSaveChanges(promptParent(), question)) {
     case Prompts::Answer::Yes: {
         // A file that cannot be written to any more is saved under a new name, as Save would do.
@@ -167,7 +164,8 @@ bool Document::DoSave(const QString& path)
         Application* app = Application::instance();
         const DocManager fallback;
         const DocManager& manager = app ? app->GetDocManager() : fallback;
-        target = manager.DoPromptFileName(QStringLiteral("Save As"), suggested, false, m_template);
+        target
+            = manager.DoPromptFileName(QString::fromLatin1(FrameworkText::SaveAsTitle), suggested, false, m_template);
         if (target.isEmpty())
             return false;
     }

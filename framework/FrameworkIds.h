@@ -42,3 +42,18 @@ inline constexpr int AFX_IDM_FIRST_MDICHILD = 65280;
 
 inline constexpr int AFX_IDS_APP_TITLE = 57344;
 inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+
+// The framework's own texts (its standard English strings) and formats.
+namespace FrameworkText {
+inline constexpr char FailedToOpenDocument[] = "Failed to open document.";
+inline constexpr char FailedToSaveDocument[] = "Failed to save document.";
+inline constexpr char AskToSave[] = "Save changes to %1?";
+inline constexpr char OpenTitle[] = "Open";
+inline constexpr char SaveAsTitle[] = "Save As";
+inline constexpr char AllFilesFilter[] = "All Files (*.*)";
+inline constexpr char ActivateWindowPrompt[] = "Activate this window";
+inline constexpr char WindowNumberFormat[] = ":%1";
+inline constexpr char MenuItemFormat[] = "&%1 %2";
+inline constexpr char RecentFileGroup[] = "Recent File List";
+inline constexpr char RecentFileKeyFormat[] = "File%1";
+} // namespace FrameworkText

@@ -588,7 +588,7 @@ void MainFrame::updateWindowList()
         QAction* action = new QAction(this);
         action->setObjectName(QStringLiteral("AFX_IDM_FIRST_MDICHILD+%1").arg(index));
         action->setCheckable(true);
-        action->setStatusTip(QStringLiteral("Activate this window"));
+        action->setStatusTip(QString::fromLatin1(FrameworkText::ActivateWindowPrompt));
         m_windowGroup->addAction(action);
         m_windowMenu->addAction(action);
         m_windowListActions.append(action);
@@ -612,7 +612,7 @@ void MainFrame::updateWindowList()
         if (!used)
             continue;
         const QString title = escapeAmpersands(listed[i]->windowTitle());
-        action->setText(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title) : title);
+        action->setText(i < 9 ? QString::fromLatin1(FrameworkText::MenuItemFormat).arg(i + 1).arg(title) : title);
         action->setChecked(listed[i] == active);
     }
     if (m_windowListSeparator)

@@ -1,14 +1,12 @@
 #include "RecentFileList.h"
 
+#include "FrameworkIds.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
-
-namespace {
-const char* const kGroup = "Recent File List";
-}
 
 RecentFileList::RecentFileList(int size, QObject* parent)
     : QObject(parent)
@@ -77,7 +75,7 @@ QString RecentFileList::GetMenuLabel(int index, const QString& currentDir, int m
         shown = AbbreviatePath(path, maxLength);
     // A "&" of the path would otherwise become an access key.
     shown.replace(QLatin1Char('&'), QLatin1String("&&"));
-    return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
+    return QString::fromLatin1(FrameworkText::MenuItemFormat).arg(index + 1).arg(shown);
 }
 
 QString RecentFileList::AbbreviatePath(const QString& path, int maxLength, bool atLeastName)
@@ -118,10 +116,11 @@ QString RecentFileList::AbbreviatePath(const QString& path, int maxLength, bool 
 
 void RecentFileList::ReadList(QSettings& settings)
 {
-    settings.beginGroup(QLatin1String(kGroup));
+    settings.beginGroup(QLatin1String(FrameworkText::RecentFileGroup));
     QStringList paths;
     for (int i = 0; i < m_size; ++i) {
-        const QString path = settings.value(QStringLiteral("File%1").arg(i + 1)).toString();
+        const QString path
+            = settings.value(QString::fromLatin1(FrameworkText::RecentFileKeyFormat).arg(i + 1)).toString();
         if (!path.isEmpty() && !paths.contains(path))
             paths.append(path);
     }
@@ -132,9 +131,9 @@ void RecentFileList::ReadList(QSettings& settings)
 
 void RecentFileList::WriteList(QSettings& settings) const
 {
-    settings.beginGroup(QLatin1String(kGroup));
+    settings.beginGroup(QLatin1String(FrameworkText::RecentFileGroup));
     settings.remove(QString());
     for (int i = 0; i < m_paths.size(); ++i)
-        settings.setValue(QStringLiteral("File%1").arg(i + 1), m_paths[i]);
+        settings.setValue(QString::fromLatin1(FrameworkText::RecentFileKeyFormat).arg(i + 1), m_paths[i]);
     settings.endGroup();
 }
