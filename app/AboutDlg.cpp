@@ -7,17 +7,22 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
-// Dialog units to pixels, rounded as the platform's MulDiv does.
-int scale(int units, int base, int divisor)
+// Width of the version line in dialog units.
+constexpr int kVersionWidth = 69;
+
+int scale(int units, qreal base, int divisor)
 {
-    return (units * base + divisor / 2) / divisor;
+    return qRound(units * base / divisor);
 }
 
 } // namespace
@@ -31,6 +36,12 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     setWindowTitle(QString::fromUtf8(kAboutTitle));
     const QFont font = dialogFont();
     setFont(font);
+    const QString versionText = QString::fromUtf8(kAboutVersion);
+    QSizeF base = baseUnits(font);
+    // A stand-in font may be wider than the box was drawn for: the whole box widens alike, so the version
+    // line fits its place and nothing is cut off.
+    const qreal versionUnits = (QFontMetricsF(font).horizontalAdvance(versionText) + 2) * 4 / kVersionWidth;
+    base.setWidth(std::max(base.width(), versionUnits));
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("IDB_ABOUT_PICTURE"));
@@ -40,7 +51,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     picture->setPixmap(QPixmap::fromImage(Artwork::aboutPicture()));
     // The picture control takes the size of its bitmap, with its frame around it.
     const int frame = picture->frameWidth();
-    const QRect pictureBox = mapDialogRect(font, 1, 1, 47, 148);
+    const QRect pictureBox = mapDialogRect(base, 1, 1, 47, 148);
     picture->setGeometry(
         pictureBox.x(), pictureBox.y(), picture->pixmap().width() + 2 * frame, picture->pixmap().height() + 2 * frame);
 
@@ -48,20 +59,20 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     text->setObjectName(QStringLiteral("IDC_STATIC_TEXT"));
     text->setAlignment(Qt::AlignRight | Qt::AlignTop);
     text->setWordWrap(true);
-    text->setGeometry(mapDialogRect(font, 64, 25, 140, 74));
+    text->setGeometry(mapDialogRect(base, 64, 25, 140, 74));
 
-    auto* version = new QLabel(QString::fromUtf8(kAboutVersion), this);
+    auto* version = new QLabel(versionText, this);
     version->setObjectName(QStringLiteral("IDC_STATIC_VERSION"));
     version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    version->setGeometry(mapDialogRect(font, 135, 1, 69, 8));
+    version->setGeometry(mapDialogRect(base, 135, 1, kVersionWidth, 8));
 
     auto* close = new QPushButton(QString::fromUtf8(kAboutClose), this);
     close->setObjectName(QStringLiteral("IDOK"));
     close->setDefault(true);
-    close->setGeometry(mapDialogRect(font, 152, 133, 52, 16));
+    close->setGeometry(mapDialogRect(base, 152, 133, 52, 16));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(mapDialogRect(font, 0, 0, 205, 150).size());
+    setFixedSize(mapDialogRect(base, 0, 0, 205, 150).size());
 }
 
 int CAboutDlg::DoModal()
@@ -79,12 +90,16 @@ QFont CAboutDlg::dialogFont()
     return font;
 }
 
-QRect CAboutDlg::mapDialogRect(const QFont& font, int x, int y, int width, int height)
+QSizeF CAboutDlg::baseUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int baseX = metrics.averageCharWidth();
-    const int baseY = metrics.height();
-    return QRect(scale(x, baseX, 4), scale(y, baseY, 8), scale(width, baseX, 4), scale(height, baseY, 8));
+    return QSizeF(metrics.averageCharWidth(), metrics.height());
+}
+
+QRect CAboutDlg::mapDialogRect(const QSizeF& base, int x, int y, int width, int height)
+{
+    return QRect(scale(x, base.width(), 4), scale(y, base.height(), 8), scale(width, base.width(), 4),
+        scale(height, base.height(), 8));
 }
 
 void CAboutDlg::showEvent(QShowEvent* event)

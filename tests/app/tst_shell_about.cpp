@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +40,7 @@ struct AboutSnapshot {
     QRect pictureBox;
     int pictureFrameShape = 0;
     int pictureFrameShadow = 0;
+    bool versionFits = false;
     bool exposed = false;
     bool closedByAction = false;
 };
@@ -56,6 +58,18 @@ QRect dialogUnits(int x, int y, int width, int height)
     const int baseY = metrics.height();
     const auto mul = [](int value, int base, int divisor) { return (value * base + divisor / 2) / divisor; };
     return QRect(mul(x, baseX, 4), mul(y, baseY, 8), mul(width, baseX, 4), mul(height, baseY, 8));
+}
+
+// True when the two rectangles differ by at most a pixel on each edge (the rounding of dialog units).
+bool near(const QRect& a, const QRect& b)
+{
+    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1
+        && std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
+}
+
+QString describe(const QRect& rect)
+{
+    return u"%1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 int opaquePixels(const QImage& image)
@@ -131,6 +145,7 @@ void TestShellAbout::aboutBoxFromTheHelpMenu()
             seen.version = version->text();
             seen.versionBox = version->geometry();
             seen.versionAlignment = version->alignment();
+            seen.versionFits = version->fontMetrics().horizontalAdvance(version->text()) <= version->width();
         }
         if (auto* text = dialog.findChild<QLabel*>(u"IDC_STATIC_TEXT"_s)) {
             seen.text = text->text();
@@ -180,24 +195,34 @@ void TestShellAbout::aboutBoxFromTheHelpMenu()
     QCOMPARE(dialogResult, result);
 
     QCOMPARE(seen.title, u"О программе..."_s);
-    QCOMPARE(seen.size, dialogUnits(0, 0, 205, 150).size());
+    // 205 x 150 dialog units of its font; a stand-in font wider than the one it was drawn for widens the box.
+    const QRect box = dialogUnits(0, 0, 205, 150);
+    QCOMPARE(seen.size.height(), box.height());
+    QVERIFY2(seen.size.width() >= box.width(), qPrintable(describe(QRect(QPoint(), seen.size))));
     QVERIFY2((seen.centre - frame.geometry().center()).manhattanLength() <= 2, "centred over the main window");
+    // Every control sits at its dialog units of the box's own base units.
+    const QSizeF base(seen.size.width() * 4.0 / 205, seen.size.height() * 8.0 / 150);
+    const auto units = [&base](int x, int y, int width, int height) {
+        return QRect(qRound(x * base.width() / 4), qRound(y * base.height() / 8), qRound(width * base.width() / 4),
+            qRound(height * base.height() / 8));
+    };
 
     QCOMPARE(seen.version, u"version 3.0.12.01.02"_s);
-    QCOMPARE(seen.versionBox, dialogUnits(135, 1, 69, 8));
+    QVERIFY2(near(seen.versionBox, units(135, 1, 69, 8)), qPrintable(describe(seen.versionBox)));
     QVERIFY(seen.versionAlignment & Qt::AlignLeft);
+    QVERIFY2(seen.versionFits, "the version line is not cut off");
 
     QVERIFY2(seen.text.count(u'\n') >= 2, "several lines of legal and contact text");
-    QCOMPARE(seen.textBox, dialogUnits(64, 25, 140, 74));
+    QVERIFY2(near(seen.textBox, units(64, 25, 140, 74)), qPrintable(describe(seen.textBox)));
     QVERIFY(seen.textAlignment & Qt::AlignRight);
 
     QCOMPARE(seen.button, u"Закрыть"_s);
-    QCOMPARE(seen.buttonBox, dialogUnits(152, 133, 52, 16));
+    QVERIFY2(near(seen.buttonBox, units(152, 133, 52, 16)), qPrintable(describe(seen.buttonBox)));
     QVERIFY(seen.buttonIsDefault);
 
     // The picture at its own size, its sunken frame around it, from the place of the picture control.
     QCOMPARE(seen.picture, QSize(68, 238));
-    QCOMPARE(seen.pictureBox.topLeft(), dialogUnits(1, 1, 47, 148).topLeft());
+    QVERIFY(near(QRect(seen.pictureBox.topLeft(), QSize(1, 1)), QRect(units(1, 1, 47, 148).topLeft(), QSize(1, 1))));
     QVERIFY(seen.pictureBox.width() >= 68 && seen.pictureBox.width() <= 68 + 4);
     QVERIFY(seen.pictureBox.height() >= 238 && seen.pictureBox.height() <= 238 + 4);
     QCOMPARE(seen.pictureFrameShadow, int(QFrame::Sunken));
