@@ -133,10 +133,8 @@ void COrvelProjectEditorView::setControlsUp()
     connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) { FillList(k); });
 
     setId(m_listEntries, "IDC_ENTRY_LIST", IDC_ENTRY_LIST);
-    m_listEntries.setUniformItemSizes(true);
     m_listEntries.setSelectionMode(QAbstractItemView::SingleSelection);
     m_listEntries.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listEntries.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listEntries.setTextElideMode(Qt::ElideNone);
     m_listEntries.setModel(&m_model);
     m_listEntries.installEventFilter(this);

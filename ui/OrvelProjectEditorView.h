@@ -3,9 +3,9 @@
 #include "EntryListModel.h"
 #include "View.h"
 
+#include "EntryListView.h"
 #include <QButtonGroup>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -104,7 +104,7 @@ private:
     QRadioButton m_radioField4;
     QLineEdit m_editField0;
     QLineEdit m_editField1;
-    QListView m_listEntries;
+    EntryListView m_listEntries;
     QLineEdit m_editField2;
     QLineEdit m_editField3;
     QLineEdit m_editField4;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace fixture;
@@ -37,6 +38,8 @@ private slots:
     void deleteSelectsTheLineThatTookItsPlace_data();
     void deleteSelectsTheLineThatTookItsPlace();
     void clickedLineBecomesCurrent();
+    void longListScrollsByLines_data();
+    void longListScrollsByLines();
     void typingChangesOnlyTheShownFieldsLine_data();
     void typingChangesOnlyTheShownFieldsLine();
     void everyKindOfEditIsWrittenBack_data();
@@ -179,6 +182,56 @@ void TestView::clickedLineBecomesCurrent()
     QCOMPARE(selectedLine(view), 3);
     QCOMPARE(view->currentEntry(), 3);
     QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestView::longListScrollsByLines_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("expected");
+    // From line 0 of 300 lines; -1 stands for the page: the rows that fit whole into the list.
+    QTest::newRow("Down") << QList<int> { Qt::Key_Down } << 1;
+    QTest::newRow("Down at the end stays") << QList<int> { Qt::Key_End, Qt::Key_Down } << 299;
+    QTest::newRow("Up at the top stays") << QList<int> { Qt::Key_Up } << 0;
+    QTest::newRow("End") << QList<int> { Qt::Key_End } << 299;
+    QTest::newRow("End then Home") << QList<int> { Qt::Key_End, Qt::Key_Home } << 0;
+    QTest::newRow("PageDown") << QList<int> { Qt::Key_PageDown } << -1;
+    QTest::newRow("End then PageUp") << QList<int> { Qt::Key_End, Qt::Key_PageUp } << -2;
+}
+
+void TestView::longListScrollsByLines()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, expected);
+    std::vector<KbEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(entry(("|ключ" + std::to_string(i)).c_str()));
+    const QString path = m_dir->filePath("long.op");
+    QVERIFY(writeProject(path, entries));
+    COrvelProjectEditorView* view = m_editor->open(path);
+    QVERIFY(view);
+    auto& l = static_cast<EntryListView&>(list(view));
+    const int page = l.viewport()->height() / l.rowHeight();
+    QVERIFY(page > 2);
+    QCOMPARE(l.verticalScrollBar()->maximum(), 300 - page);
+    if (expected == -1)
+        expected = page;
+    if (expected == -2)
+        expected = 299 - page;
+
+    l.setFocus();
+    for (int key : keys)
+        QTest::keyClick(&l, Qt::Key(key));
+    QCOMPARE(view->currentEntry(), expected);
+    QCOMPARE(selectedLine(view), expected);
+    QCOMPARE(edit(view, 0).text(), QStringLiteral("|ключ%1").arg(expected));
+    // The selected line is in sight, whole, and a click on the line above it selects that line.
+    const QModelIndex shown = l.model()->index(expected, 0);
+    QVERIFY(l.viewport()->rect().contains(l.visualRect(shown)));
+    QCOMPARE(l.indexAt(l.visualRect(shown).center()), shown);
+    if (expected > 0 && l.visualRect(l.model()->index(expected - 1, 0)).top() >= 0) {
+        clickLine(view, expected - 1);
+        QCOMPARE(view->currentEntry(), expected - 1);
+    }
 }
 
 void TestView::typingChangesOnlyTheShownFieldsLine_data()

@@ -1,0 +1,339 @@
+// The entry editor view on a project of a million entries: opening, typing, adding, deleting, switching the
+// shown field, searching and merging, each against the plain knowledge-base work it wraps.
+#include "KnowledgeBase.h"
+#include "OrvelProjectEditorDoc.h"
+#include "OrvelProjectEditorView.h"
+#include "Prompts.h"
+#include "Resource.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kEntries = 1'000'000;
+
+struct Paths {
+    std::string project; // kEntries entries, keys "|key<i>"
+    std::string search; // kEntries entries, only the last one's keys hold the needles
+    std::string source; // kEntries entries, half of them with keys of the project
+};
+Paths g_paths;
+
+KbEntry makeEntry(const std::string& keys, int i)
+{
+    KbEntry entry;
+    entry.m_strKeys = keys;
+    entry.m_strList2 = "|я|сказал";
+    entry.m_strList3 = i % 3 ? "" : "|как|дела";
+    entry.m_strAuthor = " Тормил Фаско";
+    entry.m_strReplies = "|Привет тебе, _NAME_!|День добрый!|" + std::to_string(i);
+    return entry;
+}
+
+void writeProject(const std::string& path, int count, const std::function<std::string(int)>& keysOf)
+{
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    kb.RemoveEntry(0);
+    for (int i = 0; i < count; ++i)
+        kb.AddEntry(makeEntry(keysOf(i), i));
+    if (!kb.Save(path))
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+// The one document class with its file hooks open to the benchmark.
+class BenchDoc : public COrvelProjectEditorDoc {
+public:
+    using COrvelProjectEditorDoc::loadFromPath;
+};
+
+// Answers the merge command's file prompt with the source file.
+class AnswerPrompts : public Prompts {
+public:
+    QString path;
+    QString openFileName(QWidget*, const FileRequest&) override { return path; }
+    QString saveFileName(QWidget*, const FileRequest&) override { return {}; }
+    Answer askSaveChanges(QWidget*, const QString&) override { return Answer::No; }
+    void showMessage(QWidget*, const QString&) override { }
+    int runDialog(QDialog&) override { return 0; }
+};
+
+// An open project window: a document loaded from path and its view, shown and laid out.
+struct Window {
+    std::unique_ptr<BenchDoc> doc;
+    std::unique_ptr<COrvelProjectEditorView> view;
+
+    explicit Window(const std::string& path)
+    {
+        doc = std::make_unique<BenchDoc>();
+        doc->loadFromPath(QString::fromStdString(path));
+        view = std::make_unique<COrvelProjectEditorView>(doc.get());
+        view->resize(800, 600);
+        view->OnInitialUpdate();
+        view->show();
+        QCoreApplication::processEvents();
+    }
+    ~Window()
+    {
+        view.reset();
+        doc.reset();
+    }
+};
+
+void BM_Load(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto kb = std::make_unique<CKnowledgeBase>();
+        kb->Load(g_paths.project);
+        benchmark::DoNotOptimize(kb->GetCount());
+        state.PauseTiming();
+        kb.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenAndFill(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto window = std::make_unique<Window>(g_paths.project);
+        benchmark::DoNotOptimize(window->view->currentEntry());
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenAndFill)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One window kept open for the small operations; closed before the application ends.
+std::unique_ptr<Window> g_projectWindow;
+
+Window& projectWindow()
+{
+    if (!g_projectWindow)
+        g_projectWindow = std::make_unique<Window>(g_paths.project);
+    return *g_projectWindow;
+}
+
+void typeKey(QWidget* target, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void BM_Keystroke(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    window.view->FillList(0);
+    QWidget* edit = window.view->control(IDC_FIELD_EDIT0);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_EntryAdd(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    for (auto _ : state) {
+        window.view->OnEntryAdd();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_EntryAdd)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_DeleteFirstEntry(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    // Deleting line 0 leaves line 0 selected, so every round deletes the first entry again.
+    window.view->FillList(window.view->shownField());
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.view->OnEntryDelete();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DeleteFirstEntry)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+void BM_FieldSwitch(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    int field = 0;
+    for (auto _ : state) {
+        field = (field + 1) % 5;
+        window.view->FillList(field);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FieldSwitch)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The needles of the search benchmark; only the last entry's keys hold them.
+const char* const kNeedles[2] = { "иголкаА", "иголкаБ" };
+
+std::string toBytes(const char* utf8)
+{
+    auto bytes = TextCodec::fromQString(QString::fromUtf8(utf8));
+    return bytes.value_or(std::string());
+}
+
+void BM_MemmemScan(benchmark::State& state)
+{
+    CKnowledgeBase kb;
+    kb.Load(g_paths.search);
+    const std::string needle = toBytes(kNeedles[0]);
+    for (auto _ : state) {
+        int found = -1;
+        for (int j = 0; j < kb.GetCount(); ++j) {
+            const std::string& f = kb.GetEntry(j).m_strKeys;
+            if (!f.empty() && memmem(f.data(), f.size(), needle.data(), needle.size())) {
+                found = j;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_Search(benchmark::State& state)
+{
+    Window window(g_paths.search);
+    auto* edit = static_cast<QLineEdit*>(window.view->control(IDC_SEARCH_TEXT));
+    int round = 0;
+    for (auto _ : state) {
+        // A text other than the last found one starts again from the first entry.
+        state.PauseTiming();
+        edit->setText(QString::fromUtf8(kNeedles[round++ % 2]));
+        state.ResumeTiming();
+        window.view->OnSearch();
+        QCoreApplication::processEvents();
+    }
+    if (window.view->currentEntry() != kEntries - 1)
+        state.SkipWithError("the search did not find the last entry");
+}
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LoadSourceAndMerge(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_unique<CKnowledgeBase>();
+        target->Load(g_paths.project);
+        state.ResumeTiming();
+        CKnowledgeBase source;
+        source.Load(g_paths.source);
+        target->MergeEntries(source);
+        benchmark::DoNotOptimize(target->GetCount());
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadSourceAndMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MergeCommand(benchmark::State& state)
+{
+    AnswerPrompts prompts;
+    prompts.path = QString::fromStdString(g_paths.source);
+    Prompts::install(&prompts);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>(g_paths.project);
+        state.ResumeTiming();
+        window->view->OnAddFromFile();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (window->doc->m_knowledgeBase.GetCount() != kEntries + kEntries / 2)
+            state.SkipWithError("the merge did not append the new half");
+        window.reset();
+        state.ResumeTiming();
+    }
+    Prompts::install(nullptr);
+}
+BENCHMARK(BM_MergeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Collects the mean real time of every benchmark, for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+};
+
+// target 0: no target, the figure only.
+void printRatio(RatioReporter& r, const char* what, const std::string& a, const std::string& b, double target)
+{
+    if (!r.seconds.count(a) || !r.seconds.count(b))
+        return;
+    const double ratio = r.seconds[a] / r.seconds[b];
+    if (target == 0) {
+        std::printf("%-48s %10.5f  (no target)\n", what, ratio);
+        return;
+    }
+    std::printf("%-48s %10.5f  (target %s %g) %s\n", what, ratio, target < 1 ? "<" : "<=", target,
+        (target < 1 ? ratio < target : ratio <= target) ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir dir;
+    g_paths.project = QDir(dir.path()).filePath("project.op").toStdString();
+    g_paths.search = QDir(dir.path()).filePath("search.op").toStdString();
+    g_paths.source = QDir(dir.path()).filePath("source.op").toStdString();
+    writeProject(g_paths.project, kEntries, [](int i) { return "|key" + std::to_string(i); });
+    const std::string needles = "|" + toBytes(kNeedles[0]) + "|" + toBytes(kNeedles[1]);
+    writeProject(
+        g_paths.search, kEntries, [&](int i) { return i == kEntries - 1 ? needles : "|key" + std::to_string(i); });
+    // Even entries repeat keys of the project, odd ones are new.
+    writeProject(g_paths.source, kEntries,
+        [](int i) { return i % 2 ? "|new" + std::to_string(i) : "|key" + std::to_string(i); });
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_projectWindow.reset();
+
+    std::printf("\nRatios of this run:\n");
+    printRatio(reporter, "open (load and fill) / Load", "BM_OpenAndFill/iterations:5", "BM_Load/iterations:5", 1.2);
+    printRatio(reporter, "keystroke / Load", "BM_Keystroke/iterations:200", "BM_Load/iterations:5", 0.01);
+    printRatio(reporter, "add / Load", "BM_EntryAdd/iterations:200", "BM_Load/iterations:5", 0.01);
+    printRatio(reporter, "delete entry 0 / Load", "BM_DeleteFirstEntry/iterations:50", "BM_Load/iterations:5", 0);
+    printRatio(reporter, "field switch / Load", "BM_FieldSwitch/iterations:50", "BM_Load/iterations:5", 0.01);
+    printRatio(
+        reporter, "search (last entry) / memmem scan", "BM_Search/iterations:20", "BM_MemmemScan/iterations:20", 2.0);
+    printRatio(reporter, "merge command / (Load source + MergeEntries)", "BM_MergeCommand/iterations:3",
+        "BM_LoadSourceAndMerge/iterations:3", 1.2);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,266 @@
+#include "EntryListView.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+// No line is wider than this many characters on any screen, and the list does not scroll sideways: the
+// painter lays out only what can be seen, also of a reply list of megabytes.
+constexpr qsizetype kPaintedCharacters = 4096;
+
+class LineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.size() > kPaintedCharacters)
+            option->text.truncate(kPaintedCharacters);
+    }
+};
+
+} // namespace
+
+EntryListView::EntryListView(QWidget* parent)
+    : QListView(parent)
+{
+    setUniformItemSizes(true);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(new LineDelegate(this));
+}
+
+int EntryListView::rowHeight() const
+{
+    if (m_nRowHeight == 0) {
+        // The size of a row of text, asked of the style without reading any row.
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("Ay");
+        const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+        m_nRowHeight = std::max({ size.height(), fontMetrics().height(), 1 });
+    }
+    return m_nRowHeight;
+}
+
+int EntryListView::rowCount() const
+{
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+int EntryListView::firstRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+int EntryListView::fullRows() const
+{
+    return std::max(1, viewport()->height() / rowHeight());
+}
+
+QRect EntryListView::rowsRect(int first, int last) const
+{
+    const int h = rowHeight();
+    return QRect(0, (first - firstRow()) * h, viewport()->width(), (last - first + 1) * h);
+}
+
+QRect EntryListView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.parent() != rootIndex() || index.row() >= rowCount())
+        return QRect();
+    return rowsRect(index.row(), index.row());
+}
+
+void EntryListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || index.parent() != rootIndex())
+        return;
+    const int row = index.row();
+    const int first = firstRow();
+    const int rows = fullRows();
+    int top = first;
+    switch (hint) {
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - rows + 1;
+        break;
+    case PositionAtCenter:
+        top = row - rows / 2;
+        break;
+    case EnsureVisible:
+        if (row < first)
+            top = row;
+        else if (row >= first + rows)
+            top = row - rows + 1;
+        break;
+    }
+    verticalScrollBar()->setValue(top);
+}
+
+QModelIndex EntryListView::indexAt(const QPoint& point) const
+{
+    if (point.y() < 0 || !model())
+        return QModelIndex();
+    const int row = firstRow() + point.y() / rowHeight();
+    return row < rowCount() ? model()->index(row, modelColumn(), rootIndex()) : QModelIndex();
+}
+
+void EntryListView::doItemsLayout()
+{
+    // Nothing to lay out: a row's place is its number times the row height.
+    QAbstractItemView::doItemsLayout();
+}
+
+QModelIndex EntryListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
+{
+    const int count = rowCount();
+    if (count == 0)
+        return QModelIndex();
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    int target = row;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        target = row - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        target = row + 1;
+        break;
+    case MovePageUp:
+        target = row - fullRows();
+        break;
+    case MovePageDown:
+        target = row + fullRows();
+        break;
+    case MoveHome:
+        target = 0;
+        break;
+    case MoveEnd:
+        target = count - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    target = std::clamp(target, 0, count - 1);
+    return model()->index(target, modelColumn(), rootIndex());
+}
+
+int EntryListView::horizontalOffset() const
+{
+    return 0;
+}
+
+int EntryListView::verticalOffset() const
+{
+    return firstRow() * rowHeight();
+}
+
+bool EntryListView::isIndexHidden(const QModelIndex&) const
+{
+    return false;
+}
+
+void EntryListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const int count = rowCount();
+    if (!selectionModel() || count == 0)
+        return;
+    const QRect normal = rect.normalized();
+    const int h = rowHeight();
+    const int first = std::clamp(firstRow() + normal.top() / h, 0, count - 1);
+    const int last = std::clamp(firstRow() + normal.bottom() / h, 0, count - 1);
+    const QItemSelection selection(
+        model()->index(first, modelColumn(), rootIndex()), model()->index(last, modelColumn(), rootIndex()));
+    selectionModel()->select(selection, command);
+}
+
+QRegion EntryListView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const int first = firstRow();
+    const int last = first + fullRows();
+    for (const QItemSelectionRange& range : selection) {
+        if (range.parent() != rootIndex())
+            continue;
+        const int top = std::max(range.top(), first);
+        const int bottom = std::min(range.bottom(), last);
+        if (top <= bottom)
+            region += rowsRect(top, bottom);
+    }
+    return region;
+}
+
+void EntryListView::updateGeometries()
+{
+    const int rows = fullRows();
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setPageStep(rows);
+    verticalScrollBar()->setRange(0, std::max(0, rowCount() - rows));
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void EntryListView::paintEvent(QPaintEvent* event)
+{
+    if (!model() || !itemDelegate())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State baseState = option.state;
+    const bool enabled = baseState & QStyle::State_Enabled;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+
+    const int h = rowHeight();
+    const QRect area = event->rect();
+    const int first = firstRow() + std::max(0, area.top()) / h;
+    const int last = std::min(rowCount() - 1, firstRow() + std::max(0, area.bottom()) / h);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        option.rect = visualRect(index);
+        option.state = baseState;
+        if (selectionModel() && selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled)
+            option.palette.setCurrentColorGroup(QPalette::Normal);
+        if (focus && index == current)
+            option.state |= QStyle::State_HasFocus;
+        itemDelegate()->paint(&painter, option, index);
+    }
+}
+
+void EntryListView::scrollContentsBy(int, int dy)
+{
+    // The scroll bar counts rows.
+    QAbstractItemView::scrollContentsBy(0, dy * rowHeight());
+}
+
+void EntryListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A changed text keeps its row's place and height: repaint it, lay out nothing.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void EntryListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_nRowHeight = 0;
+        updateGeometries();
+    }
+    QListView::changeEvent(event);
+}

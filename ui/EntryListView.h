@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QListView>
+
+// A list box of one-line rows of one height, for lists of a million lines. QListView lays every row out again
+// whenever a row is added, removed or changed; here a row's place follows from its number, so filling,
+// growing, shrinking and repainting cost the same for ten lines as for a million. Rows are never hidden and
+// the list scrolls by whole lines, as a list box does.
+class EntryListView : public QListView {
+    Q_OBJECT
+public:
+    explicit EntryListView(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+
+    // The height of every row, from the style and the font.
+    int rowHeight() const;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void dataChanged(
+        const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = QList<int>()) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int rowCount() const;
+    int firstRow() const;
+    // Rows that fit whole into the viewport, at least one.
+    int fullRows() const;
+    QRect rowsRect(int first, int last) const;
+
+    mutable int m_nRowHeight = 0;
+};
