@@ -1,5 +1,7 @@
 #include "CommandLineInfo.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 enum class Switch { None, Print, PrintTo, DDE, Unregister, Embedding, Automation };
@@ -22,6 +24,15 @@ Switch switchOf(const QString& name)
     return Switch::None;
 }
 
+// Window-system options that take a value. Qt takes them off the command line on X11 but leaves them on other
+// platforms; their values are no project paths.
+bool takesValue(const QString& option)
+{
+    static const QStringList options { u"geometry"_s, u"display"_s, u"name"_s, u"title"_s, u"session"_s, u"style"_s,
+        u"stylesheet"_s, u"qwindowgeometry"_s, u"qwindowtitle"_s, u"qwindowicon"_s };
+    return options.contains(option);
+}
+
 } // namespace
 
 CommandLineInfo CommandLineInfo::parse(const QStringList& arguments)
@@ -41,6 +52,11 @@ CommandLineInfo CommandLineInfo::parse(const QStringList& arguments)
         // An absolute path begins with "/" too: "/name" is a switch only when name is one of ours.
         const bool flag = !switchesEnded
             && (argument.startsWith(u'-') || (argument.startsWith(u'/') && isKnownSwitch(argument.mid(1))));
+        if (flag && argument.startsWith(u'-') && takesValue(argument.mid(1)) && !last) {
+            ++i;
+            info.ParseParam(QString(), false, i + 1 == arguments.size());
+            continue;
+        }
         info.ParseParam(flag ? argument.mid(1) : argument, flag, last);
     }
     return info;

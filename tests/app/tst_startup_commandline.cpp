@@ -70,6 +70,15 @@ void TestStartupCommandLine::parse_data()
         << QStringList { "--" } << Command::FileNew << QString() << none << false << false;
     QTest::newRow("a second -- is a path after the first")
         << QStringList { "--", "--" } << Command::FileOpen << "--" << QStringList { "--" } << false << false;
+    QTest::newRow("a window-system option's value is no path")
+        << QStringList { "-geometry", "640x480+0+0", "-title", "t", "a.op" } << Command::FileOpen << "a.op"
+        << QStringList { "a.op" } << false << false;
+    QTest::newRow("a window-system option at the end")
+        << QStringList { "-dde", "-geometry" } << Command::FileDDE << QString() << none << false << false;
+    QTest::newRow("-geometry's value alone opens nothing")
+        << QStringList { "-geometry", "640x480" } << Command::FileNew << QString() << none << false << false;
+    QTest::newRow("/geometry is a path") << QStringList { "/geometry", "x" } << Command::FileOpen << "/geometry"
+                                         << QStringList { "/geometry", "x" } << false << false;
     QTest::newRow("an empty argument is no path")
         << QStringList { "", "b.op" } << Command::FileOpen << "b.op" << QStringList { "b.op" } << false << false;
 }
