@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Cp1251Validator.h"
 #include "DocManager.h"
+#include "FrameworkIds.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "ProjectPropertiesDlg.h"
@@ -459,7 +460,7 @@ void COrvelProjectEditorView::OnAddFromFile()
         source.Load(QFile::encodeName(path).toStdString());
     } catch (const std::exception&) {
         // A read error after the open: nothing was merged; reported as a failed open, like File > Open does.
-        Prompts::instance().showMessage(this, QString::fromUtf8(IDS_FAILED_TO_OPEN));
+        Prompts::instance().showMessage(this, QString::fromLatin1(FrameworkText::FailedToOpenDocument));
         return;
     }
     if (source.GetCount() == 0)
@@ -472,19 +473,12 @@ void COrvelProjectEditorView::OnAddFromFile()
 
 QString COrvelProjectEditorView::promptMergeSource()
 {
-    const QString title = QString::fromLatin1(IDS_OPEN_TITLE);
+    // File > Open's prompt with the name filled in; a view without an application object asks the same way.
+    const QString title = QString::fromLatin1(FrameworkText::OpenTitle);
     const QString fileName = QString::fromUtf8(IDS_MERGE_FILE_NAME);
     if (Application* app = Application::instance())
         return app->GetDocManager().DoPromptFileName(title, fileName, true);
-    // Without an application object (a view on its own) the same prompt, asked directly.
-    Prompts::FileRequest request;
-    request.title = title;
-    request.fileName = fileName;
-    request.filters
-        = QStringList { QString::fromLatin1(IDS_PROJECT_FILTER), QString::fromLatin1(IDS_ALL_FILES_FILTER) };
-    request.defaultSuffix = QString::fromLatin1(IDS_PROJECT_SUFFIX);
-    request.mustExist = true;
-    return Prompts::instance().openFileName(this, request);
+    return DocManager().DoPromptFileName(title, fileName, true, GetDocument()->GetDocTemplate());
 }
 
 void COrvelProjectEditorView::onEntryChanged(int index, int field, QObject* origin)

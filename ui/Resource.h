@@ -44,10 +44,5 @@ inline constexpr const char* IDS_FIELD_NAMES[5] = { "Ключевые слова
 inline constexpr const char* IDS_SEARCH_NAME = "Поиск";
 inline constexpr const char* IDS_SEARCH_BUTTON = "&Поиск";
 inline constexpr const char* IDS_SEARCH_PROMPT = "[поиск]";
-// The file name the merge proposes, and the framework's texts that its prompt and its failure use.
+// The file name the merge proposes.
 inline constexpr const char* IDS_MERGE_FILE_NAME = "update.op";
-inline constexpr const char* IDS_OPEN_TITLE = "Open";
-inline constexpr const char* IDS_FAILED_TO_OPEN = "Failed to open document.";
-inline constexpr const char* IDS_PROJECT_FILTER = "orvel Project Files (*.op)";
-inline constexpr const char* IDS_ALL_FILES_FILTER = "All Files (*.*)";
-inline constexpr const char* IDS_PROJECT_SUFFIX = "op";
