@@ -205,6 +205,8 @@ QByteArray ShellRegistration::desktopEntry() const
 
 void ShellRegistration::refreshCaches(bool mimeChanged, bool desktopChanged) const
 {
+    if (!m_refreshesCaches)
+        return;
     if (mimeChanged)
         runIfPresent(QStringLiteral("update-mime-database"), { m_dataHome + u"/mime"_s });
     if (desktopChanged)

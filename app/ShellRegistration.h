@@ -31,6 +31,10 @@ public:
     // Removes every file the registration writes; true when none of them is left.
     bool UnregisterShellFileTypes() const;
 
+    // Whether a change is told to the desktop's caches (update-mime-database and the like, where installed);
+    // on unless switched off, as for files staged for installation.
+    void setRefreshesCaches(bool refreshes) { m_refreshesCaches = refreshes; }
+
     // The Exec argument for path: quoted and escaped by the desktop entry rules, so any path survives.
     static QString quoteExecArgument(const QString& path);
 
@@ -44,4 +48,5 @@ private:
 
     QString m_dataHome;
     QString m_executablePath;
+    bool m_refreshesCaches = true;
 };
