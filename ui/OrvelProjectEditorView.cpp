@@ -11,8 +11,10 @@
 #include "Resource.h"
 #include "TextCodec.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
@@ -29,6 +31,16 @@ namespace {
 constexpr int kFirstRowFromBottom = 90;
 constexpr int kRowPitch = 18;
 constexpr int kListBottomGap = 118;
+
+// The form's font, "Tahoma" 8; where it is missing, the UI font at that size, so that text fits the 15-pixel
+// rows of the form.
+QFont formFont()
+{
+    const QString tahoma = QStringLiteral("Tahoma");
+    QFont font = QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive) ? QFont(tahoma) : QApplication::font();
+    font.setPointSize(8);
+    return font;
+}
 
 void setId(QWidget& widget, const char* name, int id)
 {
@@ -57,6 +69,7 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     , m_editField4(this)
 {
     setMinimumSize(300, 250);
+    setFont(formFont());
     setControlsUp();
     setCommandsUp();
 
@@ -199,6 +212,8 @@ void COrvelProjectEditorView::OnInitialUpdate()
     const bool wasUpdating = std::exchange(m_bUpdating, true);
     m_editSearch.setText(QString::fromUtf8(IDS_SEARCH_PROMPT));
     m_bUpdating = wasUpdating;
+    // The first control of the form takes the keyboard when the window comes up.
+    m_editField0.setFocus();
 }
 
 void COrvelProjectEditorView::resizeEvent(QResizeEvent* event)
