@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts the editor under a virtual X server with one project open, checks that its main window appears titled
-# with that project and maximized, and takes a picture of the whole screen.
+# with that project and asking to be maximized, and takes a picture of the whole screen.
 # Usage: screenshot.sh BIN_DIR [OUTPUT.png]   (the picture goes to /tmp unless OUTPUT says otherwise)
 set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
     # Second half, run by xvfb-run: the X server is up and DISPLAY points at it.
     editor=$2 out=$3 project=$4 expected=$5
+    : >"$WORK/started"
     export QT_QPA_PLATFORM=xcb
     if [ -n "$project" ]; then
         "$editor" "$project" >"$WORK/editor.log" 2>&1 &
@@ -45,14 +46,16 @@ if [ "${1:-}" = "--inside" ]; then
         exit 1
     fi
 
-    # With no window manager on the virtual screen nobody honours "maximized": do what one would.
+    # The window asks to be maximized; with no window manager on the virtual screen nobody grants it, so the
+    # script does what one would before taking the picture.
+    state=$(xprop -id "$wid" _NET_WM_STATE)
+    if [[ $state != *_NET_WM_STATE_MAXIMIZED_HORZ* || $state != *_NET_WM_STATE_MAXIMIZED_VERT* ]]; then
+        echo "screenshot: the main window does not ask to be maximized: $state" >&2
+        exit 1
+    fi
     xdotool windowmove "$wid" 0 0 windowsize "$wid" 100% 100%
     sleep 1.5
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    if [ "$WIDTH" -lt 1200 ] || [ "$HEIGHT" -lt 700 ]; then
-        echo "screenshot: the main window is ${WIDTH}x${HEIGHT}, not the whole screen" >&2
-        exit 1
-    fi
     import -window root "$out"
     echo "screenshot: $title, ${WIDTH}x${HEIGHT}, saved as $out"
     exit 0
@@ -62,7 +65,7 @@ bin_dir=${1:?usage: screenshot.sh BIN_DIR [OUTPUT.png]}
 out=${2:-/tmp/orvel-project-editor-screenshot.png}
 editor="$bin_dir/orvel-project-editor"
 tool="$bin_dir/orvel-kb"
-for needed in xvfb-run xdotool import; do
+for needed in xvfb-run xdotool xprop import; do
     command -v "$needed" >/dev/null || { echo "screenshot: $needed is missing" >&2; exit 1; }
 done
 [ -x "$editor" ] || { echo "screenshot: no editor at $editor" >&2; exit 1; }
@@ -104,4 +107,13 @@ else
     expected=Project1
 fi
 
-xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inside "$editor" "$out" "$project" "$expected"
+# Two servers started at once may pick the same display; one that never started is tried again.
+for _ in 1 2 3; do
+    rm -f "$WORK/started"
+    rc=0
+    xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside "$editor" "$out" "$project" "$expected" || rc=$?
+    [ -e "$WORK/started" ] && exit "$rc"
+    sleep 1
+done
+echo "screenshot: the virtual X server did not start" >&2
+exit 1
