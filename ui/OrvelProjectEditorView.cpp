@@ -1,6 +1,7 @@
 #include "OrvelProjectEditorView.h"
 
 #include "Application.h"
+#include "ChildFrame.h"
 #include "Cp1251Validator.h"
 #include "DocManager.h"
 #include "FrameworkIds.h"
@@ -214,6 +215,14 @@ void COrvelProjectEditorView::OnInitialUpdate()
     m_bUpdating = wasUpdating;
     // The first control of the form takes the keyboard when the window comes up.
     m_editField0.setFocus();
+
+    // The entry pane of the main window shows the current entry of the active window.
+    if (auto* mainFrame = qobject_cast<MainFrame*>(window())) {
+        connect(mainFrame, &MainFrame::activeFrameChanged, this, [this](ChildFrame* frame) {
+            if (frame && frame == GetParentFrame())
+                SetStatusPaneText(ID_INDICATOR_ENTRY, QString::number(static_cast<unsigned>(m_nCurrent)));
+        });
+    }
 }
 
 void COrvelProjectEditorView::resizeEvent(QResizeEvent* event)

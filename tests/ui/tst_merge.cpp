@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace fixture;
 
@@ -70,6 +71,7 @@ private slots:
     void zeroByteSource_data();
     void zeroByteSource();
     void unreadableSourceChangesNothing();
+    void readErrorIsReportedAndChangesNothing();
     void listKeepsItsFieldAndSelectsTheFirstLine();
 
 private:
@@ -238,6 +240,22 @@ void TestMerge::unreadableSourceChangesNothing()
     QCOMPARE(m_editor->paneText(), QStringLiteral("2"));
     QVERIFY(!view->GetDocument()->IsModified());
     QVERIFY(m_editor->prompts.messages().isEmpty());
+}
+
+void TestMerge::readErrorIsReportedAndChangesNothing()
+{
+    COrvelProjectEditorView* view = openProject({ entry("|a", "", "", " Имя"), entry("|b") });
+    QVERIFY(view);
+    clickLine(view, 1);
+    // This file opens, but reading it fails at once: the load throws after the open.
+    const QString failing = QStringLiteral("/proc/self/mem");
+    QVERIFY(QFileInfo(failing).isReadable());
+    QVERIFY(mergeFrom(failing));
+    QCOMPARE(m_editor->prompts.messages(), QStringList { QStringLiteral("Failed to open document.") });
+    QCOMPARE(kbOf(view).GetCount(), 2);
+    QCOMPARE(kbOf(view).GetEntry(0).m_strAuthor, cp1251(" Имя"));
+    QCOMPARE(view->currentEntry(), 1);
+    QVERIFY(!view->GetDocument()->IsModified());
 }
 
 void TestMerge::listKeepsItsFieldAndSelectsTheFirstLine()

@@ -615,6 +615,12 @@ void TestView::commandsFollowTheActiveWindow()
     QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
     QCOMPARE(kbOf(first).GetCount(), 5);
     QCOMPARE(m_editor->paneText(), QStringLiteral("4"));
+
+    // The entry pane follows the active window.
+    m_editor->activate(second);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("1"));
+    m_editor->activate(first);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("4"));
 }
 
 void TestView::propertiesEditTheHeader_data()
