@@ -61,15 +61,6 @@ bool CMainFrame::LoadFrame(int nIDResource)
     return true;
 }
 
-QAction* CMainFrame::toolBarAction(int id) const
-{
-    for (QAction* action : m_wndToolBar.actions()) {
-        if (!action->isSeparator() && GetActions(id).contains(action))
-            return action;
-    }
-    return nullptr;
-}
-
 bool CMainFrame::PreCreateWindow()
 {
     setWindowIcon(Artwork::icon(IDR_MAINFRAME));

@@ -25,14 +25,9 @@ public:
     // accelerators. False when a part cannot be made; the frame must then not be shown.
     bool LoadFrame(int nIDResource);
 
-    // The action of the tool bar's button for command id, or null.
-    QAction* toolBarAction(int id) const;
-    // The menus of the menu bar while no project window is active (128) and while one is (129).
-    const QList<QMenu*>& mainMenus() const { return m_mainMenus; }
-    const QList<QMenu*>& projectMenus() const { return m_projectMenus; }
-
 protected:
-    // Sets the frame's style: maximized, with the frame title and the program icon. False refuses the frame.
+    // Sets the frame's style: caption, system menu, sizing border, the two boxes, maximized, the program icon.
+    // False refuses the frame.
     bool PreCreateWindow();
     // Builds the bars, in the order the frame has always made them; -1 when one cannot be made.
     int OnCreate();
@@ -54,6 +49,7 @@ private:
 
     QStatusBar m_wndStatusBar;
     QToolBar m_wndToolBar;
+    // No rebar: the frame's top tool bar area holds the tool bar and the credit bar as two movable bands.
     QToolBar m_wndDlgBar;
     QLabel m_wndCreditText;
     QLabel m_wndEntryPane;

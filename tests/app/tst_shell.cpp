@@ -572,6 +572,10 @@ void TestShell::projectWindowsComeUpMaximized()
 void TestShell::acceleratorsIssueCommands()
 {
     QWidget* target = &frame();
+    // Without a project Ctrl+S reaches no handler: no dialog, nothing saved.
+    QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(m_prompts->fileRequests().isEmpty());
+
     QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(frame().GetChildFrames().size(), 1);
 
@@ -586,6 +590,7 @@ void TestShell::acceleratorsIssueCommands()
     m_prompts->setNextFileName(QString());
     QTest::keyClick(frame().GetActiveView(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(m_prompts->fileRequests().size(), 2);
+    QCOMPARE(m_prompts->fileRequests().first().title, u"Save As"_s);
     QCOMPARE(m_prompts->fileRequests().last().title, u"Open"_s);
     QCOMPARE(frame().GetChildFrames().size(), 1);
     QVERIFY(m_prompts->allAnswersUsed());
