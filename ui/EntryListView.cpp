@@ -84,6 +84,8 @@ void EntryListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (!index.isValid() || index.parent() != rootIndex())
         return;
+    // Rows added a moment ago are not yet in the scroll range, which follows the model only at the next layout.
+    updateGeometries();
     const int row = index.row();
     const int first = firstRow();
     const int rows = fullRows();

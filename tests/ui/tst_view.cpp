@@ -232,6 +232,14 @@ void TestView::longListScrollsByLines()
         clickLine(view, expected - 1);
         QCOMPARE(view->currentEntry(), expected - 1);
     }
+
+    // An added entry's line comes into sight at once, also at the end of a long list.
+    QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
+    QCOMPARE(selectedLine(view), 300);
+    QVERIFY(l.viewport()->rect().contains(l.visualRect(l.model()->index(300, 0))));
+    QCoreApplication::processEvents();
+    QVERIFY(l.viewport()->rect().contains(l.visualRect(l.model()->index(300, 0))));
+    QCOMPARE(l.indexAt(l.visualRect(l.model()->index(300, 0)).center()).row(), 300);
 }
 
 void TestView::typingChangesOnlyTheShownFieldsLine_data()
