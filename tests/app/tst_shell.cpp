@@ -555,6 +555,15 @@ void TestShell::projectWindowsComeUpMaximized()
     QVERIFY(!first->isMaximized());
     QVERIFY(!second->isMaximized());
 
+    // Choosing a window from the window list only activates it: the arrangement stays.
+    QMenu* windowMenu = frame().menuBar()->actions().at(2)->menu();
+    emit windowMenu->aboutToShow();
+    QAction* firstListed = action(u"AFX_IDM_FIRST_MDICHILD+0"_s, windowMenu);
+    QVERIFY(firstListed);
+    firstListed->trigger();
+    QCOMPARE(frame().MDIGetActive(), first);
+    QVERIFY(!first->isMaximized());
+
     // A new project comes up maximized even among arranged windows.
     newProject();
     ChildFrame* third = frame().MDIGetActive();
