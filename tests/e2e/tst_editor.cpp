@@ -54,8 +54,8 @@ private:
     QString waitForWindow(const QString& name, int milliseconds = 30000);
     bool windowVisible(const QString& name);
     void startEditor(QProcess& process, const QStringList& arguments);
-    // Ends the editor as a person would: the "&Файл" menu, then "&Выход".
-    void quitThroughMenu(const QString& window);
+    // Ends the editor as a person would: the "&Файл" menu, then its last item "&Выход".
+    void quitThroughMenu(QProcess& editor, const QString& window);
     QString makeProject(const QString& name, const QString& keys);
     QString dumpedKeys(const QString& path);
 
@@ -142,13 +142,26 @@ void TestEditorEndToEnd::startEditor(QProcess& process, const QStringList& argum
     QVERIFY(process.waitForStarted());
 }
 
-void TestEditorEndToEnd::quitThroughMenu(const QString& window)
+void TestEditorEndToEnd::quitThroughMenu(QProcess& editor, const QString& window)
 {
-    QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, window }).exitCode, 0);
-    // Alt with the menu's Cyrillic access key opens "&Файл"; the access key of "&Выход" ends the program.
-    QCOMPARE(xdotool({ u"key"_s, u"alt+Cyrillic_ef"_s }).exitCode, 0);
-    QTest::qWait(300);
-    QCOMPARE(xdotool({ u"key"_s, u"Cyrillic_ve"_s }).exitCode, 0);
+    const QString pid = QString::number(editor.processId());
+    const auto visibleWindows = [this, &pid] {
+        const Result found = xdotool({ u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid });
+        return found.exitCode == 0 ? found.output.trimmed().split(u'\n').size() : 0;
+    };
+    const int before = visibleWindows();
+    QVERIFY(before > 0);
+    // Alt with the Cyrillic access key opens "&Файл". xdotool lends a key code to that letter only for a moment,
+    // so a busy editor can miss it: try again until the menu's window is up.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, window }).exitCode, 0);
+        QCOMPARE(xdotool({ u"key"_s, u"alt+Cyrillic_ef"_s }).exitCode, 0);
+        opened = QTest::qWaitFor([&] { return visibleWindows() > before; }, 3000);
+    }
+    QVERIFY2(opened, "the file menu did not open");
+    // Up from the first item goes round to the last, "&Выход".
+    QCOMPARE(xdotool({ u"key"_s, u"Up"_s, u"Return"_s }).exitCode, 0);
 }
 
 QString TestEditorEndToEnd::makeProject(const QString& name, const QString& keys)
@@ -218,7 +231,7 @@ void TestEditorEndToEnd::editSaveAndQuit()
     QCOMPARE(xdotool({ u"key"_s, u"ctrl+s"_s }).exitCode, 0);
     QTRY_COMPARE_WITH_TIMEOUT(dumpedKeys(path), u"|start|typed"_s, 15000);
 
-    quitThroughMenu(window);
+    quitThroughMenu(*editor, window);
     QVERIFY(editor->waitForFinished(30000));
     QCOMPARE(editor->exitStatus(), QProcess::NormalExit);
     QCOMPARE(editor->exitCode(), 0);
@@ -267,7 +280,7 @@ void TestEditorEndToEnd::secondStartHandsItsFileToTheFirst()
     const Result editors = xdotool({ u"search"_s, u"--onlyvisible"_s, u"--name"_s, kMainWindowName });
     QCOMPARE(editors.output.trimmed().split(u'\n').size(), 1);
 
-    quitThroughMenu(window);
+    quitThroughMenu(*first, window);
     QVERIFY(first->waitForFinished(30000));
     QCOMPARE(first->exitCode(), 0);
     QSettings settings(settingsFile(), QSettings::IniFormat);
