@@ -428,10 +428,11 @@ void COrvelProjectEditorView::OnSearch()
 void COrvelProjectEditorView::OnEntryAdd()
 {
     CKnowledgeBase& kb = knowledgeBase();
+    // A new entry: one empty key and one empty reply, written by the project's author.
     KbEntry entry;
-    entry.m_strKeys = "|";
+    entry.m_strKeys.assign(1, '|');
     entry.m_strAuthor = kb.GetHeader().m_strAuthor;
-    entry.m_strReplies = "|";
+    entry.m_strReplies.assign(1, '|');
     kb.AddEntry(entry);
     const int last = kb.GetCount() - 1;
     GetDocument()->NotifyEntryAdded(last, this);
