@@ -140,6 +140,18 @@ QString InstanceChannel::serverPath() const
     return m_server.isListening() ? m_server.fullServerName() : QString();
 }
 
+bool InstanceChannel::editorAnswers(const QString& name)
+{
+    const QString path = socketPath(name);
+    if (path.isEmpty())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool answered = probe.waitForConnected(kConnectMilliseconds) && peerIsThisUser(probe.socketDescriptor());
+    probe.abort();
+    return answered;
+}
+
 InstanceChannel::HandOver InstanceChannel::sendOpenRequests(const QString& name, const QStringList& paths)
 {
     const QString path = socketPath(name);

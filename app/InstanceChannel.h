@@ -36,6 +36,8 @@ public:
     // The socket this channel listens on; empty while it does not.
     QString serverPath() const;
 
+    // True when an editor listens on channel name.
+    static bool editorAnswers(const QString& name);
     // Sends one open request per path to the editor on channel name, each path made absolute first.
     // NoEditor: nothing answered and nothing was sent. Failed: an editor answered but a request was lost.
     static HandOver sendOpenRequests(const QString& name, const QStringList& paths);

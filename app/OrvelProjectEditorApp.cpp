@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "AppResource.h"
 #include "ChildFrame.h"
+#include "DocManager.h"
 #include "DocTemplate.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
@@ -47,19 +48,8 @@ COrvelProjectEditorApp::~COrvelProjectEditorApp()
 bool COrvelProjectEditorApp::InitInstance()
 {
     // A second start with files hands them to the editor that runs already, before it makes anything of its own.
-    if (m_cmdInfo.m_nShellCommand == CommandLineInfo::ShellCommand::FileOpen) {
-        switch (InstanceChannel::sendOpenRequests(m_channel.name(), m_cmdInfo.m_paths)) {
-        case InstanceChannel::HandOver::Delivered:
-            m_exitCode = ExitSuccess;
-            return false;
-        case InstanceChannel::HandOver::Failed:
-            printError(QStringLiteral("the running editor did not take all the files"));
-            m_exitCode = ExitFailure;
-            return false;
-        case InstanceChannel::HandOver::NoEditor:
-            break;
-        }
-    }
+    if (m_cmdInfo.m_nShellCommand == CommandLineInfo::ShellCommand::FileOpen && handOverToRunningEditor())
+        return false;
 
     SetRegistryKey(QString::fromLatin1(kRegistryKey));
     LoadStdProfileSettings(4);
@@ -110,6 +100,38 @@ void COrvelProjectEditorApp::OnAppAbout()
 {
     CAboutDlg aboutDlg(GetMainWnd());
     Prompts::instance().runDialog(aboutDlg);
+}
+
+bool COrvelProjectEditorApp::handOverToRunningEditor()
+{
+    if (!InstanceChannel::editorAnswers(m_channel.name()))
+        return false;
+    // The running editor drops a request it cannot carry out without a word, so such a file is told about here.
+    QStringList openable;
+    bool refused = false;
+    for (const QString& path : std::as_const(m_cmdInfo.m_paths)) {
+        const QString absolute = DocManager::FullPath(path);
+        if (InstanceChannel::admissiblePath(absolute).isEmpty()) {
+            printError(QStringLiteral("cannot open %1: not an existing file").arg(absolute));
+            refused = true;
+        } else {
+            openable.append(absolute);
+        }
+    }
+    switch (openable.isEmpty() ? InstanceChannel::HandOver::Delivered
+                               : InstanceChannel::sendOpenRequests(m_channel.name(), openable)) {
+    case InstanceChannel::HandOver::Delivered:
+        m_exitCode = refused ? ExitFailure : ExitSuccess;
+        return true;
+    case InstanceChannel::HandOver::Failed:
+        printError(QStringLiteral("the running editor did not take all the files"));
+        m_exitCode = ExitFailure;
+        return true;
+    case InstanceChannel::HandOver::NoEditor:
+        // It went away meanwhile: this start becomes the editor.
+        break;
+    }
+    return false;
 }
 
 bool COrvelProjectEditorApp::ProcessShellCommand(const CommandLineInfo& info)

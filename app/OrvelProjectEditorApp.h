@@ -51,6 +51,8 @@ public:
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }
 
 private:
+    // Hands the command line's files to an editor that runs already; false when there is none to take them.
+    bool handOverToRunningEditor();
     // Carries out the command line; false ends the program.
     bool ProcessShellCommand(const CommandLineInfo& info);
     // Removes the desktop registration and the settings; true when nothing of them is left.

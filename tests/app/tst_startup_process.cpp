@@ -98,6 +98,7 @@ private slots:
     void init();
     void printingIsRefused();
     void secondStartHandsOverItsFiles();
+    void secondStartTellsOfFilesItCannotHandOver();
     void handOverBetweenTwoRealEditors();
     void unregisterRemovesWhatStartUpWrote();
 
@@ -146,6 +147,24 @@ void TestStartupProcess::secondStartHandsOverItsFiles()
     QVERIFY(prompts.messages().isEmpty());
     // The second start wrote no settings of its own.
     QVERIFY(!QFile::exists(settingsFile()));
+}
+
+void TestStartupProcess::secondStartTellsOfFilesItCannotHandOver()
+{
+    const QString path = saveProject(m_files.filePath(u"good.op"_s), "|good");
+    ScriptedPrompts prompts;
+    COrvelProjectEditorApp app({ u"-dde"_s }, kEditorChannel);
+    QVERIFY(app.InitInstance());
+
+    // The running editor would drop these without a word: the second start says so and fails.
+    EditorProcess editor({ m_files.filePath(u"missing.op"_s), path, m_files.path() });
+    QVERIFY(editor.finishes());
+    QCOMPARE(editor.exitCode(), 1);
+    const QByteArray output = editor.output();
+    QVERIFY(output.contains("cannot open " + QFile::encodeName(m_files.filePath(u"missing.op"_s))));
+    QVERIFY(output.contains("cannot open " + QFile::encodeName(m_files.path()) + ":"));
+    QTRY_COMPARE(documentPaths(app), QStringList { path });
+    QVERIFY(prompts.messages().isEmpty());
 }
 
 void TestStartupProcess::handOverBetweenTwoRealEditors()
