@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -17,7 +19,6 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -32,6 +33,7 @@ constexpr unsigned char kRepliesByte = 0x0A;
 constexpr char kBar = '|';
 
 constexpr std::size_t kLoadReservedEntries = 2000;
+constexpr std::size_t kReadPieceBytes = 1 << 20;
 constexpr int kMaxLinkHops = 40;
 
 constexpr bool isControl(unsigned char b)
@@ -103,68 +105,180 @@ void shiftBytes(char* data, std::size_t size, CKnowledgeBase::ShiftDirection dir
         data[i] = static_cast<char>(static_cast<unsigned char>(data[i]) + delta);
 }
 
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// Bit 7 of each byte of the result is set exactly when that byte of the word is below 0x0C, as all control
+// bytes are: adding 0x74 to the low seven bits reaches bit 7 from 0x0C up, and bytes from 0x80 up are excluded.
+constexpr std::uint64_t bytesBelowTwelve(std::uint64_t word)
+{
+    return ~(((word & kLowBits) + 0x7474747474747474) | word) & kHighBits;
+}
+
+// Bit 7 of each byte of the result is set exactly when that byte of the word is zero.
+constexpr std::uint64_t zeroBytes(std::uint64_t word)
+{
+    return ~(((word & kLowBits) + kLowBits) | word) & kHighBits;
+}
+
+// Copies size bytes, every byte equal to from (never equal to to) becoming to. Eight bytes at a time without a
+// branch, reading the source only: the texts are short, and reading back bytes just stored would stall.
+void copyReplacing(char* target, const char* source, std::size_t size, char from, char to)
+{
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i)
+            target[i] = source[i] == from ? to : source[i];
+        return;
+    }
+    const std::uint64_t fromBytes = kEveryByte * static_cast<unsigned char>(from);
+    const std::uint64_t toBytes = kEveryByte * static_cast<unsigned char>(to);
+    auto copyWord = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, source + at, sizeof word);
+        const std::uint64_t matches = (zeroBytes(word ^ fromBytes) >> 7) * 0xFF;
+        word = (word & ~matches) | (toBytes & matches);
+        std::memcpy(target + at, &word, sizeof word);
+    };
+    for (std::size_t at = 0; at + 8 < size; at += 8)
+        copyWord(at);
+    // The last word may overlap the one before; it writes the same bytes there again.
+    copyWord(size - 8);
+}
+
+// Appends source with every from turned into to.
+void appendReplacing(std::string& target, const char* source, std::size_t size, char from, char to)
+{
+    const std::size_t start = target.size();
+    target.resize(start + size);
+    copyReplacing(target.data() + start, source, size, from, to);
+}
+
 // Appends text with every "|" turned into the control byte of its kind.
 void appendReplacingBars(std::string& out, const std::string& text, unsigned char control)
 {
-    const std::size_t start = out.size();
-    out.append(text);
-    std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), kBar, static_cast<char>(control));
+    appendReplacing(out, text.data(), text.size(), kBar, static_cast<char>(control));
 }
 
-// Appends a stretch of items: each control byte in it becomes the "|" it stands for.
+// The first byte from p on that ends the stretch begun by control, looked for eight bytes at a time. Within a
+// word only bytes below 0x0C other than control itself can end it, so most words are passed without a branch
+// going either way.
+const unsigned char* findStop(const unsigned char* p, const unsigned char* end, unsigned char control)
+{
+    const std::array<bool, 256>& stops = kStopTables[control];
+    const std::uint64_t repeated = kEveryByte * control;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        std::uint64_t candidates = bytesBelowTwelve(word) & ~zeroBytes(word ^ repeated);
+        // 0x00 and 0x05 to 0x09 are ordinary bytes below 0x0C: rare, and passed over here.
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const unsigned char* candidate = p + (std::countr_zero(candidates) >> 3);
+            if (stops[*candidate])
+                return candidate;
+        }
+        p += 8;
+    }
+    while (p < end && !stops[*p])
+        ++p;
+    return p;
+}
+
+// Appends a stretch of items in one piece: each control byte in it becomes the "|" it stands for.
 void appendItems(std::string& target, const unsigned char* begin, const unsigned char* end, unsigned char control)
 {
-    const std::size_t start = target.size();
-    target.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-    std::replace(target.begin() + static_cast<std::ptrdiff_t>(start), target.end(), static_cast<char>(control), kBar);
+    appendReplacing(target, reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin),
+        static_cast<char>(control), kBar);
 }
 
 // The author keeps no "|": neither the ones standing for 0x04 nor its own.
 void appendAuthor(std::string& target, const unsigned char* begin, const unsigned char* end)
 {
-    for (const unsigned char* p = begin; p < end; ++p) {
-        if (*p != kAuthorByte && *p != static_cast<unsigned char>(kBar))
-            target.push_back(static_cast<char>(*p));
-    }
+    const std::size_t start = target.size();
+    target.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    const auto kept = std::remove_if(target.begin() + static_cast<std::ptrdiff_t>(start), target.end(),
+        [](char c) { return c == static_cast<char>(kAuthorByte) || c == kBar; });
+    target.erase(kept, target.end());
 }
 
-void storeEntry(std::vector<KbEntry>& entries, KbEntry& fields)
+// The entry being gathered is the last one of the storage, so its texts never have to move into place.
+void startEntry(std::vector<KbEntry>& entries)
 {
     if (entries.size() >= static_cast<std::size_t>(INT_MAX))
         throw std::length_error("too many entries in a knowledge base");
-    entries.push_back(std::move(fields));
-    fields = KbEntry();
+    entries.emplace_back();
 }
 
-// The reader: every byte sequence gives a header text and at least one entry.
-void parsePlainText(const char* data, std::size_t size, std::string& headerText, std::vector<KbEntry>& entries)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    const unsigned char* const end = p + size;
-    KbEntry fields;
-    // Bytes before the first control byte belong to no text.
-    while (p < end && !isControl(*p))
-        ++p;
-    bool readingReplies = false;
-    while (p < end) {
-        const unsigned char control = *p;
-        // Only a key list that follows a reply list starts a new entry; otherwise the fields keep gathering.
-        if (control == kKeysByte && readingReplies)
-            storeEntry(entries, fields);
-        readingReplies = control == kRepliesByte;
-        const std::array<bool, 256>& stops = kStopTables[control];
-        const unsigned char* stretchEnd = p + 1;
-        while (stretchEnd < end && !stops[*stretchEnd])
-            ++stretchEnd;
-        if (control == kHeaderByte)
-            appendItems(headerText, p, stretchEnd, control);
-        else if (control == kAuthorByte)
-            appendAuthor(fields.m_strAuthor, p, stretchEnd);
-        else
-            appendItems(fields.GetField(fieldOfControl(control)), p, stretchEnd, control);
-        p = stretchEnd;
+// The reader, fed the plain text in pieces of any size: every byte sequence gives a header text and at least
+// one entry, the entry being gathered always the last of the storage.
+class PlainTextParser {
+public:
+    explicit PlainTextParser(std::vector<KbEntry>& entries)
+        : m_entries(entries)
+    {
+        startEntry(m_entries);
     }
-    storeEntry(entries, fields);
+
+    void feed(const char* data, std::size_t size)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        const unsigned char* const end = p + size;
+        if (m_control < 0) {
+            // Bytes before the first control byte belong to no text; stretch 0 ends at every control byte.
+            p = findStop(p, end, 0);
+        } else {
+            // The stretch of the previous piece goes on.
+            const unsigned char* stretchEnd = findStop(p, end, static_cast<unsigned char>(m_control));
+            append(p, stretchEnd);
+            p = stretchEnd;
+        }
+        while (p < end) {
+            const unsigned char control = *p;
+            // Only a key list that follows a reply list starts a new entry; otherwise the fields keep gathering.
+            if (control == kKeysByte && m_readingReplies)
+                startEntry(m_entries);
+            m_readingReplies = control == kRepliesByte;
+            m_control = control;
+            const unsigned char* stretchEnd = findStop(p + 1, end, control);
+            append(p, stretchEnd);
+            p = stretchEnd;
+        }
+    }
+
+    const std::string& headerText() const { return m_headerText; }
+
+private:
+    void append(const unsigned char* begin, const unsigned char* end)
+    {
+        if (begin == end)
+            return;
+        const auto control = static_cast<unsigned char>(m_control);
+        if (control == kHeaderByte)
+            appendItems(m_headerText, begin, end, control);
+        else if (control == kAuthorByte)
+            appendAuthor(m_entries.back().m_strAuthor, begin, end);
+        else
+            appendItems(m_entries.back().GetField(fieldOfControl(control)), begin, end, control);
+    }
+
+    std::vector<KbEntry>& m_entries;
+    std::string m_headerText;
+    int m_control = -1; // of the stretch being read; -1 before the first control byte
+    bool m_readingReplies = false;
+};
+
+// Large files would make the entry storage double many times, moving every entry and touching twice its memory;
+// the density of entries in the part read so far gives one reservation for the whole file instead. It is capped
+// at an entry per 8 bytes, so a misleading start cannot ask for more than a small multiple of the file's size.
+void reserveForWholeFile(std::vector<KbEntry>& entries, std::size_t bytesRead, std::size_t fileSize)
+{
+    const double entriesPerByte = static_cast<double>(entries.size()) / static_cast<double>(bytesRead);
+    const auto estimate = static_cast<std::size_t>(entriesPerByte * static_cast<double>(fileSize) * 1.1) + 64;
+    const std::size_t room = std::min({ estimate, fileSize / 8, static_cast<std::size_t>(INT_MAX) });
+    if (room > entries.capacity())
+        entries.reserve(room);
 }
 
 // After a failed read the knowledge base holds its old count of empty entries, as after a file that did not open.
@@ -216,42 +330,6 @@ std::size_t readSome(int fd, char* buffer, std::size_t size, const std::string& 
         if (errno != EINTR)
             throw KbFileError("read", path, errno);
     }
-}
-
-struct FileBytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-};
-
-// Reads until end of file: the length from stat is only a first guess, and read() may return short.
-FileBytes readWhole(int fd, std::size_t sizeHint, const std::string& path)
-{
-    FileBytes bytes;
-    std::size_t capacity = sizeHint;
-    bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
-    for (;;) {
-        if (bytes.size < capacity) {
-            const std::size_t n = readSome(fd, bytes.data.get() + bytes.size, capacity - bytes.size, path);
-            if (n == 0)
-                break;
-            bytes.size += n;
-            continue;
-        }
-        // The buffer is full: look for more before growing it, so a file of the expected length is never copied.
-        char probe[65536];
-        const std::size_t n = readSome(fd, probe, sizeof probe, path);
-        if (n == 0)
-            break;
-        if (capacity > std::numeric_limits<std::size_t>::max() / 2)
-            throw std::bad_alloc();
-        capacity = std::max({ capacity * 2, bytes.size + n, sizeof probe });
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-        std::memcpy(grown.get() + bytes.size, probe, n);
-        bytes.size += n;
-        bytes.data = std::move(grown);
-    }
-    return bytes;
 }
 
 void writeAll(int fd, const std::string& bytes, const std::string& path)
@@ -419,6 +497,90 @@ bool writeInPlace(const std::string& path, const std::string& bytes)
     return true;
 }
 
+// The first entry of each key list, found in constant time: open addressing over a power-of-two table of
+// entry indexes, each slot also holding 32 bits of its key list's hash, so that a probe rarely compares texts.
+// Slots name entries by index, so the entries may move while it is in use.
+class FirstEntryIndex {
+public:
+    struct Probe {
+        int index; // of the first entry with the key list, or -1
+        std::size_t slot; // where the key list goes when it is not there
+        std::uint32_t tag;
+    };
+
+    FirstEntryIndex(const std::vector<KbEntry>& entries, std::size_t capacity)
+        : m_entries(entries)
+        , m_slots(std::bit_ceil(std::max<std::size_t>(16, capacity * 2)))
+        , m_mask(m_slots.size() - 1)
+    {
+    }
+
+    static std::size_t hash(std::string_view keys) { return std::hash<std::string_view>()(keys); }
+
+    // Hints for a find of this hash soon: first its home slot, later the entry that slot names.
+    void prefetchSlot(std::size_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
+    void prefetchEntry(std::size_t hash) const
+    {
+        const std::uint64_t value = m_slots[hash & m_mask];
+        if (value != 0)
+            __builtin_prefetch(&m_entries[static_cast<std::size_t>(value & 0xFFFFFFFF) - 1]);
+    }
+
+    Probe find(std::string_view keys, std::size_t hash) const
+    {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+            const std::uint64_t value = m_slots[slot];
+            if (value == 0)
+                return { -1, slot, tag };
+            const int index = static_cast<int>(value & 0xFFFFFFFF) - 1;
+            if (static_cast<std::uint32_t>(value >> 32) == tag
+                && m_entries[static_cast<std::size_t>(index)].m_strKeys == keys)
+                return { index, slot, tag };
+        }
+    }
+
+    // Records entry index under the key list that find did not find.
+    void place(const Probe& probe, int index)
+    {
+        m_slots[probe.slot] = (static_cast<std::uint64_t>(probe.tag) << 32) | static_cast<std::uint32_t>(index + 1);
+    }
+
+private:
+    const std::vector<KbEntry>& m_entries;
+    std::vector<std::uint64_t> m_slots; // tag << 32 | (index + 1); 0 is a free slot
+    std::size_t m_mask;
+};
+
+// Runs work(i, hash of the key list of entries[i]) for i from 0 to count - 1 in order. The table and the texts
+// are far larger than the caches, so each step is prepared ahead: the key text is fetched, later hashed and its
+// slot fetched, later still the entry that the slot names; by the time work runs, its reads are in the cache.
+template <typename Work>
+void forEachKeyList(const std::vector<KbEntry>& entries, int count, const FirstEntryIndex& index, Work work)
+{
+    constexpr int kTextAhead = 24;
+    constexpr int kSlotAhead = 16;
+    constexpr int kEntryAhead = 8;
+    constexpr int kRing = 32;
+    std::size_t hashes[kRing];
+    auto keysOf = [&](int i) -> const std::string& { return entries[static_cast<std::size_t>(i)].m_strKeys; };
+    auto hashAhead = [&](int i) {
+        hashes[i % kRing] = FirstEntryIndex::hash(keysOf(i));
+        index.prefetchSlot(hashes[i % kRing]);
+    };
+    for (int i = 0; i < std::min(count, kSlotAhead); ++i)
+        hashAhead(i);
+    for (int i = 0; i < count; ++i) {
+        if (i + kTextAhead < count)
+            __builtin_prefetch(keysOf(i + kTextAhead).data());
+        if (i + kSlotAhead < count)
+            hashAhead(i + kSlotAhead);
+        if (i + kEntryAhead < count)
+            index.prefetchEntry(hashes[(i + kEntryAhead) % kRing]);
+        work(i, hashes[i % kRing]);
+    }
+}
+
 } // namespace
 
 std::string& KbHeader::GetField(int k)
@@ -508,16 +670,28 @@ bool CKnowledgeBase::Load(const std::string& path)
             m_entries.resize(static_cast<std::size_t>(m_nCount));
             return false;
         }
-        const std::size_t sizeHint = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
-        FileBytes bytes = readWhole(file.get(), sizeHint, path);
+        // The file is read and parsed piece by piece: one buffer that stays in the cache instead of one as large
+        // as the file, which is never needed whole.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPieceBytes);
+        PlainTextParser parser(m_entries);
+        const std::size_t fileSize = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+        std::size_t length = 0;
+        for (;;) {
+            const std::size_t n = readSome(file.get(), buffer.get(), kReadPieceBytes, path);
+            if (n == 0)
+                break;
+            shiftBytes(buffer.get(), n, ShiftDirection::Reading);
+            parser.feed(buffer.get(), n);
+            if (length < kReadPieceBytes && length + n >= kReadPieceBytes && fileSize > length + n)
+                reserveForWholeFile(m_entries, length + n, fileSize);
+            length += n;
+        }
         file.close(path);
-        shiftBytes(bytes.data.get(), bytes.size, ShiftDirection::Reading);
-        m_nLastSize = static_cast<std::int64_t>(bytes.size);
-
-        std::string headerText;
-        parsePlainText(bytes.data.get(), bytes.size, headerText, m_entries);
-        bytes.data.reset();
-        m_header = SplitHeader(headerText);
+        // An estimate far too high (a file whose first piece is unlike the rest) gives its room back.
+        if (m_entries.capacity() > 2 * m_entries.size() + kLoadReservedEntries)
+            m_entries.shrink_to_fit();
+        m_nLastSize = static_cast<std::int64_t>(length);
+        m_header = SplitHeader(parser.headerText());
         m_nCount = static_cast<int>(m_entries.size());
         return true;
     } catch (...) {
@@ -611,30 +785,31 @@ void CKnowledgeBase::RemoveEntry(int i)
 void CKnowledgeBase::MergeEntries(const CKnowledgeBase& source, KbMergeStats* stats)
 {
     KbMergeStats result;
+    // Read once: merging a knowledge base into itself appends nothing, every key list being found.
     const int sourceCount = source.m_nCount;
-    // The index holds views of key lists stored here: room for every possible append keeps them from moving.
-    if (&source != this)
-        m_entries.reserve(m_entries.size() + static_cast<std::size_t>(sourceCount));
-    std::unordered_map<std::string_view, int> firstWithKeys;
-    firstWithKeys.reserve(static_cast<std::size_t>(m_nCount) + static_cast<std::size_t>(sourceCount));
-    for (int i = 0; i < m_nCount; ++i)
-        firstWithKeys.emplace(m_entries[static_cast<std::size_t>(i)].m_strKeys, i);
+    FirstEntryIndex firstWithKeys(
+        m_entries, static_cast<std::size_t>(m_nCount) + static_cast<std::size_t>(sourceCount));
+    forEachKeyList(m_entries, m_nCount, firstWithKeys, [&](int i, std::size_t hash) {
+        const FirstEntryIndex::Probe probe = firstWithKeys.find(m_entries[static_cast<std::size_t>(i)].m_strKeys, hash);
+        if (probe.index < 0)
+            firstWithKeys.place(probe, i);
+    });
 
-    for (int i = 0; i < sourceCount; ++i) {
+    forEachKeyList(source.m_entries, sourceCount, firstWithKeys, [&](int i, std::size_t hash) {
         const KbEntry& incoming = source.m_entries[static_cast<std::size_t>(i)];
-        const auto found = firstWithKeys.find(incoming.m_strKeys);
-        if (found == firstWithKeys.end()) {
+        const FirstEntryIndex::Probe probe = firstWithKeys.find(incoming.m_strKeys, hash);
+        if (probe.index < 0) {
             AddEntry(incoming);
-            firstWithKeys.emplace(m_entries.back().m_strKeys, m_nCount - 1);
+            firstWithKeys.place(probe, m_nCount - 1);
             ++result.appended;
-            continue;
+            return;
         }
-        std::string& author = m_entries[static_cast<std::size_t>(found->second)].m_strAuthor;
+        std::string& author = m_entries[static_cast<std::size_t>(probe.index)].m_strAuthor;
         if (!author.empty() && author.front() == ' ') {
             author.erase(0, 1);
             ++result.blanksRemoved;
         }
-    }
+    });
     if (stats)
         *stats = result;
 }
@@ -679,9 +854,9 @@ void CKnowledgeBase::DecodePlainText(const std::string& plain)
     m_entries = std::vector<KbEntry>();
     m_entries.reserve(kLoadReservedEntries);
     try {
-        std::string headerText;
-        parsePlainText(plain.data(), plain.size(), headerText, m_entries);
-        m_header = SplitHeader(headerText);
+        PlainTextParser parser(m_entries);
+        parser.feed(plain.data(), plain.size());
+        m_header = SplitHeader(parser.headerText());
         m_nCount = static_cast<int>(m_entries.size());
     } catch (...) {
         keepEmptyEntries(m_entries, m_nCount);
