@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace std::string_literals;
+
 namespace {
 
 CKnowledgeBase smallKb(const std::string& name)
@@ -115,6 +117,53 @@ TEST(Load, PipeIsReadUntilItsEnd)
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(KbGenerator::sameContent(read, written));
     EXPECT_EQ(read.GetLastSize(), static_cast<std::int64_t>(stored.size()));
+}
+
+TEST(Load, PiecesOfAnySizeReadAsTheWhole)
+{
+    // Arbitrary plain texts, dense with control bytes, arrive through a pipe in pieces of a few bytes: every
+    // stretch, author and leading junk is cut somewhere, and the result must equal the parse of the whole.
+    TempFolder folder;
+    const std::string fifo = folder.file("pieces.op");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string alphabet = "\x01\x02\x03\x04\x0A\x0B|ab \x00\x05\xE0\x98"s;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        KbGenerator generator(seed);
+        std::string plain;
+        const int length = generator.number(0, 3000);
+        for (int i = 0; i < length; ++i)
+            plain.push_back(
+                alphabet[static_cast<std::size_t>(generator.number(0, static_cast<int>(alphabet.size()) - 1))]);
+        if (seed % 5 == 0)
+            plain = std::string(static_cast<std::size_t>(generator.number(1, 40)), 'j') + plain;
+        const std::string stored = KbGenerator::stored(plain);
+        std::vector<std::size_t> pieces;
+        for (std::size_t done = 0; done < stored.size();) {
+            pieces.push_back(
+                std::min<std::size_t>(static_cast<std::size_t>(generator.number(1, 9)), stored.size() - done));
+            done += pieces.back();
+        }
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            std::size_t done = 0;
+            for (std::size_t piece : pieces) {
+                (void)!::write(fd, stored.data() + done, piece);
+                done += piece;
+                // Let the reader take each piece on its own.
+                std::this_thread::yield();
+            }
+            ::close(fd);
+        });
+        CKnowledgeBase read;
+        const bool loaded = read.Load(fifo);
+        writer.join();
+        ASSERT_TRUE(loaded) << seed;
+        CKnowledgeBase whole;
+        whole.DecodePlainText(plain);
+        ASSERT_TRUE(KbGenerator::sameContent(read, whole))
+            << "seed " << seed << "\n pieces: " << KbGenerator::describe(read)
+            << "\n whole: " << KbGenerator::describe(whole);
+    }
 }
 
 TEST(Save, NoEntriesReturnsFalseAndTouchesNothing)
