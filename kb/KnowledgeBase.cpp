@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -672,12 +673,14 @@ bool CKnowledgeBase::Load(const std::string& path)
         }
         // The file is read and parsed piece by piece: one buffer that stays in the cache instead of one as large
         // as the file, which is never needed whole.
-        const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPieceBytes);
-        PlainTextParser parser(m_entries);
         const std::size_t fileSize = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+        const std::size_t pieceBytes
+            = S_ISREG(status.st_mode) ? std::clamp<std::size_t>(fileSize, 4096, kReadPieceBytes) : kReadPieceBytes;
+        const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes);
+        PlainTextParser parser(m_entries);
         std::size_t length = 0;
         for (;;) {
-            const std::size_t n = readSome(file.get(), buffer.get(), kReadPieceBytes, path);
+            const std::size_t n = readSome(file.get(), buffer.get(), pieceBytes, path);
             if (n == 0)
                 break;
             shiftBytes(buffer.get(), n, ShiftDirection::Reading);
@@ -688,8 +691,12 @@ bool CKnowledgeBase::Load(const std::string& path)
         }
         file.close(path);
         // An estimate far too high (a file whose first piece is unlike the rest) gives its room back.
-        if (m_entries.capacity() > 2 * m_entries.size() + kLoadReservedEntries)
-            m_entries.shrink_to_fit();
+        if (m_entries.capacity() > 2 * m_entries.size() + kLoadReservedEntries) {
+            std::vector<KbEntry> fitted;
+            fitted.reserve(std::max(m_entries.size(), kLoadReservedEntries));
+            std::move(m_entries.begin(), m_entries.end(), std::back_inserter(fitted));
+            m_entries = std::move(fitted);
+        }
         m_nLastSize = static_cast<std::int64_t>(length);
         m_header = SplitHeader(parser.headerText());
         m_nCount = static_cast<int>(m_entries.size());

@@ -292,3 +292,23 @@ TEST(Format, BigFileLoads)
     EXPECT_TRUE(KbGenerator::sameContent(read, big));
     EXPECT_EQ(read.GetLastSize(), big.GetLastSize());
 }
+
+TEST(Format, FileWhoseStartIsUnlikeItsRestLoads)
+{
+    // A first megabyte of tiny entries, then one long header text: the storage is sized from the start and
+    // must still hold exactly the entries there are, and take more afterwards.
+    std::string plain;
+    for (int i = 0; i < 300000; ++i)
+        plain += K + "k" + R + "r";
+    plain += H + std::string(8'000'000, 'x');
+    TempFolder folder;
+    TempFolder::writeBytes(folder.file("uneven.op"), KbGenerator::stored(plain));
+    CKnowledgeBase kb;
+    ASSERT_TRUE(kb.Load(folder.file("uneven.op")));
+    ASSERT_EQ(kb.GetCount(), 300000);
+    EXPECT_EQ(kb.GetEntry(0), (KbEntry { "|k", "", "", "", "|r" }));
+    EXPECT_EQ(kb.GetEntry(299999), (KbEntry { "|k", "", "", "", "|r" }));
+    EXPECT_EQ(kb.GetHeader().m_strName.size(), 8'000'000u);
+    kb.AddEntry(KbEntry { "|new", "", "", "", "|n" });
+    EXPECT_EQ(kb.GetEntry(300000).m_strKeys, "|new");
+}
