@@ -35,6 +35,7 @@ constexpr char kBar = '|';
 
 constexpr std::size_t kLoadReservedEntries = 2000;
 constexpr std::size_t kReadPieceBytes = 1 << 20;
+constexpr std::size_t kWritePieceBytes = 4 << 20;
 constexpr int kMaxLinkHops = 40;
 
 constexpr bool isControl(unsigned char b)
@@ -487,16 +488,52 @@ void syncFolder(const std::string& folder, const std::string& targetPath)
     dir.close(folder);
 }
 
-// Devices and pipes cannot be replaced by a rename; they get the bytes directly.
-bool writeInPlace(const std::string& path, const std::string& bytes)
+// Appends the plain text of one entry: its lists with their control bytes, the author after 0x04 when it has one.
+void appendEntry(std::string& out, const KbEntry& entry)
 {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!file.valid())
-        return false;
-    writeAll(file.get(), bytes, path);
-    file.close(path);
-    return true;
+    appendReplacingBars(out, entry.m_strKeys, kKeysByte);
+    appendReplacingBars(out, entry.m_strList2, kList2Byte);
+    appendReplacingBars(out, entry.m_strList3, kList3Byte);
+    if (!entry.m_strAuthor.empty()) {
+        out.push_back(static_cast<char>(kAuthorByte));
+        out.append(entry.m_strAuthor);
+    }
+    appendReplacingBars(out, entry.m_strReplies, kRepliesByte);
 }
+
+// Writes the project text piece by piece, each shifted in place first. On a regular file the write-back of
+// each piece starts at once, so the disk works while the next piece is built and the closing sync waits less.
+class PieceWriter {
+public:
+    PieceWriter(int fd, const std::string& path, bool startWriteBack)
+        : m_fd(fd)
+        , m_path(path)
+        , m_bStartWriteBack(startWriteBack)
+    {
+    }
+
+    void write(std::string& piece)
+    {
+        shiftBytes(piece.data(), piece.size(), CKnowledgeBase::ShiftDirection::Writing);
+        writeAll(m_fd, piece, m_path);
+        if (m_bStartWriteBack
+            && ::sync_file_range(
+                   m_fd, static_cast<off_t>(m_nWritten), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE)
+                != 0
+            && errno != EINVAL && errno != ENOSYS)
+            throw KbFileError("sync", m_path, errno);
+        m_nWritten += piece.size();
+        piece.clear();
+    }
+
+    std::size_t written() const { return m_nWritten; }
+
+private:
+    int m_fd;
+    const std::string& m_path;
+    bool m_bStartWriteBack;
+    std::size_t m_nWritten = 0;
+};
 
 // The first entry of each key list, found in constant time: open addressing over a power-of-two table of
 // entry indexes, each slot also holding 32 bits of its key list's hash, so that a probe rarely compares texts.
@@ -711,27 +748,46 @@ bool CKnowledgeBase::Save(const std::string& path)
 {
     if (m_nCount == 0 || path.empty() || path.back() == '/')
         return false;
-    std::string bytes = EncodePlainText();
-    ShiftText(bytes, ShiftDirection::Writing);
-
     const std::optional<SaveTarget> target = resolveSaveTarget(path);
     if (!target || (target->exists && S_ISDIR(target->status.st_mode)))
         return false;
-    if (target->exists && !S_ISREG(target->status.st_mode)) {
-        if (!writeInPlace(target->path, bytes))
+    const bool replaceable = !target->exists || S_ISREG(target->status.st_mode);
+    const std::string folder = folderOf(target->path);
+    if (replaceable && target->exists && ::faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
+    if (replaceable && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+
+    // The text goes out in pieces built into one buffer, never needed whole in memory.
+    std::string piece;
+    piece.reserve(kWritePieceBytes + 4096);
+    auto writeText = [&](PieceWriter& writer) {
+        appendReplacingBars(piece, JoinHeader(m_header), kHeaderByte);
+        for (int i = 0; i < m_nCount; ++i) {
+            appendEntry(piece, m_entries[static_cast<std::size_t>(i)]);
+            if (piece.size() >= kWritePieceBytes)
+                writer.write(piece);
+        }
+        if (!piece.empty())
+            writer.write(piece);
+    };
+
+    if (!replaceable) {
+        // Devices and pipes cannot be replaced by a rename; they get the bytes directly.
+        FileHandle file(::open(target->path.c_str(), O_WRONLY | O_CLOEXEC));
+        if (!file.valid())
             return false;
-        m_nLastSize = static_cast<std::int64_t>(bytes.size());
+        PieceWriter writer(file.get(), target->path, false);
+        writeText(writer);
+        file.close(target->path);
+        m_nLastSize = static_cast<std::int64_t>(writer.written());
         return true;
     }
-    const std::string folder = folderOf(target->path);
-    if (target->exists && ::faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0)
-        return false;
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
 
     // From here on the target can be written; a failure throws and leaves the old file as it was.
     TemporaryFile temporary(folder, nameOf(target->path), target->path);
-    writeAll(temporary.handle().get(), bytes, target->path);
+    PieceWriter writer(temporary.handle().get(), target->path, true);
+    writeText(writer);
     if (::fsync(temporary.handle().get()) != 0)
         throw KbFileError("sync", target->path, errno);
     const mode_t mode = target->exists ? (target->status.st_mode & 07777) : (0666 & ~currentUmask());
@@ -742,7 +798,7 @@ bool CKnowledgeBase::Save(const std::string& path)
         throw KbFileError("rename", target->path, errno);
     temporary.keep();
     syncFolder(folder, target->path);
-    m_nLastSize = static_cast<std::int64_t>(bytes.size());
+    m_nLastSize = static_cast<std::int64_t>(writer.written());
     return true;
 }
 
@@ -842,17 +898,8 @@ std::string CKnowledgeBase::EncodePlainText() const
     std::string out;
     out.reserve(length);
     appendReplacingBars(out, JoinHeader(m_header), kHeaderByte);
-    for (int i = 0; i < m_nCount; ++i) {
-        const KbEntry& entry = m_entries[static_cast<std::size_t>(i)];
-        appendReplacingBars(out, entry.m_strKeys, kKeysByte);
-        appendReplacingBars(out, entry.m_strList2, kList2Byte);
-        appendReplacingBars(out, entry.m_strList3, kList3Byte);
-        if (!entry.m_strAuthor.empty()) {
-            out.push_back(static_cast<char>(kAuthorByte));
-            out.append(entry.m_strAuthor);
-        }
-        appendReplacingBars(out, entry.m_strReplies, kRepliesByte);
-    }
+    for (int i = 0; i < m_nCount; ++i)
+        appendEntry(out, m_entries[static_cast<std::size_t>(i)]);
     return out;
 }
 
