@@ -555,13 +555,22 @@ public:
 
     static std::size_t hash(std::string_view keys) { return std::hash<std::string_view>()(keys); }
 
-    // Hints for a find of this hash soon: first its home slot, later the entry that slot names.
+    // Hints for a find of this hash soon, each a step further: its home slot, the entry that slot names, and
+    // that entry's key text and author, which a merge compares and shortens.
     void prefetchSlot(std::size_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
     void prefetchEntry(std::size_t hash) const
     {
-        const std::uint64_t value = m_slots[hash & m_mask];
-        if (value != 0)
-            __builtin_prefetch(&m_entries[static_cast<std::size_t>(value & 0xFFFFFFFF) - 1]);
+        if (const KbEntry* entry = entryAtHome(hash)) {
+            __builtin_prefetch(&entry->m_strKeys);
+            __builtin_prefetch(&entry->m_strAuthor);
+        }
+    }
+    void prefetchTexts(std::size_t hash) const
+    {
+        if (const KbEntry* entry = entryAtHome(hash)) {
+            __builtin_prefetch(entry->m_strKeys.data());
+            __builtin_prefetch(entry->m_strAuthor.data(), 1);
+        }
     }
 
     Probe find(std::string_view keys, std::size_t hash) const
@@ -585,6 +594,12 @@ public:
     }
 
 private:
+    const KbEntry* entryAtHome(std::size_t hash) const
+    {
+        const std::uint64_t value = m_slots[hash & m_mask];
+        return value == 0 ? nullptr : &m_entries[static_cast<std::size_t>(value & 0xFFFFFFFF) - 1];
+    }
+
     const std::vector<KbEntry>& m_entries;
     std::vector<std::uint64_t> m_slots; // tag << 32 | (index + 1); 0 is a free slot
     std::size_t m_mask;
@@ -592,13 +607,15 @@ private:
 
 // Runs work(i, hash of the key list of entries[i]) for i from 0 to count - 1 in order. The table and the texts
 // are far larger than the caches, so each step is prepared ahead: the key text is fetched, later hashed and its
-// slot fetched, later still the entry that the slot names; by the time work runs, its reads are in the cache.
+// slot fetched, later the entry that the slot names and then that entry's texts; by the time work runs, its
+// reads are in the cache.
 template <typename Work>
 void forEachKeyList(const std::vector<KbEntry>& entries, int count, const FirstEntryIndex& index, Work work)
 {
-    constexpr int kTextAhead = 24;
-    constexpr int kSlotAhead = 16;
-    constexpr int kEntryAhead = 8;
+    constexpr int kTextAhead = 32;
+    constexpr int kSlotAhead = 24;
+    constexpr int kEntryAhead = 12;
+    constexpr int kTextsAhead = 4;
     constexpr int kRing = 32;
     std::size_t hashes[kRing];
     auto keysOf = [&](int i) -> const std::string& { return entries[static_cast<std::size_t>(i)].m_strKeys; };
@@ -615,6 +632,8 @@ void forEachKeyList(const std::vector<KbEntry>& entries, int count, const FirstE
             hashAhead(i + kSlotAhead);
         if (i + kEntryAhead < count)
             index.prefetchEntry(hashes[(i + kEntryAhead) % kRing]);
+        if (i + kTextsAhead < count)
+            index.prefetchTexts(hashes[(i + kTextsAhead) % kRing]);
         work(i, hashes[i % kRing]);
     }
 }
