@@ -924,8 +924,8 @@ std::string CKnowledgeBase::EncodePlainText() const
 
 void CKnowledgeBase::DecodePlainText(const std::string& plain)
 {
+    // The text is at hand, so the storage grows with it rather than reserving a file's worth in advance.
     m_entries = std::vector<KbEntry>();
-    m_entries.reserve(kLoadReservedEntries);
     try {
         PlainTextParser parser(m_entries);
         parser.feed(plain.data(), plain.size());
