@@ -12,9 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -48,8 +46,8 @@ constexpr bool isControl(unsigned char b)
 // A repeated c only starts another item of the same text, so the stretch runs on over it.
 constexpr std::array<std::array<bool, 256>, 12> kStopTables = [] {
     std::array<std::array<bool, 256>, 12> tables {};
-    for (int c = 0; c < 12; ++c) {
-        for (int b = 0; b < 256; ++b)
+    for (std::size_t c = 0; c < tables.size(); ++c) {
+        for (std::size_t b = 0; b < 256; ++b)
             tables[c][b] = isControl(static_cast<unsigned char>(b)) && b != c;
     }
     return tables;
@@ -273,7 +271,7 @@ private:
 
 // Large files would make the entry storage double many times, moving every entry and touching twice its memory;
 // the density of entries in the part read so far gives one reservation for the whole file instead. It is capped
-// at an entry per 8 bytes, so a misleading start cannot ask for more than a small multiple of the file's size.
+// at an entry per 8 bytes of file, and room that a misleading start asked for is given back after the read.
 void reserveForWholeFile(std::vector<KbEntry>& entries, std::size_t bytesRead, std::size_t fileSize)
 {
     const double entriesPerByte = static_cast<double>(entries.size()) / static_cast<double>(bytesRead);

@@ -1,0 +1,427 @@
+// Load, Save and MergeEntries on generated projects, each beside the plain work it cannot beat: reading the file
+// and building as many strings (Load), joining the texts and writing the file (Save). Ends with the ratios.
+#include "CodePage1251.h"
+#include "KnowledgeBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::u8string_view kWords[] = { u8"привет", u8"как", u8"дела", u8"что", u8"делаешь", u8"сегодня", u8"погода",
+    u8"хорошая", u8"плохая", u8"меня", u8"зовут", u8"тебя", u8"где", u8"живёшь", u8"работа", u8"дом", u8"друг",
+    u8"подруга", u8"книга", u8"фильм", u8"музыка", u8"любишь", u8"нравится", u8"скучно", u8"весело", u8"почему",
+    u8"когда", u8"завтра", u8"вчера", u8"утром", u8"вечером", u8"ночью", u8"город", u8"страна", u8"море", u8"лес",
+    u8"кошка", u8"собака", u8"машина", u8"поезд", u8"самолёт", u8"деньги", u8"время", u8"жизнь", u8"смысл", u8"вопрос",
+    u8"ответ", u8"знаю", u8"думаю", u8"понимаю", u8"хочу", u8"могу", u8"буду", u8"было", u8"спасибо", u8"пожалуйста",
+    u8"извини", u8"конечно", u8"наверное", u8"может", u8"быть", u8"очень", u8"совсем", u8"немного", u8"здравствуй",
+    u8"пока", u8"до", u8"свидания", u8"ладно", u8"хорошо", u8"да", u8"нет", u8"ещё", u8"уже", u8"только", u8"всегда",
+    u8"никогда", u8"иногда", u8"компьютер", u8"программа", u8"робот", u8"человек", u8"мама", u8"папа", u8"брат",
+    u8"сестра", u8"школа", u8"учёба", u8"отдых", u8"лето", u8"зима", u8"весна", u8"осень", u8"солнце", u8"дождь",
+    u8"снег", u8"чай", u8"кофе", u8"еда", u8"вкусно", u8"_NAME_", u8"ты", u8"я", u8"мы", u8"они", u8"сказал",
+    u8"говоришь", u8"слышишь", u8"видишь" };
+constexpr std::u8string_view kAuthors[]
+    = { u8"Тормил Фаско", u8" Иван Петров", u8"Мария", u8"  Ольга Смирнова", u8"гость" };
+
+std::string cp1251(std::u8string_view utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 1 ? lead : lead & (length == 3 ? 0x0F : 0x1F);
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(static_cast<char>(CodePage1251::fromUnicode(c)));
+        i += length;
+    }
+    return out;
+}
+
+class TextMaker {
+public:
+    explicit TextMaker(std::uint32_t seed)
+        : m_random(seed)
+    {
+        for (std::u8string_view word : kWords)
+            m_words.push_back(cp1251(word));
+        for (std::u8string_view author : kAuthors)
+            m_authors.push_back(cp1251(author));
+    }
+
+    int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    // A word list of a few items, each a few words.
+    std::string list(int minItems, int maxItems, int maxWords)
+    {
+        std::string text;
+        const int items = number(minItems, maxItems);
+        for (int i = 0; i < items; ++i) {
+            text.push_back('|');
+            const int words = number(1, maxWords);
+            for (int w = 0; w < words; ++w) {
+                if (w > 0)
+                    text.push_back(' ');
+                text += m_words[static_cast<std::size_t>(number(0, static_cast<int>(m_words.size()) - 1))];
+            }
+        }
+        return text;
+    }
+
+    KbEntry entry()
+    {
+        KbEntry e;
+        e.m_strKeys = list(1, 4, 3);
+        e.m_strList2 = list(0, 2, 2);
+        e.m_strList3 = list(0, 3, 2);
+        e.m_strAuthor = m_authors[static_cast<std::size_t>(number(0, static_cast<int>(m_authors.size()) - 1))];
+        e.m_strReplies = list(2, 6, 7);
+        return e;
+    }
+
+private:
+    std::mt19937 m_random;
+    std::vector<std::string> m_words;
+    std::vector<std::string> m_authors;
+};
+
+std::string g_folder;
+
+struct Project {
+    std::string path;
+    std::string savePath;
+    std::int64_t fileBytes = 0;
+    CKnowledgeBase kb;
+    CKnowledgeBase mergeSource; // as many entries; every second one repeats a key list of the project
+    std::vector<std::size_t> textLengths; // of the header and every entry text, in file order
+};
+
+Project& project(int entries)
+{
+    static std::map<int, std::unique_ptr<Project>> projects;
+    auto& slot = projects[entries];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Project>();
+    Project& p = *slot;
+    TextMaker maker(static_cast<std::uint32_t>(entries));
+    p.kb.InitDefaults();
+    p.kb.RemoveEntry(0);
+    for (int i = 0; i < entries; ++i)
+        p.kb.AddEntry(maker.entry());
+    for (int i = 0; i < entries; ++i) {
+        if (i % 2 == 0) {
+            KbEntry repeated = maker.entry();
+            repeated.m_strKeys = p.kb.GetEntry(maker.number(0, entries - 1)).m_strKeys;
+            p.mergeSource.AddEntry(repeated);
+        } else {
+            p.mergeSource.AddEntry(maker.entry());
+        }
+    }
+    p.path = g_folder + "/project-" + std::to_string(entries) + ".op";
+    p.savePath = g_folder + "/saved-" + std::to_string(entries) + ".op";
+    if (!p.kb.Save(p.path))
+        std::abort();
+    p.fileBytes = p.kb.GetLastSize();
+    for (int k = 0; k < 5; ++k)
+        p.textLengths.push_back(p.kb.GetHeader().GetField(k).size());
+    for (int i = 0; i < entries; ++i) {
+        for (int k = 0; k < 5; ++k)
+            p.textLengths.push_back(p.kb.GetEntry(i).GetField(k).size());
+    }
+    return p;
+}
+
+// Seconds per operation of the last run of each benchmark, for the ratios printed at the end.
+std::map<std::string, double>& timings()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+template <typename Setup, typename Work, typename Teardown>
+void measure(benchmark::State& state, const char* name, Setup setup, Work work, Teardown teardown)
+{
+    const Project& p = project(static_cast<int>(state.range(0)));
+    double total = 0;
+    for (auto _ : state) {
+        auto subject = setup(p);
+        const auto start = Clock::now();
+        work(p, subject);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        teardown(subject);
+        // Every run starts from a heap that gave its free memory back, so none inherits another's leftovers.
+        ::malloc_trim(0);
+    }
+    state.SetBytesProcessed(state.iterations() * p.fileBytes);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    timings()[std::string(name) + "/" + std::to_string(state.range(0))]
+        = total / static_cast<double>(state.iterations());
+}
+
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+FileBytes readWhole(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status { };
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        std::abort();
+    FileBytes bytes { std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(status.st_size)),
+        static_cast<std::size_t>(status.st_size) };
+    for (std::size_t done = 0; done < bytes.size;) {
+        const ssize_t n = ::read(fd, bytes.data.get() + done, bytes.size - done);
+        if (n <= 0)
+            std::abort();
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void writeWhole(const std::string& path, const std::string& bytes, bool sync)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    if (sync && ::fsync(fd) != 0)
+        std::abort();
+    ::close(fd);
+}
+
+void BM_Load(benchmark::State& state)
+{
+    measure(
+        state, "Load", [](const Project&) { return std::make_unique<CKnowledgeBase>(); },
+        [](const Project& p, auto& kb) {
+            if (!kb->Load(p.path))
+                std::abort();
+            benchmark::DoNotOptimize(kb->GetCount());
+        },
+        [](auto& kb) { kb.reset(); });
+}
+
+void BM_LoadReference(benchmark::State& state)
+{
+    measure(
+        state, "LoadReference", [](const Project&) { return std::make_unique<std::vector<std::string>>(); },
+        [](const Project& p, auto& strings) {
+            const FileBytes bytes = readWhole(p.path);
+            strings->reserve(p.textLengths.size());
+            std::size_t position = 0;
+            for (std::size_t length : p.textLengths) {
+                strings->emplace_back(bytes.data.get() + position, length);
+                position += length;
+            }
+            benchmark::DoNotOptimize(strings->data());
+        },
+        [](auto& strings) { strings.reset(); });
+}
+
+void BM_Save(benchmark::State& state)
+{
+    measure(
+        state, "Save", [](const Project&) { return 0; },
+        [](const Project& p, int&) {
+            if (!const_cast<Project&>(p).kb.Save(p.savePath))
+                std::abort();
+        },
+        [](int&) {});
+}
+
+void saveReference(benchmark::State& state, const char* name, bool sync)
+{
+    measure(
+        state, name, [](const Project&) { return 0; },
+        [sync](const Project& p, int&) {
+            std::string joined;
+            joined.reserve(static_cast<std::size_t>(p.fileBytes));
+            for (int k = 0; k < 5; ++k)
+                joined += p.kb.GetHeader().GetField(k);
+            for (int i = 0; i < p.kb.GetCount(); ++i) {
+                const KbEntry& entry = p.kb.GetEntry(i);
+                for (int k = 0; k < 5; ++k)
+                    joined += entry.GetField(k);
+            }
+            writeWhole(p.savePath, joined, sync);
+        },
+        [](int&) {});
+}
+
+void BM_SaveReference(benchmark::State& state)
+{
+    saveReference(state, "SaveReference", false);
+}
+
+// The same with the data synced to disk, which a save that never loses the old file has to do.
+void BM_SaveReferenceSynced(benchmark::State& state)
+{
+    saveReference(state, "SaveReferenceSynced", true);
+}
+
+void BM_MergeEntries(benchmark::State& state)
+{
+    measure(
+        state, "MergeEntries", [](const Project& p) { return std::make_unique<CKnowledgeBase>(p.kb); },
+        [](const Project& p, auto& target) {
+            KbMergeStats stats;
+            target->MergeEntries(p.mergeSource, &stats);
+            benchmark::DoNotOptimize(stats.appended);
+        },
+        [](auto& target) { target.reset(); });
+}
+
+std::map<int, std::pair<double, double>>& peaks()
+{
+    static std::map<int, std::pair<double, double>> megabytes; // entries -> (peak, file)
+    return megabytes;
+}
+
+std::string g_self;
+
+// Loads in a fresh process, so that its peak resident memory is the load's alone.
+void BM_LoadPeakMemory(benchmark::State& state)
+{
+    const Project& p = project(static_cast<int>(state.range(0)));
+    double peakKb = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0)
+            std::abort();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execl(g_self.c_str(), g_self.c_str(), "--load-peak", p.path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char text[64] = {};
+        const ssize_t n = ::read(out[0], text, sizeof text - 1);
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::abort();
+        peakKb = std::strtod(text, nullptr);
+    }
+    const double peakMb = peakKb / 1024;
+    const double fileMb = static_cast<double>(p.fileBytes) / (1024 * 1024);
+    state.counters["peak_MB"] = peakMb;
+    state.counters["file_MB"] = fileMb;
+    state.counters["limit_MB"] = 3 * fileMb + 50;
+    peaks()[static_cast<int>(state.range(0))] = { peakMb, fileMb };
+}
+
+long residentPeakKb()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::strtol(line + 6, nullptr, 10);
+    }
+    if (status)
+        std::fclose(status);
+    return kb;
+}
+
+int loadPeakMode(const char* path)
+{
+    CKnowledgeBase kb;
+    if (!kb.Load(path))
+        return 1;
+    benchmark::DoNotOptimize(kb.GetCount());
+    std::printf("%ld\n", residentPeakKb());
+    return 0;
+}
+
+void printRatios()
+{
+    const auto& t = timings();
+    auto ratio = [&](const std::string& a, const std::string& b) {
+        const auto x = t.find(a), y = t.find(b);
+        return x == t.end() || y == t.end() ? -1.0 : x->second / y->second;
+    };
+    std::printf("\nRatios (one run; targets: Load and Save within 1.5 of their references, MergeEntries of N into N"
+                " within one Load, peak memory of a load within 3 x file + 50 MB)\n");
+    for (int n : { 2000, 100000, 1000000 }) {
+        auto key = [n](const char* name) {
+            std::string k = name;
+            k += '/';
+            k += std::to_string(n);
+            return k;
+        };
+        if (t.find(key("Load")) == t.end())
+            continue;
+        std::printf("  %7d entries: Load/reference %.2f  Save/reference %.2f  Save/synced reference %.2f"
+                    "  MergeEntries/Load %.2f",
+            n, ratio(key("Load"), key("LoadReference")), ratio(key("Save"), key("SaveReference")),
+            ratio(key("Save"), key("SaveReferenceSynced")), ratio(key("MergeEntries"), key("Load")));
+        if (const auto peak = peaks().find(n); peak != peaks().end()) {
+            const auto [peakMb, fileMb] = peak->second;
+            std::printf("  peak %.0f MB of %.0f MB allowed (file %.0f MB)", peakMb, 3 * fileMb + 50, fileMb);
+        }
+        std::printf("\n");
+    }
+}
+
+void removeFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
+}
+
+} // namespace
+
+BENCHMARK(BM_Load)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadReference)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveReference)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveReferenceSynced)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeEntries)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPeakMemory)->Arg(2000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--load-peak") == 0)
+        return loadPeakMode(argv[2]);
+    g_self = std::filesystem::canonical("/proc/self/exe").string();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvel-kb-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return 1;
+    g_folder = pattern;
+    std::atexit(removeFolder);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatios();
+    return 0;
+}
