@@ -1,3 +1,4 @@
+#include "FuzzSupport.h"
 #include "KbJson.h"
 #include "KbJsonError.h"
 #include "KbRoundTrip.h"
@@ -9,21 +10,6 @@
 #include <string_view>
 
 namespace {
-
-bool sameContent(const CKnowledgeBase& a, const CKnowledgeBase& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    for (int k = 0; k < 5; ++k) {
-        if (a.GetHeader().GetField(k) != b.GetHeader().GetField(k))
-            return false;
-    }
-    for (int i = 0; i < a.GetCount(); ++i) {
-        if (!(a.GetEntry(i) == b.GetEntry(i)))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 // libFuzzer harness of the project file reader: every byte string must load, through the file and in memory alike.
+#include "FuzzSupport.h"
 #include "KnowledgeBase.h"
 
 #include <cstdint>
@@ -16,21 +17,6 @@ void removeFolder()
 {
     ::unlink(g_file.c_str());
     ::rmdir(g_folder.c_str());
-}
-
-bool sameContent(const CKnowledgeBase& a, const CKnowledgeBase& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    for (int k = 0; k < 5; ++k) {
-        if (a.GetHeader().GetField(k) != b.GetHeader().GetField(k))
-            return false;
-    }
-    for (int i = 0; i < a.GetCount(); ++i) {
-        if (!(a.GetEntry(i) == b.GetEntry(i)))
-            return false;
-    }
-    return true;
 }
 
 void writeFile(const std::uint8_t* data, std::size_t size)

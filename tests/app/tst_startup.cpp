@@ -7,6 +7,7 @@
 #include "MainFrame.h"
 #include "ScriptedPrompts.h"
 #include "ShellRegistration.h"
+#include "StartupTestSupport.h"
 
 #include <QAction>
 #include <QDialog>
@@ -42,30 +43,6 @@ protected:
         return false;
     }
 };
-
-QString saveProject(const QString& path, const char* keys)
-{
-    CKnowledgeBase kb;
-    kb.InitDefaults();
-    kb.GetEntry(0).m_strKeys = keys;
-    if (!kb.Save(QFile::encodeName(path).toStdString()))
-        return {};
-    return QFileInfo(path).canonicalFilePath();
-}
-
-QStringList documentPaths(Application& app)
-{
-    QStringList paths;
-    for (Document* document : app.GetDocManager().GetDocuments())
-        paths.append(document->GetPathName());
-    return paths;
-}
-
-QString settingsFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + u"/Fasko lab/OrvelProjectEditor.conf"_s;
-}
 
 QAction* actionNamed(QWidget* window, const QString& name)
 {

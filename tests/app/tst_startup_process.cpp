@@ -5,6 +5,7 @@
 #include "KnowledgeBase.h"
 #include "ScriptedPrompts.h"
 #include "ShellRegistration.h"
+#include "StartupTestSupport.h"
 #include "TestPaths.h"
 
 #include <QLocalSocket>
@@ -24,30 +25,6 @@ const QString kEditorChannel = u"orvel-project-editor"_s;
 QString editorPath()
 {
     return QString::fromLatin1(kBinDir) + u"/orvel-project-editor"_s;
-}
-
-QString saveProject(const QString& path, const char* keys)
-{
-    CKnowledgeBase kb;
-    kb.InitDefaults();
-    kb.GetEntry(0).m_strKeys = keys;
-    if (!kb.Save(QFile::encodeName(path).toStdString()))
-        return {};
-    return QFileInfo(path).canonicalFilePath();
-}
-
-QStringList documentPaths(Application& app)
-{
-    QStringList paths;
-    for (Document* document : app.GetDocManager().GetDocuments())
-        paths.append(document->GetPathName());
-    return paths;
-}
-
-QString settingsFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + u"/Fasko lab/OrvelProjectEditor.conf"_s;
 }
 
 // A real editor process in this test's home, folders and offscreen display (all inherited from the test).
