@@ -43,17 +43,7 @@ constexpr std::u8string_view kAuthors[]
 
 std::string cp1251(std::u8string_view utf8)
 {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t c = length == 1 ? lead : lead & (length == 3 ? 0x0F : 0x1F);
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(static_cast<char>(CodePage1251::fromUnicode(c)));
-        i += length;
-    }
-    return out;
+    return CodePage1251::fromUtf8(utf8);
 }
 
 class TextMaker {

@@ -35,44 +35,6 @@ std::string codePoint(char32_t c)
     return buffer;
 }
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when it is not one; its character goes to c.
-std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& c)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        c = b0;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        c = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        c = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        c = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 // The parser's message without its exception tag, as one printable line: bytes that are not UTF-8 and control
 // characters (the parser quotes what it last read) become \x escapes.
 std::string cleanParseMessage(std::string_view message)
@@ -85,7 +47,7 @@ std::string cleanParseMessage(std::string_view message)
     std::string out;
     for (std::size_t i = 0; i < message.size();) {
         char32_t c = 0;
-        const std::size_t length = decodeUtf8(message, i, c);
+        const std::size_t length = CodePage1251::decodeUtf8(message, i, c);
         if (length == 0 || c < 0x20 || c == 0x7F) {
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(message[i]));
@@ -275,17 +237,11 @@ bool KbJsonReader::value(Kind kind)
 bool KbJsonReader::text(const std::string& utf8)
 {
     std::string bytes;
-    bytes.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c = 0;
-        const std::size_t length = decodeUtf8(utf8, i, c);
-        if (length == 0)
+    CodePage1251::Utf8Failure failure;
+    if (!CodePage1251::fromUtf8(utf8, bytes, &failure)) {
+        if (failure.invalidUtf8)
             return fail(currentPath(), "invalid UTF-8");
-        const int b = CodePage1251::fromUnicode(c);
-        if (b < 0)
-            return fail(currentPath(), "character " + codePoint(c) + " is not in code page 1251");
-        bytes.push_back(static_cast<char>(b));
-        i += length;
+        return fail(currentPath(), "character " + codePoint(failure.character) + " is not in code page 1251");
     }
     if (m_place == Place::Header)
         m_header.GetField(m_nKey) = std::move(bytes);

@@ -5,6 +5,7 @@
 #include "KbJsonError.h"
 #include "KbRoundTrip.h"
 #include "KnowledgeBase.h"
+#include "ProjectFileCodec.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -179,7 +180,7 @@ int KbTool::dump(const CommandLine& line)
     CKnowledgeBase kb;
     if (path == kStandardInput) {
         std::string bytes = readInput(path);
-        CKnowledgeBase::ShiftText(bytes, CKnowledgeBase::ShiftDirection::Reading);
+        ProjectFileCodec::Shift(bytes, ProjectFileCodec::ShiftDirection::Reading);
         kb.DecodePlainText(bytes);
     } else if (errno = 0; !kb.Load(path)) {
         throw KbFileError("open", path, failureReason(path));

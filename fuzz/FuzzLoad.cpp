@@ -1,6 +1,7 @@
 // libFuzzer harness of the project file reader: every byte string must load, through the file and in memory alike.
 #include "FuzzSupport.h"
 #include "KnowledgeBase.h"
+#include "ProjectFileCodec.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same parse in memory on the unshifted bytes must agree with it.
     std::string plain = bytes;
-    CKnowledgeBase::ShiftText(plain, CKnowledgeBase::ShiftDirection::Reading);
+    ProjectFileCodec::Shift(plain, ProjectFileCodec::ShiftDirection::Reading);
     CKnowledgeBase decoded;
     decoded.DecodePlainText(plain);
     if (!sameContent(loaded, decoded))

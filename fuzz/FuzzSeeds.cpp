@@ -1,5 +1,6 @@
 // Writes the seed corpus of the reader's fuzzer: a few project files the reader must handle, as stored bytes.
 #include "KnowledgeBase.h"
+#include "ProjectFileCodec.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,7 +12,7 @@ namespace {
 
 std::string stored(std::string plain)
 {
-    CKnowledgeBase::ShiftText(plain, CKnowledgeBase::ShiftDirection::Writing);
+    ProjectFileCodec::Shift(plain, ProjectFileCodec::ShiftDirection::Writing);
     return plain;
 }
 

@@ -1,50 +1,16 @@
 #pragma once
 
+#include "KbEntry.h"
+#include "KbHeader.h"
+#include "KbMergeStats.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The five header texts of a project, in file order.
-struct KbHeader {
-    std::string m_strName;
-    std::string m_strDescription;
-    std::string m_strPartnerName;
-    std::string m_strAuthor;
-    std::string m_strAuthorMail;
-
-    // Text k (0 to 4) in the order above.
-    std::string& GetField(int k);
-    const std::string& GetField(int k) const;
-};
-
-// One entry: four word lists and the author, in file order; the index is the editor's field number.
-struct KbEntry {
-    std::string m_strKeys;
-    std::string m_strList2;
-    std::string m_strList3;
-    std::string m_strAuthor;
-    std::string m_strReplies;
-
-    // Text k (0 to 4) in the order above.
-    std::string& GetField(int k);
-    const std::string& GetField(int k) const;
-
-    friend bool operator==(const KbEntry&, const KbEntry&) = default;
-};
-
-// What one merge did, for callers that report it.
-struct KbMergeStats {
-    int appended = 0;
-    int blanksRemoved = 0;
-};
-
-// One project in memory: header, ordered entries, and the project file reader and writer.
+// One project in memory: header and ordered entries, read from and written to a project file.
 class CKnowledgeBase {
 public:
-    enum class ShiftDirection { Reading, Writing };
-
-    // Every byte of every project file is shifted by this constant. Saved files depend on it: never change it.
-    static constexpr unsigned char kFileShift = 0x37;
     static constexpr std::int64_t kInitialLastSize = 262144;
 
     CKnowledgeBase();
@@ -62,13 +28,17 @@ public:
     KbHeader& GetHeader();
     const KbHeader& GetHeader() const;
     int GetCount() const;
-    // Entry i, 0 <= i < GetCount(); the reference lasts until the next AddEntry, RemoveEntry or Load.
+    // Entry i, 0 <= i < GetCount(); the reference lasts until the next change of the entries' number or a Load.
     KbEntry& GetEntry(int i);
     const KbEntry& GetEntry(int i) const;
     // Appends a copy at the logical end.
     void AddEntry(const KbEntry& entry);
+    // Inserts the entry at index i, 0 <= i <= GetCount(); later entries move up one.
+    void InsertEntry(int i, KbEntry entry);
     // Removes entry i; later entries move down one.
     void RemoveEntry(int i);
+    // Removes the last n entries, 0 <= n <= GetCount().
+    void RemoveLastEntries(int n);
     // Appends the source entries whose key list is new here; a repeated key list instead takes one leading
     // blank off the author of the first entry here with that key list.
     void MergeEntries(const CKnowledgeBase& source, KbMergeStats* stats = nullptr);
@@ -80,15 +50,10 @@ public:
     std::string EncodePlainText() const;
     void DecodePlainText(const std::string& plain);
 
-    // File format steps, public for the tools and tests that exercise them.
-    static void ShiftText(std::string& text, ShiftDirection direction);
-    static std::string JoinHeader(const KbHeader& header);
-    static KbHeader SplitHeader(const std::string& headerText);
-    static std::string TakeHeaderItem(std::string& working);
-
 private:
+    void CheckIndex(int i) const;
+
     std::int64_t m_nLastSize;
     KbHeader m_header;
-    int m_nCount;
     std::vector<KbEntry> m_entries;
 };

@@ -1,6 +1,9 @@
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
+#include "ProjectFileCodec.h"
 #include "TempFolder.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -79,21 +82,31 @@ TEST(Format, ShiftTurnsEveryByteAndBack)
     for (int b = 0; b < 256; ++b)
         all.push_back(static_cast<char>(b));
     std::string text = all;
-    CKnowledgeBase::ShiftText(text, CKnowledgeBase::ShiftDirection::Writing);
+    ProjectFileCodec::Shift(text, ProjectFileCodec::ShiftDirection::Writing);
     EXPECT_EQ(text, KbGenerator::stored(all));
     EXPECT_EQ(static_cast<unsigned char>(text[0x37]), 0x00);
     EXPECT_EQ(static_cast<unsigned char>(text[0x00]), 0xC9);
-    CKnowledgeBase::ShiftText(text, CKnowledgeBase::ShiftDirection::Reading);
+    ProjectFileCodec::Shift(text, ProjectFileCodec::ShiftDirection::Reading);
     EXPECT_EQ(text, all);
 }
 
-TEST(Format, JoinHeaderPutsABarBeforeEachText)
+TEST(Format, HeaderIsWrittenWithABarBeforeEachText)
 {
-    EXPECT_EQ(CKnowledgeBase::JoinHeader(kAtoE), "|A|B|C|D|E");
-    EXPECT_EQ(CKnowledgeBase::JoinHeader(kNoHeader), "|||||");
+    CKnowledgeBase kb;
+    kb.GetHeader() = kAtoE;
+    EXPECT_EQ(KbGenerator::escape(kb.EncodePlainText()),
+        KbGenerator::escape("\x0B"
+                            "A\x0B"
+                            "B\x0B"
+                            "C\x0B"
+                            "D\x0B"
+                            "E"));
+    kb.GetHeader() = kNoHeader;
+    EXPECT_EQ(kb.EncodePlainText(), std::string(5, '\x0B'));
 }
 
-TEST(Format, SplitHeaderTakesItemsCyclically)
+// Each row: the header's text as read (every "|" stands for 0x0B) and the five texts it gives.
+TEST(Format, HeaderItemsAreTakenCyclically)
 {
     struct Case {
         const char* name;
@@ -106,25 +119,18 @@ TEST(Format, SplitHeaderTakesItemsCyclically)
         { "more than five: the rest is ignored", "|1|2|3|4|5|6|7", { "1", "2", "3", "4", "5" } },
         { "three items are used again", "|one|two|three", { "one", "two", "three", "one", "two" } },
         { "a single item fills all five", "|only", { "only", "only", "only", "only", "only" } },
-        { "empty text", "", { "", "", "", "", "" } },
-        { "one byte", "|", { "", "", "", "", "" } },
-        { "the first byte is dropped whatever it is", "Xa|b", { "a", "bXa", "bXa", "bXa", "bXa" } },
+        { "no header at all", "", { "", "", "", "", "" } },
+        { "one empty item", "|", { "", "", "", "", "" } },
     };
     for (const Case& c : cases) {
-        const KbHeader h = CKnowledgeBase::SplitHeader(c.text);
+        std::string plain = c.text;
+        std::replace(plain.begin(), plain.end(), '|', '\x0B');
+        CKnowledgeBase kb;
+        kb.DecodePlainText(plain + "\x01k\x0Ar");
         for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(h.GetField(k), c.expected[static_cast<std::size_t>(k)]) << c.name << ", text " << k;
+            EXPECT_EQ(kb.GetHeader().GetField(k), c.expected[static_cast<std::size_t>(k)]) << c.name << ", text " << k;
+        EXPECT_EQ(kb.GetEntry(0).m_strKeys, "|k") << c.name;
     }
-}
-
-TEST(Format, TakeHeaderItemMovesTheItemToTheEnd)
-{
-    std::string working = "|a|bc|d";
-    EXPECT_EQ(CKnowledgeBase::TakeHeaderItem(working), "a");
-    EXPECT_EQ(working, "|bc|d|a");
-    std::string last = "|tail";
-    EXPECT_EQ(CKnowledgeBase::TakeHeaderItem(last), "tail");
-    EXPECT_EQ(last, "|tail") << "without a further bar the working text stays";
 }
 
 // Each row: the plain text the reader gets, and the header and entries it must make of it.

@@ -1,6 +1,7 @@
 #include "KbGenerator.h"
 
 #include "CodePage1251.h"
+#include "ProjectFileCodec.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -77,28 +78,13 @@ CKnowledgeBase KbGenerator::roundTripSafe(int maxEntries, int maxTextLength)
 
 std::string KbGenerator::cp1251(std::u8string_view utf8)
 {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        char32_t c = lead;
-        std::size_t length = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (length > 1)
-            c = lead & (length == 3 ? 0x0F : 0x1F);
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        const int byte = CodePage1251::fromUnicode(c);
-        if (byte < 0)
-            throw std::invalid_argument("not in code page 1251");
-        out.push_back(static_cast<char>(byte));
-        i += length;
-    }
-    return out;
+    return CodePage1251::fromUtf8(utf8);
 }
 
 std::string KbGenerator::stored(std::string plain)
 {
     for (char& c : plain)
-        c = static_cast<char>(static_cast<unsigned char>(c) - CKnowledgeBase::kFileShift);
+        c = static_cast<char>(static_cast<unsigned char>(c) - ProjectFileCodec::kFileShift);
     return plain;
 }
 

@@ -187,6 +187,14 @@ TEST(Merge, MatchesTheLinearScanOnGeneratedData)
         EXPECT_EQ(stats.appended, expectedStats.appended) << seed;
         EXPECT_EQ(stats.blanksRemoved, expectedStats.blanksRemoved) << seed;
 
+        // What the merge reports is enough to take it back exactly.
+        CKnowledgeBase undone = merged;
+        for (auto it = stats.blankTakenFrom.rbegin(); it != stats.blankTakenFrom.rend(); ++it)
+            undone.GetEntry(*it).m_strAuthor.insert(0, 1, ' ');
+        undone.RemoveLastEntries(stats.appended);
+        ASSERT_TRUE(KbGenerator::sameContent(undone, initial)) << "taken back, seed " << seed;
+        EXPECT_EQ(stats.blankTakenFrom.size(), static_cast<std::size_t>(stats.blanksRemoved)) << seed;
+
         // A second merge of the same source into the result appends nothing more.
         merged.MergeEntries(source, &stats);
         referenceMerge(expected, source);

@@ -111,6 +111,28 @@ TEST(Model, RemoveEntryKeepsTheOrderOfTheRest)
     EXPECT_EQ(kb.GetCount(), 0) << "the knowledge base itself lets the last entry go";
 }
 
+TEST(Model, InsertEntryPutsARemovedEntryBack)
+{
+    for (int index = 0; index < 3; ++index) {
+        CKnowledgeBase kb;
+        for (const char* name : { "a", "b", "c" })
+            kb.AddEntry(entryNamed(name));
+        const KbEntry removed = kb.GetEntry(index);
+        kb.RemoveEntry(index);
+        kb.InsertEntry(index, removed);
+        EXPECT_EQ(keysOf(kb), (std::vector<std::string> { "|a", "|b", "|c" })) << "index " << index;
+    }
+    CKnowledgeBase kb;
+    kb.AddEntry(entryNamed("a"));
+    kb.InsertEntry(1, entryNamed("end"));
+    EXPECT_EQ(keysOf(kb), (std::vector<std::string> { "|a", "|end" })) << "at the count it appends";
+    EXPECT_THROW(kb.InsertEntry(3, entryNamed("x")), std::out_of_range);
+    EXPECT_THROW(kb.InsertEntry(-1, entryNamed("x")), std::out_of_range);
+    kb.RemoveLastEntries(2);
+    EXPECT_EQ(kb.GetCount(), 0);
+    EXPECT_THROW(kb.RemoveLastEntries(1), std::out_of_range);
+}
+
 TEST(Model, AddEntryAfterLoadAppendsAndIsSaved)
 {
     TempFolder folder;
