@@ -26,19 +26,62 @@ inline constexpr int SC_RESTORE = 61202;
 inline constexpr int SC_TASKLIST = 61203;
 inline constexpr int AFX_IDS_MDICHILD = 61215;
 
-// One entry of the string table: the text of a command is its prompt, "\n", then its tool tip.
+// One command of the shell, declared once for its menus, its tool bar, its keys and the string table: the
+// objectName of its actions, its menu text (the text after "\t" is the key shown), its string (the status-bar
+// prompt, "\n", then the tool tip; nullptr for none) and its tool-bar image (-1 for none).
+struct CommandResource {
+    int id;
+    const char* name;
+    const char* text;
+    const char* prompt;
+    int image;
+};
+
+inline constexpr CommandResource kCommands[] = {
+    { ID_FILE_NEW, "ID_FILE_NEW", "&Новый\tCtrl+N", "Create a new document\nNew", 0 },
+    { ID_FILE_OPEN, "ID_FILE_OPEN", "&Открыть...\tCtrl+O", "Open an existing document\nOpen", 1 },
+    { ID_FILE_CLOSE, "ID_FILE_CLOSE", "&Закрыть", "Close the active document\nClose", -1 },
+    { ID_FILE_SAVE, "ID_FILE_SAVE", "&Сохранить\tCtrl+S", "Save the active document\nSave", 2 },
+    { ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS", "Сохранить &как...", "Save the active document with a new name\nSave As",
+        -1 },
+    { ID_FILE_MRU_FILE1, "ID_FILE_MRU_FILE1", "Recent File", "Open this document", -1 },
+    { ID_PROJECT_PROPERTIES, "ID_PROJECT_PROPERTIES", "&Свойства проекта", nullptr, -1 },
+    { ID_ADD_FROM_FILE, "ID_ADD_FROM_FILE", "&Добавить из файла...", nullptr, 6 },
+    { ID_ENTRY_ADD, "ID_ENTRY_ADD", "Добавить &запись", nullptr, 3 },
+    { ID_ENTRY_DELETE, "ID_ENTRY_DELETE", "&Удалить запись", nullptr, 4 },
+    { IDC_SEARCH, "IDC_SEARCH", "&Найти", nullptr, 5 },
+    // The menu shows the name of the change after these, and the first key of each.
+    { ID_EDIT_UNDO, "ID_EDIT_UNDO", "&Отменить", "Undo the last action\nUndo", -1 },
+    { ID_EDIT_REDO, "ID_EDIT_REDO", "&Повторить", "Redo the previously undone action\nRedo", -1 },
+    { ID_APP_EXIT, "ID_APP_EXIT", "&Выход", "Quit the application; prompts to save documents\nExit", -1 },
+    { ID_APP_ABOUT, "ID_APP_ABOUT", "&О программе...",
+        "Display program information, version number and copyright\nAbout", -1 },
+    { ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", "&Панель инструментов", "Show or hide the toolbar\nToggle ToolBar", -1 },
+    { ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR", "&Строка состояния", "Show or hide the status bar\nToggle StatusBar",
+        -1 },
+    { ID_WINDOW_NEW, "ID_WINDOW_NEW", "&Новое окно", "Open another window for the active document\nNew Window", -1 },
+    { ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", "&Каскадом", "Arrange windows so they overlap\nCascade Windows", -1 },
+    { ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", "&Рядом", "Arrange windows as non-overlapping tiles\nTile Windows",
+        -1 },
+};
+
+// The command id, or nullptr when the shell has none.
+constexpr const CommandResource* findCommand(int id)
+{
+    for (const CommandResource& command : kCommands) {
+        if (command.id == id)
+            return &command;
+    }
+    return nullptr;
+}
+
+// One entry of the string table beside the commands' strings.
 struct StringResource {
     int id;
     const char* text;
 };
 
 inline constexpr StringResource kStringTable[] = {
-    { 57600, "Create a new document\nNew" },
-    { 57601, "Open an existing document\nOpen" },
-    { 57602, "Close the active document\nClose" },
-    { 57603, "Save the active document\nSave" },
-    { 57604, "Save the active document with a new name\nSave As" },
-    { 57616, "Open this document" },
     { 57617, "Open this document" },
     { 57618, "Open this document" },
     { 57619, "Open this document" },
@@ -54,13 +97,6 @@ inline constexpr StringResource kStringTable[] = {
     { 57629, "Open this document" },
     { 57630, "Open this document" },
     { 57631, "Open this document" },
-    { 57648, "Open another window for the active document\nNew Window" },
-    { 57650, "Arrange windows so they overlap\nCascade Windows" },
-    { 57651, "Arrange windows as non-overlapping tiles\nTile Windows" },
-    { 57664, "Display program information, version number and copyright\nAbout" },
-    { 57665, "Quit the application; prompts to save documents\nExit" },
-    { 59392, "Show or hide the toolbar\nToggle ToolBar" },
-    { 59393, "Show or hide the status bar\nToggle StatusBar" },
     { SC_SIZE, "Change the window size" },
     { SC_MOVE, "Change the window position" },
     { SC_MINIMIZE, "Reduce the window to an icon" },
@@ -78,9 +114,11 @@ inline constexpr StringResource kStringTable[] = {
     { ID_INDICATOR_CAPS, "CAP" },
 };
 
-// The text of string id, or nullptr when the table has none.
+// The string id: a command's, or one of the table above; nullptr when there is none.
 constexpr const char* findString(int id)
 {
+    if (const CommandResource* command = findCommand(id))
+        return command->prompt;
     for (const StringResource& entry : kStringTable) {
         if (entry.id == id)
             return entry.text;
@@ -88,48 +126,11 @@ constexpr const char* findString(int id)
     return nullptr;
 }
 
-// The name of each command id that the shell puts on a menu, the tool bar or a key: the objectName of its actions.
-struct CommandName {
-    int id;
-    const char* name;
-};
-
-inline constexpr CommandName kCommandNames[] = {
-    { ID_FILE_NEW, "ID_FILE_NEW" },
-    { ID_FILE_OPEN, "ID_FILE_OPEN" },
-    { ID_FILE_CLOSE, "ID_FILE_CLOSE" },
-    { ID_FILE_SAVE, "ID_FILE_SAVE" },
-    { ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS" },
-    { ID_FILE_MRU_FILE1, "ID_FILE_MRU_FILE1" },
-    { ID_PROJECT_PROPERTIES, "ID_PROJECT_PROPERTIES" },
-    { ID_ADD_FROM_FILE, "ID_ADD_FROM_FILE" },
-    { ID_ENTRY_ADD, "ID_ENTRY_ADD" },
-    { ID_ENTRY_DELETE, "ID_ENTRY_DELETE" },
-    { IDC_SEARCH, "IDC_SEARCH" },
-    { ID_APP_EXIT, "ID_APP_EXIT" },
-    { ID_APP_ABOUT, "ID_APP_ABOUT" },
-    { ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR" },
-    { ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR" },
-    { ID_WINDOW_NEW, "ID_WINDOW_NEW" },
-    { ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE" },
-    { ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ" },
-    { ID_EDIT_UNDO, "ID_EDIT_UNDO" },
-};
-
-// The name of command id, or nullptr when the shell has none.
-constexpr const char* findCommandName(int id)
-{
-    for (const CommandName& entry : kCommandNames) {
-        if (entry.id == id)
-            return entry.name;
-    }
-    return nullptr;
-}
-
-// One menu item; ID_SEPARATOR with no text is a separator. The text after "\t" is the shortcut shown.
+// One menu item: a command, shown with the command's text unless text says otherwise; ID_SEPARATOR is a
+// separator.
 struct MenuItemResource {
     int id;
-    const char* text;
+    const char* text = nullptr;
 };
 
 struct MenuResource {
@@ -137,47 +138,59 @@ struct MenuResource {
     std::span<const MenuItemResource> items;
 };
 
-inline constexpr MenuItemResource kSeparator = { ID_SEPARATOR, nullptr };
+inline constexpr MenuItemResource kSeparator = { ID_SEPARATOR };
 
 inline constexpr MenuItemResource kMainFileItems[] = {
-    { ID_FILE_NEW, "&Новый\tCtrl+N" },
-    { ID_FILE_OPEN, "&Открыть...\tCtrl+O" },
+    { ID_FILE_NEW },
+    { ID_FILE_OPEN },
     kSeparator,
-    { ID_FILE_MRU_FILE1, "Recent File" },
+    { ID_FILE_MRU_FILE1 },
     kSeparator,
-    { ID_APP_EXIT, "&Выход" },
+    { ID_APP_EXIT },
 };
 inline constexpr MenuItemResource kMainViewItems[] = {
-    { ID_VIEW_TOOLBAR, "&Панель инструментов" },
-    { ID_VIEW_STATUS_BAR, "&Строка состояния" },
+    { ID_VIEW_TOOLBAR },
+    { ID_VIEW_STATUS_BAR },
 };
 inline constexpr MenuItemResource kHelpItems[] = {
-    { ID_APP_ABOUT, "&О программе..." },
+    { ID_APP_ABOUT },
 };
 
 inline constexpr MenuItemResource kProjectFileItems[] = {
-    { ID_FILE_NEW, "&Новый\tCtrl+N" },
-    { ID_FILE_OPEN, "&Открыть...\tCtrl+O" },
-    { ID_FILE_CLOSE, "&Закрыть" },
-    { ID_FILE_SAVE, "&Сохранить\tCtrl+S" },
-    { ID_FILE_SAVE_AS, "Сохранить &как..." },
+    { ID_FILE_NEW },
+    { ID_FILE_OPEN },
+    { ID_FILE_CLOSE },
+    { ID_FILE_SAVE },
+    { ID_FILE_SAVE_AS },
     kSeparator,
-    { ID_PROJECT_PROPERTIES, "&Свойства проекта" },
-    { ID_ADD_FROM_FILE, "&Добавить из файла..." },
+    { ID_PROJECT_PROPERTIES },
+    { ID_ADD_FROM_FILE },
     kSeparator,
-    { ID_FILE_MRU_FILE1, "Recent File" },
+    { ID_FILE_MRU_FILE1 },
     kSeparator,
-    { ID_APP_EXIT, "&Выход" },
+    { ID_APP_EXIT },
+};
+// The history of the active project, and the entry commands of the tool bar.
+inline constexpr MenuItemResource kProjectEditItems[] = {
+    { ID_EDIT_UNDO },
+    { ID_EDIT_REDO },
+    kSeparator,
+    { ID_ENTRY_ADD },
+    { ID_ENTRY_DELETE },
+    kSeparator,
+    { IDC_SEARCH },
+    kSeparator,
+    { ID_ADD_FROM_FILE },
 };
 // The project menu's View item reads "состония": the program has always shown it so.
 inline constexpr MenuItemResource kProjectViewItems[] = {
-    { ID_VIEW_TOOLBAR, "&Панель инструментов" },
+    { ID_VIEW_TOOLBAR },
     { ID_VIEW_STATUS_BAR, "&Строка состония" },
 };
 inline constexpr MenuItemResource kProjectWindowItems[] = {
-    { ID_WINDOW_NEW, "&Новое окно" },
-    { ID_WINDOW_CASCADE, "&Каскадом" },
-    { ID_WINDOW_TILE_HORZ, "&Рядом" },
+    { ID_WINDOW_NEW },
+    { ID_WINDOW_CASCADE },
+    { ID_WINDOW_TILE_HORZ },
 };
 
 // Menu 128, the menu bar while no project window is active.
@@ -189,33 +202,31 @@ inline constexpr MenuResource kMainMenu[] = {
 // Menu 129, the menu bar while a project window is active; the window list follows the items of "&Окно".
 inline constexpr MenuResource kProjectMenu[] = {
     { "&Файл", kProjectFileItems },
+    { "&Правка", kProjectEditItems },
     { "&Вид", kProjectViewItems },
     { "&Окно", kProjectWindowItems },
     { "&Справка", kHelpItems },
 };
-inline constexpr int kProjectWindowMenuIndex = 2;
+inline constexpr int kProjectWindowMenuIndex = 3;
 
-// The tool bar's ten places and the image of each button; ID_SEPARATOR is a separator.
-struct ToolBarButton {
-    int id;
-    int image;
+// The tool bar's ten places, each a command with an image; ID_SEPARATOR is a separator.
+inline constexpr int kToolBarButtons[] = {
+    ID_FILE_NEW,
+    ID_FILE_OPEN,
+    ID_FILE_SAVE,
+    ID_SEPARATOR,
+    ID_ENTRY_ADD,
+    ID_ENTRY_DELETE,
+    ID_SEPARATOR,
+    IDC_SEARCH,
+    ID_SEPARATOR,
+    ID_ADD_FROM_FILE,
 };
 
-inline constexpr ToolBarButton kToolBarButtons[] = {
-    { ID_FILE_NEW, 0 },
-    { ID_FILE_OPEN, 1 },
-    { ID_FILE_SAVE, 2 },
-    { ID_SEPARATOR, -1 },
-    { ID_ENTRY_ADD, 3 },
-    { ID_ENTRY_DELETE, 4 },
-    { ID_SEPARATOR, -1 },
-    { IDC_SEARCH, 5 },
-    { ID_SEPARATOR, -1 },
-    { ID_ADD_FROM_FILE, 6 },
-};
-
-// The accelerators that issue commands. The editing keys of the table (Ctrl+Z, Ctrl+X, Ctrl+C, Ctrl+V and
-// their alternates) are left to the focused edit box, and F6 and Shift+F6 reach no handler, so none is bound.
+// The accelerators that issue commands; a command with several keys shows the first in its menu. The history
+// keys undo and redo the active project's changes, also in an edit box; the edit box keeps the other editing
+// keys of the table (Ctrl+X, Ctrl+C, Ctrl+V and their alternates). F6 and Shift+F6 reach no handler, so none is
+// bound.
 struct Accelerator {
     const char* keys;
     int id;
@@ -225,9 +236,11 @@ inline constexpr Accelerator kAccelerators[] = {
     { "Ctrl+N", ID_FILE_NEW },
     { "Ctrl+O", ID_FILE_OPEN },
     { "Ctrl+S", ID_FILE_SAVE },
+    { "Ctrl+Z", ID_EDIT_UNDO },
+    { "Alt+Backspace", ID_EDIT_UNDO },
+    { "Ctrl+Y", ID_EDIT_REDO },
+    { "Ctrl+Shift+Z", ID_EDIT_REDO },
 };
-// Alt+Backspace undoes in the focused edit box, as on the program's home platform; Qt binds it only there.
-inline constexpr const char* kUndoAlternateKeys = "Alt+Backspace";
 
 // The About box's own texts.
 inline constexpr const char* kAboutTitle = "О программе...";

@@ -4,11 +4,10 @@
 #include "KeyboardIndicator.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QMenu>
 #include <QShowEvent>
 #include <QToolButton>
@@ -92,22 +91,23 @@ bool CMainFrame::createToolBar()
     m_wndToolBar.setAllowedAreas(Qt::TopToolBarArea);
     m_wndToolBar.setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_wndToolBar.setIconSize(QSize(Artwork::kToolImageWidth, Artwork::kToolImageHeight));
-    for (const ToolBarButton& button : kToolBarButtons) {
-        if (button.id == ID_SEPARATOR) {
+    for (const int id : kToolBarButtons) {
+        if (id == ID_SEPARATOR) {
             m_wndToolBar.addSeparator();
             continue;
         }
-        const QImage image = Artwork::toolImage(button.image);
+        const CommandResource* command = findCommand(id);
+        const QImage image = command ? Artwork::toolImage(command->image) : QImage();
         if (image.isNull())
             return false;
-        QAction* action = commandAction(button.id, nullptr);
+        QAction* action = commandAction(id, nullptr);
         action->setIcon(QIcon(QPixmap::fromImage(image)));
         m_wndToolBar.addAction(action);
         auto* toolButton = qobject_cast<QToolButton*>(m_wndToolBar.widgetForAction(action));
         if (!toolButton)
             return false;
         // An action's tool tip falls back to its text; a command without a string shows none at all.
-        if (toolTipOf(button.id).isEmpty()) {
+        if (toolTipOf(id).isEmpty()) {
             m_buttonsWithoutTip.append(toolButton);
             toolButton->installEventFilter(this);
         }
@@ -179,20 +179,39 @@ QMenu* CMainFrame::createMenu(const MenuResource& resource)
 {
     auto* menu = new QMenu(QString::fromUtf8(resource.title), this);
     for (const MenuItemResource& item : resource.items) {
+        const CommandResource* command = findCommand(item.id);
+        const char* text = item.text ? item.text : command ? command->text : nullptr;
         if (item.id == ID_SEPARATOR) {
             menu->addSeparator();
         } else if (item.id == ID_FILE_MRU_FILE1) {
             // Each File menu has its own place for the recent files, greyed while the list is empty.
-            auto* placeholder = new QAction(QString::fromUtf8(item.text), menu);
-            placeholder->setObjectName(QString::fromUtf8(findCommandName(item.id)));
+            auto* placeholder = new QAction(QString::fromUtf8(text), menu);
+            placeholder->setObjectName(QString::fromUtf8(command->name));
             placeholder->setStatusTip(promptOf(item.id));
             menu->addAction(placeholder);
             RegisterCommand(item.id, placeholder);
+        } else if (item.id == ID_EDIT_UNDO || item.id == ID_EDIT_REDO) {
+            menu->addAction(historyAction(item.id));
         } else {
-            menu->addAction(commandAction(item.id, item.text));
+            menu->addAction(commandAction(item.id, text));
         }
     }
     return menu;
+}
+
+QAction* CMainFrame::historyAction(int id)
+{
+    QAction*& action = id == ID_EDIT_UNDO ? m_undoAction : m_redoAction;
+    if (action)
+        return action;
+    // The group names the change after the prefix, and enables the item while there is one.
+    const CommandResource* command = findCommand(id);
+    const QString prefix = QString::fromUtf8(command->text);
+    action = id == ID_EDIT_UNDO ? CreateUndoAction(prefix) : CreateRedoAction(prefix);
+    action->setObjectName(QString::fromUtf8(command->name));
+    action->setStatusTip(promptOf(id));
+    action->setToolTip(toolTipOf(id));
+    return action;
 }
 
 QAction* CMainFrame::commandAction(int id, const char* text)
@@ -209,7 +228,8 @@ QAction* CMainFrame::commandAction(int id, const char* text)
     }
     // The two View menus name the status bar toggle differently, so that command has an action per text.
     auto* action = new QAction(wanted, this);
-    action->setObjectName(QString::fromUtf8(findCommandName(id)));
+    const CommandResource* command = findCommand(id);
+    action->setObjectName(QString::fromUtf8(command ? command->name : nullptr));
     action->setStatusTip(promptOf(id));
     const QString tip = toolTipOf(id);
     if (!tip.isEmpty())
@@ -221,26 +241,22 @@ QAction* CMainFrame::commandAction(int id, const char* text)
 
 void CMainFrame::createAccelerators()
 {
+    // The keys of each command, in the table's order: the first is the one its menu item shows.
+    QList<int> ids;
+    QHash<int, QList<QKeySequence>> keys;
     for (const Accelerator& accelerator : kAccelerators) {
-        QAction* action = commandAction(accelerator.id, nullptr);
-        action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.keys)));
+        if (!keys.contains(accelerator.id))
+            ids.append(accelerator.id);
+        keys[accelerator.id].append(QKeySequence(QString::fromLatin1(accelerator.keys)));
+    }
+    for (const int id : std::as_const(ids)) {
+        const bool history = id == ID_EDIT_UNDO || id == ID_EDIT_REDO;
+        QAction* action = history ? historyAction(id) : commandAction(id, nullptr);
+        action->setShortcuts(keys.value(id));
         action->setShortcutContext(Qt::WindowShortcut);
         // Bound to the frame itself, so that the key works whichever menu set or bar is shown.
         addAction(action);
     }
-    auto* undo = new QAction(this);
-    undo->setObjectName(QString::fromUtf8(findCommandName(ID_EDIT_UNDO)));
-    undo->setShortcut(QKeySequence(QString::fromLatin1(kUndoAlternateKeys)));
-    undo->setShortcutContext(Qt::WindowShortcut);
-    connect(undo, &QAction::triggered, this, &CMainFrame::undoInFocusedEdit);
-    addAction(undo);
-}
-
-void CMainFrame::undoInFocusedEdit()
-{
-    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    if (edit && !edit->isReadOnly() && isAncestorOf(edit))
-        edit->undo();
 }
 
 void CMainFrame::updateCapsLockPane()

@@ -43,8 +43,9 @@ private:
     void createMenus();
     QMenu* createMenu(const MenuResource& resource);
     QAction* commandAction(int id, const char* text);
+    // The undo or redo item of the active project's history.
+    QAction* historyAction(int id);
     void createAccelerators();
-    void undoInFocusedEdit();
     void updateCapsLockPane();
 
     QStatusBar m_wndStatusBar;
@@ -60,5 +61,7 @@ private:
     // One action per command shared by the menus and the tool bar, so one shortcut never fires twice.
     QList<QAction*> m_commandActions;
     QList<QObject*> m_buttonsWithoutTip;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
     bool m_watchingWindow = false;
 };

@@ -29,20 +29,39 @@ Document::Document()
     addCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
     addCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     addCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+    connect(&m_undoStack, &QUndoStack::cleanChanged, this, &Document::tellModified);
 }
 
-Document::~Document() = default;
+Document::~Document()
+{
+    // The history goes after this body: clearing it must not reach a document that is half destroyed.
+    disconnect(&m_undoStack, nullptr, this, nullptr);
+}
 
 bool Document::IsModified() const
 {
-    return m_modified;
+    return m_modified || !m_undoStack.isClean();
 }
 
 void Document::SetModifiedFlag(bool modified)
 {
-    if (m_modified == modified)
-        return;
     m_modified = modified;
+    if (!modified)
+        m_undoStack.setClean();
+    tellModified();
+}
+
+QUndoStack& Document::GetUndoStack()
+{
+    return m_undoStack;
+}
+
+void Document::tellModified()
+{
+    const bool modified = IsModified();
+    if (m_toldModified == modified)
+        return;
+    m_toldModified = modified;
     emit modifiedChanged(modified);
 }
 

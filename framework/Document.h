@@ -5,21 +5,25 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
 
 class DocTemplate;
 class View;
 
-// A document of the document manager: modified flag, path and title, and its views. It handles Save, Save As
-// and Close on the command route.
+// A document of the document manager: history of changes, modified flag, path and title, and its views. It
+// handles Save, Save As and Close on the command route.
 class Document : public QObject, public CommandTarget {
     Q_OBJECT
 public:
     Document();
     ~Document() override;
 
-    // The modified flag; modifiedChanged tells each change.
+    // Modified while the history is away from its saved point or the flag is set; modifiedChanged tells each
+    // change. Clearing it makes the history's present state the saved point.
     bool IsModified() const;
     void SetModifiedFlag(bool modified = true);
+    // The document's history of changes: its present state and the undo and redo of every change.
+    QUndoStack& GetUndoStack();
 
     // The full path of the file; empty for a never-saved document.
     const QString& GetPathName() const;
@@ -70,8 +74,11 @@ private:
     void OnFileSaveAs();
     void OnFileClose();
     bool isClosing() const { return m_closing; }
+    void tellModified();
 
+    QUndoStack m_undoStack;
     bool m_modified = false;
+    bool m_toldModified = false;
     bool m_closing = false;
     QString m_pathName;
     QString m_title;

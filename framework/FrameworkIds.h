@@ -18,6 +18,7 @@ inline constexpr int ID_EDIT_COPY = 57634;
 inline constexpr int ID_EDIT_CUT = 57635;
 inline constexpr int ID_EDIT_PASTE = 57637;
 inline constexpr int ID_EDIT_UNDO = 57643;
+inline constexpr int ID_EDIT_REDO = 57644;
 
 inline constexpr int ID_WINDOW_NEW = 57648;
 inline constexpr int ID_WINDOW_CASCADE = 57650;

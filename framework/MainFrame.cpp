@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -247,7 +248,7 @@ void MainFrame::SetMenuSets(const QList<QMenu*>& noProjectMenus, const QList<QMe
     m_projectMenus = projectMenus;
     for (QMenu* menu : noProjectMenus + projectMenus)
         watchMenu(menu);
-    m_shownMenuSet = -1;
+    m_shownMenuSet = MenuSet::Unset;
     showMenuSet();
     updateRecentFileItems();
 }
@@ -319,6 +320,35 @@ QString MainFrame::GetIdleMessage() const
 QString MainFrame::GetMessageText() const
 {
     return statusBar()->currentMessage();
+}
+
+QUndoGroup& MainFrame::GetUndoGroup()
+{
+    return m_undoGroup;
+}
+
+QAction* MainFrame::CreateUndoAction(const QString& prefix)
+{
+    QAction* action = m_undoGroup.createUndoAction(this, prefix);
+    m_historyActions.append(action);
+    return action;
+}
+
+QAction* MainFrame::CreateRedoAction(const QString& prefix)
+{
+    QAction* action = m_undoGroup.createRedoAction(this, prefix);
+    m_historyActions.append(action);
+    return action;
+}
+
+bool MainFrame::IsHistoryKey(const QKeyEvent& key) const
+{
+    const QKeySequence pressed(key.keyCombination());
+    for (const QAction* action : m_historyActions) {
+        if (action->shortcuts().contains(pressed))
+            return true;
+    }
+    return false;
 }
 
 void MainFrame::DragAcceptFiles(bool accept)
@@ -473,6 +503,8 @@ void MainFrame::onSubWindowActivated()
             disconnect(connection);
         m_titleConnections.clear();
         m_activeFrame = frame;
+        Document* activeDocument = frame ? frame->GetActiveDocument() : nullptr;
+        m_undoGroup.setActiveStack(activeDocument ? &activeDocument->GetUndoStack() : nullptr);
         if (frame) {
             m_titleConnections.append(
                 connect(frame, &QWidget::windowTitleChanged, this, &MainFrame::OnUpdateFrameTitle));
@@ -514,13 +546,13 @@ void MainFrame::showMenuSet()
 {
     if (m_noProjectMenus.isEmpty() && m_projectMenus.isEmpty())
         return;
-    const int wanted = MDIGetActive() ? 1 : 0;
+    const MenuSet wanted = MDIGetActive() ? MenuSet::Project : MenuSet::NoProject;
     if (wanted == m_shownMenuSet)
         return;
     m_shownMenuSet = wanted;
     QMenuBar* bar = menuBar();
     bar->clear();
-    for (QMenu* menu : wanted ? m_projectMenus : m_noProjectMenus)
+    for (QMenu* menu : wanted == MenuSet::Project ? m_projectMenus : m_noProjectMenus)
         bar->addMenu(menu);
 }
 

@@ -6,11 +6,13 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QUndoGroup>
 
 class ChildFrame;
 class Document;
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -78,6 +80,15 @@ public:
     // The message area's current text.
     QString GetMessageText() const;
 
+    // The histories of the open documents; the active one is the active window's document's.
+    QUndoGroup& GetUndoGroup();
+    // The undo and redo actions of the active document's history, texts led by prefix and followed by the
+    // change's name. The group enables and names them; they stay off the command route.
+    QAction* CreateUndoAction(const QString& prefix);
+    QAction* CreateRedoAction(const QString& prefix);
+    // True when key is a shortcut of those actions.
+    bool IsHistoryKey(const QKeyEvent& key) const;
+
     // Accepts dropped file URLs (each opened by path) when accept is true.
     void DragAcceptFiles(bool accept = true);
 
@@ -113,13 +124,18 @@ private:
     void registerAction(int id, QAction* action);
     QAction* makeFrameworkAction(int id, const QString& name);
 
+    // Which of the two menu sets the menu bar shows.
+    enum class MenuSet { Unset, NoProject, Project };
+
     QMdiArea* m_mdiArea;
+    QUndoGroup m_undoGroup;
     QString m_frameTitle;
     bool m_settingTitle = false;
     QMultiHash<int, QAction*> m_actions;
+    QList<QAction*> m_historyActions;
     QList<QMenu*> m_noProjectMenus;
     QList<QMenu*> m_projectMenus;
-    int m_shownMenuSet = -1;
+    MenuSet m_shownMenuSet = MenuSet::Unset;
     QList<QPointer<QMenu>> m_watchedMenus;
     QPointer<QMenu> m_windowMenu;
     QAction* m_windowListSeparator = nullptr;

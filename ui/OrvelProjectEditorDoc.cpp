@@ -1,6 +1,36 @@
 #include "OrvelProjectEditorDoc.h"
 
+#include "AddRemoveEntryCommand.h"
+#include "EntryTextCommand.h"
+#include "HeaderCommand.h"
+#include "MergeCommand.h"
+#include "TextSplice.h"
+
 #include <QFile>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Sets a flag for the life of a scope, also when the scope is left by an exception.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value)
+        : m_flag(flag)
+        , m_old(std::exchange(flag, value))
+    {
+    }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+} // namespace
 
 COrvelProjectEditorDoc::COrvelProjectEditorDoc()
 {
@@ -12,24 +42,55 @@ bool COrvelProjectEditorDoc::OnNewDocument()
     return true;
 }
 
-void COrvelProjectEditorDoc::NotifyEntryChanged(int index, int field, QObject* origin)
+const CKnowledgeBase& COrvelProjectEditorDoc::GetKnowledgeBase() const
 {
-    emit entryChanged(index, field, origin);
+    return m_knowledgeBase;
 }
 
-void COrvelProjectEditorDoc::NotifyEntryAdded(int index, QObject* origin)
+void COrvelProjectEditorDoc::SetEntryField(int i, int k, const std::string& text)
 {
-    emit entryAdded(index, origin);
+    const std::string& current = m_knowledgeBase.GetEntry(i).GetField(k);
+    // Held the other way round: the splice stands for the present text and holds the typed bytes.
+    TextSplice splice = TextSplice::between(text, current);
+    if (splice.isEmpty())
+        return;
+    push(new EntryTextCommand(this, i, k, std::move(splice), EntryTextCommand::Clock::now()));
 }
 
-void COrvelProjectEditorDoc::NotifyEntryRemoved(int index, QObject* origin)
+void COrvelProjectEditorDoc::EndTyping()
 {
-    emit entryRemoved(index, origin);
+    ++m_nTypingRun;
 }
 
-void COrvelProjectEditorDoc::NotifyEntriesReset(QObject* origin)
+int COrvelProjectEditorDoc::AddEntry()
 {
-    emit entriesReset(origin);
+    KbEntry entry;
+    entry.m_strKeys.assign(1, '|');
+    entry.m_strAuthor = m_knowledgeBase.GetHeader().m_strAuthor;
+    entry.m_strReplies.assign(1, '|');
+    const int index = m_knowledgeBase.GetCount();
+    push(new AddRemoveEntryCommand(this, index, std::move(entry)));
+    return index;
+}
+
+void COrvelProjectEditorDoc::RemoveEntry(int i)
+{
+    push(new AddRemoveEntryCommand(this, i));
+}
+
+void COrvelProjectEditorDoc::MergeEntries(CKnowledgeBase source)
+{
+    push(new MergeCommand(this, std::move(source)));
+}
+
+void COrvelProjectEditorDoc::SetHeader(const KbHeader& header)
+{
+    push(new HeaderCommand(this, header));
+}
+
+bool COrvelProjectEditorDoc::IsReplayingHistory() const
+{
+    return m_bReplaying;
 }
 
 bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
@@ -38,7 +99,7 @@ bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
     // showing rows that no longer exist, so they hear of the load whatever its outcome.
     struct ResetViews {
         COrvelProjectEditorDoc* doc;
-        ~ResetViews() { doc->NotifyEntriesReset(nullptr); }
+        ~ResetViews() { emit doc->entriesReset(); }
     } resetViews { this };
     return m_knowledgeBase.Load(QFile::encodeName(path).toStdString());
 }
@@ -46,4 +107,78 @@ bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
 bool COrvelProjectEditorDoc::saveToPath(const QString& path)
 {
     return m_knowledgeBase.Save(QFile::encodeName(path).toStdString());
+}
+
+void COrvelProjectEditorDoc::push(QUndoCommand* command)
+{
+    // The history owns the command once pushed; if its first redo throws, it was never taken.
+    std::unique_ptr<QUndoCommand> owned(command);
+    // Any other change ends a run of typing; typing ends it only when it does not merge.
+    if (command->id() == -1)
+        EndTyping();
+    const FlagScope pushing(m_bPushing, true);
+    GetUndoStack().push(owned.get());
+    owned.release();
+}
+
+void COrvelProjectEditorDoc::applyText(int i, int k, TextSplice& splice)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    if (m_bReplaying)
+        EndTyping();
+    splice.applyTo(m_knowledgeBase.GetEntry(i).GetField(k));
+    emit entryChanged(i, k);
+}
+
+void COrvelProjectEditorDoc::applyPresence(int i, KbEntry& held, bool insert)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    if (m_bReplaying)
+        EndTyping();
+    if (insert) {
+        m_knowledgeBase.InsertEntry(i, std::move(held));
+        held = KbEntry();
+        emit entryInserted(i);
+    } else {
+        held = std::move(m_knowledgeBase.GetEntry(i));
+        m_knowledgeBase.RemoveEntry(i);
+        emit entryRemoved(i);
+    }
+}
+
+void COrvelProjectEditorDoc::applyHeader(KbHeader& held)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    if (m_bReplaying)
+        EndTyping();
+    std::swap(m_knowledgeBase.GetHeader(), held);
+    emit headerChanged();
+}
+
+void COrvelProjectEditorDoc::applyMerge(
+    const CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    if (m_bReplaying)
+        EndTyping();
+    if (source) {
+        m_knowledgeBase.MergeEntries(*source, &stats);
+    } else if (redo) {
+        // The appended entries first, then the blanks in the order taken: a blank may have gone from an entry
+        // that this merge appended.
+        for (KbEntry& entry : held)
+            m_knowledgeBase.InsertEntry(m_knowledgeBase.GetCount(), std::move(entry));
+        held = std::vector<KbEntry>();
+        for (int index : stats.blankTakenFrom)
+            m_knowledgeBase.GetEntry(index).m_strAuthor.erase(0, 1);
+    } else {
+        for (auto it = stats.blankTakenFrom.rbegin(); it != stats.blankTakenFrom.rend(); ++it)
+            m_knowledgeBase.GetEntry(*it).m_strAuthor.insert(0, 1, ' ');
+        const int first = m_knowledgeBase.GetCount() - stats.appended;
+        held.reserve(static_cast<std::size_t>(stats.appended));
+        for (int i = first; i < m_knowledgeBase.GetCount(); ++i)
+            held.push_back(std::move(m_knowledgeBase.GetEntry(i)));
+        m_knowledgeBase.RemoveLastEntries(stats.appended);
+    }
+    emit entriesReset();
 }

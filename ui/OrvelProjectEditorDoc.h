@@ -3,11 +3,16 @@
 #include "Document.h"
 #include "KnowledgeBase.h"
 
-class QObject;
+#include <chrono>
+#include <string>
+#include <vector>
 
-// The document of one open project: it owns the project's knowledge base and moves it to and from the file.
-// The views edit m_knowledgeBase directly and report each change here, so that every other view of the same
-// project can follow it.
+class QUndoCommand;
+class TextSplice;
+
+// The document of one open project: it owns the project's knowledge base, moves it to and from the file, and is
+// the only writer of it. Every change is one of the operations below: each is recorded in the history (undo and
+// redo) and told by one signal, which the views follow; no view writes the knowledge base or tells another view.
 class COrvelProjectEditorDoc : public Document {
     Q_OBJECT
 public:
@@ -17,23 +22,63 @@ public:
     // A new project is exactly the constructed state.
     bool OnNewDocument() override;
 
-    // Each tells the views that the knowledge base changed; origin is the view that made the change (or null).
-    void NotifyEntryChanged(int index, int field, QObject* origin);
-    void NotifyEntryAdded(int index, QObject* origin);
-    void NotifyEntryRemoved(int index, QObject* origin);
-    // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
-    void NotifyEntriesReset(QObject* origin);
+    // The project's knowledge base, for reading.
+    const CKnowledgeBase& GetKnowledgeBase() const;
 
-    CKnowledgeBase m_knowledgeBase;
+    // Field k of entry i becomes text (typing). Keystrokes in one field of one entry make one change, until
+    // EndTyping, another change, a save or a pause of more than two seconds ends the run.
+    void SetEntryField(int i, int k, const std::string& text);
+    // Ends the run of typing, so that the next keystroke starts a change of its own.
+    void EndTyping();
+    // Appends a new entry: one empty key and one empty reply, written by the project's author. Its index.
+    int AddEntry();
+    // Removes entry i.
+    void RemoveEntry(int i);
+    // Brings in the entries of source (the add-from-file command), as one change.
+    void MergeEntries(CKnowledgeBase source);
+    // The five header texts become header's (the properties dialog's "Сохранить"); a change even when equal.
+    void SetHeader(const KbHeader& header);
+
+    // True while the history is undoing or redoing a change (not while a change is first made).
+    bool IsReplayingHistory() const;
+
+    // A run of typing ends after this pause.
+    static constexpr std::chrono::milliseconds kTypingPause { 2000 };
 
 signals:
-    void entryChanged(int index, int field, QObject* origin);
-    void entryAdded(int index, QObject* origin);
-    void entryRemoved(int index, QObject* origin);
-    void entriesReset(QObject* origin);
+    // Field k of entry i has a new text.
+    void entryChanged(int index, int field);
+    // An entry came in at index; the later ones moved up one.
+    void entryInserted(int index);
+    // The entry at index went; the later ones moved down one.
+    void entryRemoved(int index);
+    // The five header texts changed.
+    void headerChanged();
+    // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
+    void entriesReset();
 
 protected:
     // Load and Save report a file they cannot open by false: that is a failed open or save here.
     bool loadFromPath(const QString& path) override;
     bool saveToPath(const QString& path) override;
+
+private:
+    friend class EntryTextCommand;
+    friend class AddRemoveEntryCommand;
+    friend class HeaderCommand;
+    friend class MergeCommand;
+
+    // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
+    // and emits the signal that tells the change.
+    void applyText(int i, int k, TextSplice& splice);
+    void applyPresence(int i, KbEntry& held, bool insert);
+    void applyHeader(KbHeader& held);
+    void applyMerge(const CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
+    void push(QUndoCommand* command);
+    int typingRun() const { return m_nTypingRun; }
+
+    CKnowledgeBase m_knowledgeBase;
+    int m_nTypingRun = 0;
+    bool m_bPushing = false;
+    bool m_bReplaying = false;
 };

@@ -13,16 +13,20 @@
 #include "TextCodec.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QUndoGroup>
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -53,7 +57,7 @@ void setId(QWidget& widget, const char* name, int id)
 
 COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* document, QWidget* parent)
     : View(document, parent)
-    , m_model(document->m_knowledgeBase)
+    , m_model(document->GetKnowledgeBase())
     , m_radioGroup(this)
     , m_editSearch(this)
     , m_btnSearch(this)
@@ -75,7 +79,7 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     setCommandsUp();
 
     connect(document, &COrvelProjectEditorDoc::entryChanged, this, &COrvelProjectEditorView::onEntryChanged);
-    connect(document, &COrvelProjectEditorDoc::entryAdded, this, &COrvelProjectEditorView::onEntryAdded);
+    connect(document, &COrvelProjectEditorDoc::entryInserted, this, &COrvelProjectEditorView::onEntryInserted);
     connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &COrvelProjectEditorView::onEntryRemoved);
     connect(document, &COrvelProjectEditorDoc::entriesReset, this, &COrvelProjectEditorView::onEntriesReset);
 }
@@ -141,11 +145,14 @@ void COrvelProjectEditorView::setControlsUp()
         setId(edit, editIds[k], IDC_FIELD_EDIT0 + k);
         setEditUp(edit);
         edit.setAccessibleName(QString::fromUtf8(IDS_FIELD_NAMES[k]));
-        // textChanged covers every change (typing, paste, cut, undo, drops); code that sets texts holds
-        // m_bUpdating, so only the user's changes are written back.
+        // textChanged covers every change (typing, paste, cut, drops); code that sets texts holds m_bUpdating,
+        // so only the user's changes go to the document.
         connect(&edit, &QLineEdit::textChanged, this, [this, k] { writeBack(k); });
     }
-    connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) { FillList(k); });
+    connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) {
+        GetDocument()->EndTyping();
+        FillList(k);
+    });
 
     setId(m_listEntries, "IDC_ENTRY_LIST", IDC_ENTRY_LIST);
     m_listEntries.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -175,9 +182,9 @@ void COrvelProjectEditorView::setCommandsUp()
     addCommand(ID_ADD_FROM_FILE, [this] { OnAddFromFile(); });
 }
 
-CKnowledgeBase& COrvelProjectEditorView::knowledgeBase() const
+const CKnowledgeBase& COrvelProjectEditorView::knowledgeBase() const
 {
-    return GetDocument()->m_knowledgeBase;
+    return GetDocument()->GetKnowledgeBase();
 }
 
 QLineEdit& COrvelProjectEditorView::fieldEdit(int k)
@@ -201,11 +208,10 @@ std::string& COrvelProjectEditorView::editBuffer(int k)
 void COrvelProjectEditorView::OnInitialUpdate()
 {
     View::OnInitialUpdate();
-    UpdateData(false);
 
-    m_nLayoutState = 1;
+    m_nLayoutState = LayoutState::InitialLayout;
     OnSize(0, width(), height());
-    m_nLayoutState = 2;
+    m_nLayoutState = LayoutState::Ready;
 
     m_radioField0.setChecked(true);
     FillList(0);
@@ -233,7 +239,7 @@ void COrvelProjectEditorView::resizeEvent(QResizeEvent* event)
 
 void COrvelProjectEditorView::OnSize(int, int cx, int cy)
 {
-    if (m_nLayoutState != 0) {
+    if (m_nLayoutState != LayoutState::BeforeInitialUpdate) {
         auto place = [](QWidget& widget, int x, int y, int w, int h) {
             widget.setGeometry(x, y, std::max(0, w), std::max(0, h));
         };
@@ -297,26 +303,25 @@ void COrvelProjectEditorView::loadEntry(int i, bool showIndex)
 {
     m_nCurrent = i;
     const KbEntry& entry = knowledgeBase().GetEntry(i);
-    for (int k = 0; k < 5; ++k)
-        editBuffer(k) = entry.GetField(k);
-    UpdateData(false);
+    for (int k = 4; k >= 0; --k)
+        showFieldText(k, entry.GetField(k), 0);
     if (showIndex)
         SetStatusPaneText(ID_INDICATOR_ENTRY, QString::number(static_cast<unsigned>(i)));
 }
 
-void COrvelProjectEditorView::UpdateData(bool bSaveAndValidate)
+void COrvelProjectEditorView::showFieldText(int k, const std::string& text, int cursor)
 {
+    QLineEdit& edit = fieldEdit(k);
     const bool wasUpdating = std::exchange(m_bUpdating, true);
-    for (int k = 4; k >= 0; --k) {
-        QLineEdit& edit = fieldEdit(k);
-        if (bSaveAndValidate) {
-            // The validator lets only code-page characters in, so the conversion cannot fail here.
-            editBuffer(k) = TextCodec::fromQString(edit.text()).value_or(editBuffer(k));
-        } else {
-            edit.setText(TextCodec::toQString(editBuffer(k)));
-            edit.setCursorPosition(0);
-        }
+    // The buffer is what the edit shows: an edit whose text stays is not set again, which for a text of
+    // megabytes is most of the cost of showing an entry.
+    if (editBuffer(k) != text) {
+        editBuffer(k) = text;
+        edit.setText(TextCodec::toQString(text));
     }
+    const int wanted = std::min(cursor, static_cast<int>(edit.text().size()));
+    if (edit.cursorPosition() != wanted)
+        edit.setCursorPosition(wanted);
     m_bUpdating = wasUpdating;
 }
 
@@ -324,25 +329,26 @@ void COrvelProjectEditorView::writeBack(int k)
 {
     if (m_bUpdating)
         return;
-    CKnowledgeBase& kb = knowledgeBase();
-    if (m_nCurrent < 0 || m_nCurrent >= kb.GetCount())
+    if (m_nCurrent < 0 || m_nCurrent >= knowledgeBase().GetCount())
         return;
+    // Only the edit that changed is converted; the validator lets only code-page characters in.
     std::optional<std::string> text = TextCodec::fromQString(fieldEdit(k).text());
     if (!text)
         return;
-    kb.GetEntry(m_nCurrent).GetField(k) = std::move(*text);
-    RefreshListLine(k);
-    GetDocument()->SetModifiedFlag(true);
-    GetDocument()->NotifyEntryChanged(m_nCurrent, k, this);
+    editBuffer(k) = std::move(*text);
+    GetDocument()->SetEntryField(m_nCurrent, k, editBuffer(k));
 }
 
-void COrvelProjectEditorView::RefreshListLine(int nField)
+bool COrvelProjectEditorView::isActiveView() const
 {
-    if (nField != m_nField)
-        return;
-    UpdateData(true);
-    // The line reads the entry itself: one changed row, the selection untouched, no reload of the edits.
-    m_model.lineChanged(m_nCurrent);
+    const auto* mainFrame = qobject_cast<const MainFrame*>(window());
+    return !mainFrame || mainFrame->GetActiveView() == this;
+}
+
+bool COrvelProjectEditorView::isHistoryKey(const QKeyEvent& key) const
+{
+    const auto* mainFrame = qobject_cast<const MainFrame*>(window());
+    return mainFrame && mainFrame->IsHistoryKey(key);
 }
 
 int COrvelProjectEditorView::selectedLine() const
@@ -364,6 +370,7 @@ void COrvelProjectEditorView::onListSelectionChanged()
 {
     if (m_bUpdating)
         return;
+    GetDocument()->EndTyping();
     // A list box line cannot be unselected by the user: the current entry stays selected.
     if (selectedLine() < 0) {
         if (m_nCurrent >= 0 && m_nCurrent < m_model.rowCount())
@@ -375,6 +382,20 @@ void COrvelProjectEditorView::onListSelectionChanged()
 
 bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
 {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && isHistoryKey(*static_cast<QKeyEvent*>(event))) {
+        // There is one history: the window's undo and redo take the key, and while they have nothing to do
+        // the key does nothing, rather than the edit's own undo.
+        event->ignore();
+        return true;
+    }
+    if (edit && event->type() == QEvent::FocusOut && edit != &m_editSearch)
+        GetDocument()->EndTyping();
+    if (edit && event->type() == QEvent::ContextMenu) {
+        showContextMenu(*edit, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -384,6 +405,28 @@ bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return View::eventFilter(watched, event);
+}
+
+void COrvelProjectEditorView::showContextMenu(QLineEdit& edit, const QPoint& globalPos)
+{
+    // The edit's own menu, but its undo and redo are the document's.
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    auto* mainFrame = qobject_cast<MainFrame*>(window());
+    for (QAction* action : menu->actions()) {
+        const bool undo = action->objectName() == QLatin1String("edit-undo");
+        const bool redo = action->objectName() == QLatin1String("edit-redo");
+        if (!undo && !redo)
+            continue;
+        action->disconnect();
+        if (!mainFrame) {
+            action->setEnabled(false);
+            continue;
+        }
+        QUndoGroup& history = mainFrame->GetUndoGroup();
+        action->setEnabled(undo ? history.canUndo() : history.canRedo());
+        connect(action, &QAction::triggered, &history, undo ? &QUndoGroup::undo : &QUndoGroup::redo);
+    }
+    menu->exec(globalPos);
 }
 
 void COrvelProjectEditorView::issueSearchCommand()
@@ -427,36 +470,26 @@ void COrvelProjectEditorView::OnSearch()
 
 void COrvelProjectEditorView::OnEntryAdd()
 {
-    CKnowledgeBase& kb = knowledgeBase();
-    // A new entry: one empty key and one empty reply, written by the project's author.
-    KbEntry entry;
-    entry.m_strKeys.assign(1, '|');
-    entry.m_strAuthor = kb.GetHeader().m_strAuthor;
-    entry.m_strReplies.assign(1, '|');
-    kb.AddEntry(entry);
-    const int last = kb.GetCount() - 1;
-    GetDocument()->NotifyEntryAdded(last, this);
+    const int last = GetDocument()->AddEntry();
     selectLine(last);
     LoadSelectedEntry();
 }
 
 void COrvelProjectEditorView::OnEntryDelete()
 {
-    CKnowledgeBase& kb = knowledgeBase();
-    if (kb.GetCount() < 2)
+    if (knowledgeBase().GetCount() < 2)
         return;
     const int i = selectedLine();
     if (i < 0)
         return;
-    kb.RemoveEntry(i);
-    GetDocument()->NotifyEntryRemoved(i, this);
+    GetDocument()->RemoveEntry(i);
     selectLine(i < m_model.rowCount() ? i : i - 1);
     LoadSelectedEntry();
 }
 
 void COrvelProjectEditorView::OnProjectProperties()
 {
-    KbHeader& header = knowledgeBase().GetHeader();
+    KbHeader header = knowledgeBase().GetHeader();
     CProjectPropertiesDlg dlg;
     dlg.m_strName = header.m_strName;
     dlg.m_strDescription = header.m_strDescription;
@@ -470,7 +503,8 @@ void COrvelProjectEditorView::OnProjectProperties()
     header.m_strPartnerName = dlg.m_strPartnerName;
     header.m_strAuthor = dlg.m_strAuthor;
     header.m_strAuthorMail = dlg.m_strAuthorMail;
-    GetDocument()->SetModifiedFlag(true);
+    // A change also when no text changed: "Сохранить" always marks the project modified.
+    GetDocument()->SetHeader(header);
 }
 
 void COrvelProjectEditorView::OnAddFromFile()
@@ -490,10 +524,8 @@ void COrvelProjectEditorView::OnAddFromFile()
     }
     if (source.GetCount() == 0)
         return;
-    knowledgeBase().MergeEntries(source);
+    GetDocument()->MergeEntries(std::move(source));
     FillList(m_nField);
-    GetDocument()->SetModifiedFlag(true);
-    GetDocument()->NotifyEntriesReset(this);
 }
 
 QString COrvelProjectEditorView::promptMergeSource()
@@ -506,72 +538,85 @@ QString COrvelProjectEditorView::promptMergeSource()
     return DocManager().DoPromptFileName(title, fileName, true, GetDocument()->GetDocTemplate());
 }
 
-void COrvelProjectEditorView::onEntryChanged(int index, int field, QObject* origin)
+void COrvelProjectEditorView::onEntryChanged(int index, int field)
 {
-    if (origin == this)
-        return;
     if (field == m_nField)
         m_model.lineChanged(index);
-    if (index != m_nCurrent || m_nLayoutState != 2)
+    if (m_nLayoutState != LayoutState::Ready)
         return;
-    // Another window typed into the entry shown here: show it, so this view never writes back a stale text.
-    QLineEdit& edit = fieldEdit(field);
-    const int cursor = edit.cursorPosition();
-    editBuffer(field) = knowledgeBase().GetEntry(index).GetField(field);
-    const bool wasUpdating = std::exchange(m_bUpdating, true);
-    edit.setText(TextCodec::toQString(editBuffer(field)));
-    edit.setCursorPosition(cursor);
-    m_bUpdating = wasUpdating;
+    if (GetDocument()->IsReplayingHistory() && isActiveView()) {
+        // Undo or redo: the changed entry comes into view with the changed field.
+        if (index != m_nCurrent || selectedLine() != index)
+            selectLine(index);
+        loadEntry(index, true);
+        fieldEdit(field).setFocus();
+        return;
+    }
+    if (index != m_nCurrent)
+        return;
+    // Another window typed into the entry shown here (the window that typed already shows it): show it, so this
+    // view never writes back a stale text.
+    showFieldText(field, knowledgeBase().GetEntry(index).GetField(field), fieldEdit(field).cursorPosition());
 }
 
-void COrvelProjectEditorView::onEntryAdded(int index, QObject* origin)
+void COrvelProjectEditorView::onEntryInserted(int index)
 {
     {
         const bool wasUpdating = std::exchange(m_bUpdating, true);
         m_model.lineInserted(index);
         m_bUpdating = wasUpdating;
     }
-    if (origin == this || m_nLayoutState != 2)
+    if (m_nLayoutState != LayoutState::Ready)
         return;
+    if (GetDocument()->IsReplayingHistory() && isActiveView()) {
+        // An entry that came back: it becomes current.
+        selectLine(index);
+        loadEntry(index, true);
+        return;
+    }
     if (index <= m_nCurrent)
         ++m_nCurrent;
     selectLine(m_nCurrent);
 }
 
-void COrvelProjectEditorView::onEntryRemoved(int index, QObject* origin)
+void COrvelProjectEditorView::onEntryRemoved(int index)
 {
     {
         const bool wasUpdating = std::exchange(m_bUpdating, true);
         m_model.lineRemoved(index);
         m_bUpdating = wasUpdating;
     }
-    if (origin == this || m_nLayoutState != 2)
+    if (m_nLayoutState != LayoutState::Ready)
         return;
-    if (index < m_nCurrent) {
+    const bool replayedHere = GetDocument()->IsReplayingHistory() && isActiveView();
+    if (index < m_nCurrent && !replayedHere) {
         --m_nCurrent;
         selectLine(m_nCurrent);
-    } else if (index == m_nCurrent) {
+    } else if (index == m_nCurrent || replayedHere) {
         // As a delete here would: the line that took its place, or the new last line.
         const int row = std::min(index, m_model.rowCount() - 1);
         selectLine(row);
-        loadEntry(row, false);
+        loadEntry(row, replayedHere);
     } else {
         selectLine(m_nCurrent);
     }
 }
 
-void COrvelProjectEditorView::onEntriesReset(QObject* origin)
+void COrvelProjectEditorView::onEntriesReset()
 {
-    if (origin == this)
-        return;
     {
         const bool wasUpdating = std::exchange(m_bUpdating, true);
         m_model.showField(m_nField);
         m_bUpdating = wasUpdating;
     }
     m_nCurrent = std::clamp(m_nCurrent, 0, std::max(0, m_model.rowCount() - 1));
-    if (m_nLayoutState != 2 || m_model.rowCount() == 0)
+    if (m_nLayoutState != LayoutState::Ready || m_model.rowCount() == 0)
         return;
+    if (GetDocument()->IsReplayingHistory() && isActiveView()) {
+        // A merge undone or redone shows the list as the merge did: from its first line.
+        FillList(m_nField);
+        return;
+    }
     selectLine(m_nCurrent);
     loadEntry(m_nCurrent, false);
 }

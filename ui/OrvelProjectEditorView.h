@@ -14,10 +14,12 @@
 
 class COrvelProjectEditorDoc;
 class CKnowledgeBase;
+class QKeyEvent;
 
 // The form that fills a project window: the entry list showing one field of every entry, five radio buttons
-// choosing that field, five edits writing the current entry's fields straight into the knowledge base, and the
-// search edit. It handles the project commands: add, delete, search, properties and merge from a file.
+// choosing that field, five edits whose typing goes to the document as changes of the current entry, and the
+// search edit. It handles the project commands: add, delete, search, properties and merge from a file. It shows
+// every change the document tells, whichever window made it; the active window shows what undo and redo did.
 class COrvelProjectEditorView : public View {
     Q_OBJECT
 public:
@@ -32,8 +34,6 @@ public:
     void FillList(int nField);
     // Makes the entry at the selected line current, shows its fields and its index in the status bar.
     void LoadSelectedEntry();
-    // After the edit of field nField changed: the current line follows if the list shows that field.
-    void RefreshListLine(int nField);
     // The first entry after nAfter whose shown field holds text, or -1.
     int FindNext(int nAfter, const std::string& text) const;
 
@@ -42,16 +42,6 @@ public:
     void OnEntryDelete();
     void OnProjectProperties();
     void OnAddFromFile();
-    void OnFieldRadio0() { FillList(0); }
-    void OnFieldRadio1() { FillList(1); }
-    void OnFieldRadio2() { FillList(2); }
-    void OnFieldRadio3() { FillList(3); }
-    void OnFieldRadio4() { FillList(4); }
-    void OnChangeFieldEdit0() { writeBack(0); }
-    void OnChangeFieldEdit1() { writeBack(1); }
-    void OnChangeFieldEdit2() { writeBack(2); }
-    void OnChangeFieldEdit3() { writeBack(3); }
-    void OnChangeFieldEdit4() { writeBack(4); }
 
     // The view's state, for the shell and for tests.
     int currentEntry() const { return m_nCurrent; }
@@ -65,12 +55,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CKnowledgeBase& knowledgeBase() const;
+    // The layout's progress: no control is placed before the initial update lays them out.
+    enum class LayoutState { BeforeInitialUpdate, InitialLayout, Ready };
+
+    const CKnowledgeBase& knowledgeBase() const;
     QLineEdit& fieldEdit(int k);
     QRadioButton& fieldRadio(int k);
     std::string& editBuffer(int k);
-    void UpdateData(bool bSaveAndValidate);
+    // Shows text in edit k, unless the edit shows it already; the cursor goes to cursor (clamped).
+    void showFieldText(int k, const std::string& text, int cursor);
     void writeBack(int k);
+    // True when this view is the active window's (or stands alone).
+    bool isActiveView() const;
+    // True when key is one of the window's undo or redo keys, which edit boxes leave to the history.
+    bool isHistoryKey(const QKeyEvent& key) const;
+    void showContextMenu(QLineEdit& edit, const QPoint& globalPos);
     int selectedLine() const;
     // Selects a line from code: no user handler runs.
     void selectLine(int row);
@@ -81,10 +80,10 @@ private:
     QString promptMergeSource();
 
     void onListSelectionChanged();
-    void onEntryChanged(int index, int field, QObject* origin);
-    void onEntryAdded(int index, QObject* origin);
-    void onEntryRemoved(int index, QObject* origin);
-    void onEntriesReset(QObject* origin);
+    void onEntryChanged(int index, int field);
+    void onEntryInserted(int index);
+    void onEntryRemoved(int index);
+    void onEntriesReset();
 
     EntryListModel m_model;
     QButtonGroup m_radioGroup;
@@ -92,7 +91,7 @@ private:
     bool m_bUpdating = false;
 
     std::string m_strLastSearch;
-    int m_nLayoutState = 0;
+    LayoutState m_nLayoutState = LayoutState::BeforeInitialUpdate;
     int m_nLastCx = 0;
     int m_nLastCy = 0;
     QLineEdit m_editSearch;

@@ -46,3 +46,10 @@ inline constexpr const char* IDS_SEARCH_BUTTON = "&Поиск";
 inline constexpr const char* IDS_SEARCH_PROMPT = "[поиск]";
 // The file name the merge proposes.
 inline constexpr const char* IDS_MERGE_FILE_NAME = "update.op";
+
+// The names of the changes in the history, after "Отменить" and "Повторить".
+inline constexpr const char* IDS_UNDO_TYPING = "ввод";
+inline constexpr const char* IDS_UNDO_ENTRY_ADD = "добавление записи";
+inline constexpr const char* IDS_UNDO_ENTRY_DELETE = "удаление записи";
+inline constexpr const char* IDS_UNDO_ADD_FROM_FILE = "добавление из файла";
+inline constexpr const char* IDS_UNDO_PROPERTIES = "изменение свойств проекта";

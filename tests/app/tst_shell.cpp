@@ -307,9 +307,9 @@ void TestShell::toolButtonStartsNewProject()
     idle();
     QToolButton* addButton = button(u"ID_ENTRY_ADD"_s);
     QTRY_VERIFY(addButton->isEnabled());
-    const int before = view->GetDocument()->m_knowledgeBase.GetCount();
+    const int before = view->GetDocument()->GetKnowledgeBase().GetCount();
     QTest::mouseClick(addButton, Qt::LeftButton);
-    QCOMPARE(view->GetDocument()->m_knowledgeBase.GetCount(), before + 1);
+    QCOMPARE(view->GetDocument()->GetKnowledgeBase().GetCount(), before + 1);
     QCOMPARE(view->currentEntry(), before);
 }
 

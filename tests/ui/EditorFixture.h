@@ -1,7 +1,9 @@
 #pragma once
 
-// A real editor for the view tests: the application object, a main frame with the entry pane and the project
-// commands as actions, and the project template with the document and view under test.
+// A real editor for the view tests: the application object, a main frame with the entry pane, the project
+// commands and the history as actions with the shell's names and keys, and the project template with the
+// document and view under test.
+#include "../../app/AppResource.h"
 #include "Application.h"
 #include "ChildFrame.h"
 #include "DocManager.h"
@@ -43,8 +45,6 @@ inline std::string cp1251(const char* utf8)
 
 // An entry of five texts. A saved project gives back what it holds when its lists are empty or begin with "|" and
 // every entry but the first has keys and every entry but the last has replies: hence the default reply list.
-// An entry of five texts. A saved project gives back what it holds when its lists are empty or begin with "|" and
-// every entry but the first has keys and every entry but the last has replies: hence the default reply list.
 inline KbEntry entry(const char* keys, const char* list2 = "", const char* list3 = "", const char* author = "",
     const char* replies = "|ответ")
 {
@@ -68,22 +68,20 @@ inline bool writeProject(const QString& path, const std::vector<KbEntry>& entrie
     return kb.Save(QFile::encodeName(path).toStdString());
 }
 
-// The project commands of the view, as the shell's tool bar and menu offer them.
-struct CommandName {
-    int id;
-    const char* name;
-};
-inline constexpr CommandName kCommands[] = {
-    { ID_ENTRY_ADD, "ID_ENTRY_ADD" },
-    { ID_ENTRY_DELETE, "ID_ENTRY_DELETE" },
-    { IDC_SEARCH, "IDC_SEARCH" },
-    { ID_PROJECT_PROPERTIES, "ID_PROJECT_PROPERTIES" },
-    { ID_ADD_FROM_FILE, "ID_ADD_FROM_FILE" },
-    { ID_FILE_SAVE, "ID_FILE_SAVE" },
-    { ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS" },
-    { ID_FILE_CLOSE, "ID_FILE_CLOSE" },
-    { ID_WINDOW_NEW, "ID_WINDOW_NEW" },
-};
+// The commands the view tests issue, named and keyed as the shell's command table has them.
+inline constexpr int kCommandIds[] = { ID_ENTRY_ADD, ID_ENTRY_DELETE, IDC_SEARCH, ID_PROJECT_PROPERTIES,
+    ID_ADD_FROM_FILE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_WINDOW_NEW };
+
+// The keys of command id in the shell's accelerator table.
+inline QList<QKeySequence> keysOf(int id)
+{
+    QList<QKeySequence> keys;
+    for (const Accelerator& accelerator : kAccelerators) {
+        if (accelerator.id == id)
+            keys.append(QKeySequence(QString::fromLatin1(accelerator.keys)));
+    }
+    return keys;
+}
 
 class Editor {
 public:
@@ -101,14 +99,27 @@ public:
         app.SetMainWnd(&frame);
         pane = new QLabel(QStringLiteral(" "), &frame);
         frame.AddPane(ID_INDICATOR_ENTRY, pane);
-        for (const CommandName& command : kCommands) {
-            auto* action = new QAction(QString::fromLatin1(command.name), &frame);
-            action->setObjectName(QString::fromLatin1(command.name));
+        for (const int id : kCommandIds) {
+            const QString name = QString::fromLatin1(findCommand(id)->name);
+            auto* action = new QAction(name, &frame);
+            action->setObjectName(name);
             frame.addAction(action);
-            frame.RegisterCommand(command.id, action);
+            frame.RegisterCommand(id, action);
+        }
+        for (const int id : { ID_EDIT_UNDO, ID_EDIT_REDO }) {
+            const QString prefix = QString::fromUtf8(findCommand(id)->text);
+            QAction* action = id == ID_EDIT_UNDO ? frame.CreateUndoAction(prefix) : frame.CreateRedoAction(prefix);
+            action->setObjectName(QString::fromLatin1(findCommand(id)->name));
+            action->setShortcuts(keysOf(id));
+            action->setShortcutContext(Qt::WindowShortcut);
+            frame.addAction(action);
         }
         frame.resize(900, 700);
         frame.show();
+        // The window's keys (undo and redo) work only in the active window.
+        frame.activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame))
+            qWarning("the editor window did not become active: its keys will not work");
     }
 
     ~Editor() { app.CloseAllDocuments(); }
@@ -189,9 +200,9 @@ inline QRadioButton& radio(COrvelProjectEditorView* view, int k)
     return *static_cast<QRadioButton*>(view->control(IDC_FIELD_RADIO0 + k));
 }
 
-inline CKnowledgeBase& kbOf(COrvelProjectEditorView* view)
+inline const CKnowledgeBase& kbOf(COrvelProjectEditorView* view)
 {
-    return view->GetDocument()->m_knowledgeBase;
+    return view->GetDocument()->GetKnowledgeBase();
 }
 
 // The list's lines as they are shown.

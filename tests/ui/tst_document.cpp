@@ -83,11 +83,11 @@ void TestDocument::cleanup()
 void TestDocument::constructionHoldsTheDefaults()
 {
     OpenDoc doc;
-    QVERIFY(sameEntries(doc.m_knowledgeBase, defaults()));
+    QVERIFY(sameEntries(doc.GetKnowledgeBase(), defaults()));
     QVERIFY(!doc.IsModified());
     QVERIFY(doc.GetPathName().isEmpty());
     QVERIFY(doc.OnNewDocument());
-    QVERIFY(sameEntries(doc.m_knowledgeBase, defaults()));
+    QVERIFY(sameEntries(doc.GetKnowledgeBase(), defaults()));
     QVERIFY(!doc.IsModified());
 
     // File > New: a window on exactly that state, unmodified, so closing it asks nothing.
@@ -133,14 +133,14 @@ void TestDocument::loadAndSaveReportTheKnowledgeBasesResult()
     OpenDoc doc;
     if (operation == "load") {
         QCOMPARE(doc.loadFromPath(full), result);
-        QCOMPARE(doc.m_knowledgeBase.GetCount(), result ? 2 : 1);
+        QCOMPARE(doc.GetKnowledgeBase().GetCount(), result ? 2 : 1);
     } else {
         const QByteArray before = bytesOf(full);
         QCOMPARE(doc.saveToPath(full), result);
         CKnowledgeBase written;
         if (result) {
             QVERIFY(written.Load(QFile::encodeName(full).toStdString()));
-            QVERIFY(sameEntries(written, doc.m_knowledgeBase));
+            QVERIFY(sameEntries(written, doc.GetKnowledgeBase()));
         } else {
             QCOMPARE(bytesOf(full), before);
         }

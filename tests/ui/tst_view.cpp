@@ -362,7 +362,9 @@ void TestView::addedEntryAndItsLine()
     COrvelProjectEditorView* view = openFour();
     QVERIFY(view);
     // The new entry's author is the header's author, whatever it is.
-    kbOf(view).GetHeader().m_strAuthor = cp1251("Тормил Фаско");
+    KbHeader header = kbOf(view).GetHeader();
+    header.m_strAuthor = cp1251("Тормил Фаско");
+    view->GetDocument()->SetHeader(header);
     clickRadio(view, shown);
     const QStringList before = lines(view);
 
