@@ -8,6 +8,7 @@
 #include "OrvelProjectEditorView.h"
 #include "Resource.h"
 #include "ScriptedPrompts.h"
+#include "TextCodec.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +54,16 @@ QStringList menuBarTitles(const QMenuBar* bar)
     return titles;
 }
 
+// The menu of the menu bar titled title, or null.
+QMenu* menuTitled(const QMenuBar* bar, const QString& title)
+{
+    for (const QAction* action : bar->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestShell : public QObject {
@@ -83,6 +94,8 @@ private slots:
     void acceleratorsIssueCommands();
     void editingKeysReachTheFocusedEdit_data();
     void editingKeysReachTheFocusedEdit();
+    void editMenuNamesTheChange();
+    void everyDeclaredCommandIsOffered();
 
 private:
     CMainFrame& frame() const { return *m_app->mainFrame(); }
@@ -168,12 +181,15 @@ void TestShell::menuBarFollowsTheActiveProject_data()
                { u"&О программе...|ID_APP_ABOUT"_s },
            };
     QTest::newRow("menu 129 with a project, its window listed")
-        << true << QStringList { u"&Файл"_s, u"&Вид"_s, u"&Окно"_s, u"&Справка"_s }
+        << true << QStringList { u"&Файл"_s, u"&Правка"_s, u"&Вид"_s, u"&Окно"_s, u"&Справка"_s }
         << QList<QStringList> {
                { u"&Новый\tCtrl+N|ID_FILE_NEW"_s, u"&Открыть...\tCtrl+O|ID_FILE_OPEN"_s, u"&Закрыть|ID_FILE_CLOSE"_s,
                    u"&Сохранить\tCtrl+S|ID_FILE_SAVE"_s, u"Сохранить &как...|ID_FILE_SAVE_AS"_s, u"-"_s,
                    u"&Свойства проекта|ID_PROJECT_PROPERTIES"_s, u"&Добавить из файла...|ID_ADD_FROM_FILE"_s, u"-"_s,
                    u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s, u"&Выход|ID_APP_EXIT"_s },
+               { u"&Отменить|ID_EDIT_UNDO"_s, u"&Повторить|ID_EDIT_REDO"_s, u"-"_s,
+                   u"Добавить &запись|ID_ENTRY_ADD"_s, u"&Удалить запись|ID_ENTRY_DELETE"_s, u"-"_s,
+                   u"&Найти|IDC_SEARCH"_s, u"-"_s, u"&Добавить из файла...|ID_ADD_FROM_FILE"_s },
                { u"&Панель инструментов|ID_VIEW_TOOLBAR"_s, u"&Строка состония|ID_VIEW_STATUS_BAR"_s },
                { u"&Новое окно|ID_WINDOW_NEW"_s, u"&Каскадом|ID_WINDOW_CASCADE"_s, u"&Рядом|ID_WINDOW_TILE_HORZ"_s,
                    u"-"_s, u"&1 Project1|AFX_IDM_FIRST_MDICHILD+0"_s },
@@ -203,7 +219,7 @@ void TestShell::menuBarFollowsTheActiveProject()
     QVERIFY(placeholder);
     QVERIFY2(!placeholder->isEnabled(), "the recent-file place is greyed while the list is empty");
     if (withProject) {
-        QAction* listed = action(u"AFX_IDM_FIRST_MDICHILD+0"_s, menuActions[2]->menu());
+        QAction* listed = action(u"AFX_IDM_FIRST_MDICHILD+0"_s, menuTitled(bar, u"&Окно"_s));
         QVERIFY(listed->isChecked());
     }
 }
@@ -325,7 +341,7 @@ void TestShell::barTogglesAndCheckMarks()
     QFETCH(bool, withProject);
     if (withProject)
         newProject();
-    QMenu* viewMenu = frame().menuBar()->actions().at(1)->menu();
+    QMenu* viewMenu = menuTitled(frame().menuBar(), u"&Вид"_s);
     QAction* toolBarItem = action(u"ID_VIEW_TOOLBAR"_s, viewMenu);
     QAction* statusBarItem = action(u"ID_VIEW_STATUS_BAR"_s, viewMenu);
     QVERIFY(toolBarItem && statusBarItem);
@@ -425,6 +441,10 @@ void TestShell::menuItemPrompts_data()
     QTest::newRow("cascade") << u"ID_WINDOW_CASCADE"_s << u"Arrange windows so they overlap"_s;
     QTest::newRow("tile") << u"ID_WINDOW_TILE_HORZ"_s << u"Arrange windows as non-overlapping tiles"_s;
     QTest::newRow("properties: no string") << u"ID_PROJECT_PROPERTIES"_s << QString();
+    QTest::newRow("undo") << u"ID_EDIT_UNDO"_s << u"Undo the last action"_s;
+    QTest::newRow("redo") << u"ID_EDIT_REDO"_s << u"Redo the previously undone action"_s;
+    QTest::newRow("add entry in the edit menu: no string") << u"ID_ENTRY_ADD"_s << QString();
+    QTest::newRow("search in the edit menu: no string") << u"IDC_SEARCH"_s << QString();
 }
 
 void TestShell::menuItemPrompts()
@@ -556,7 +576,7 @@ void TestShell::projectWindowsComeUpMaximized()
     QVERIFY(!second->isMaximized());
 
     // Choosing a window from the window list only activates it: the arrangement stays.
-    QMenu* windowMenu = frame().menuBar()->actions().at(2)->menu();
+    QMenu* windowMenu = menuTitled(frame().menuBar(), u"&Окно"_s);
     emit windowMenu->aboutToShow();
     QAction* firstListed = action(u"AFX_IDM_FIRST_MDICHILD+0"_s, windowMenu);
     QVERIFY(firstListed);
@@ -608,37 +628,47 @@ void TestShell::acceleratorsIssueCommands()
 void TestShell::editingKeysReachTheFocusedEdit_data()
 {
     QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<bool>("undoFirst");
     QTest::addColumn<bool>("selectAll");
     QTest::addColumn<QString>("clipboardBefore");
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<QString>("clipboardAfter");
 
-    // The edit holds "abc", typed by the person; the clipboard holds clipboardBefore.
-    QTest::newRow("Ctrl+Z undoes") << QKeyCombination(Qt::ControlModifier, Qt::Key_Z) << false << u"xyz"_s << u""_s
-                                   << u"xyz"_s;
-    QTest::newRow("Alt+Backspace undoes")
-        << QKeyCombination(Qt::AltModifier, Qt::Key_Backspace) << false << u"xyz"_s << u""_s << u"xyz"_s;
-    QTest::newRow("Ctrl+X cuts") << QKeyCombination(Qt::ControlModifier, Qt::Key_X) << true << u"xyz"_s << u""_s
-                                 << u"abc"_s;
-    QTest::newRow("Shift+Delete cuts") << QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete) << true << u"xyz"_s
-                                       << u""_s << u"abc"_s;
-    QTest::newRow("Ctrl+C copies") << QKeyCombination(Qt::ControlModifier, Qt::Key_C) << true << u"xyz"_s << u"abc"_s
-                                   << u"abc"_s;
-    QTest::newRow("Ctrl+Insert copies") << QKeyCombination(Qt::ControlModifier, Qt::Key_Insert) << true << u"xyz"_s
-                                        << u"abc"_s << u"abc"_s;
-    QTest::newRow("Ctrl+V pastes") << QKeyCombination(Qt::ControlModifier, Qt::Key_V) << true << u"xyz"_s << u"xyz"_s
-                                   << u"xyz"_s;
-    QTest::newRow("Shift+Insert pastes") << QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert) << true << u"xyz"_s
-                                         << u"xyz"_s << u"xyz"_s;
-    QTest::newRow("F6 does nothing") << QKeyCombination(Qt::NoModifier, Qt::Key_F6) << false << u"xyz"_s << u"abc"_s
-                                     << u"xyz"_s;
+    // The person has replaced the entry's keys by typing "abc"; the clipboard holds clipboardBefore. The history
+    // keys work on the project's history, "original" standing for the keys before the typing.
+    const QString original = u"original"_s;
+    QTest::newRow("Ctrl+Z undoes the typing")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Z) << false << false << u"xyz"_s << original << u"xyz"_s;
+    QTest::newRow("Alt+Backspace undoes the typing")
+        << QKeyCombination(Qt::AltModifier, Qt::Key_Backspace) << false << false << u"xyz"_s << original << u"xyz"_s;
+    QTest::newRow("Ctrl+Y redoes it") << QKeyCombination(Qt::ControlModifier, Qt::Key_Y) << true << false << u"xyz"_s
+                                      << u"abc"_s << u"xyz"_s;
+    QTest::newRow("Ctrl+Shift+Z redoes it") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)
+                                            << true << false << u"xyz"_s << u"abc"_s << u"xyz"_s;
+    QTest::newRow("Ctrl+Y with nothing to redo does nothing")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Y) << false << false << u"xyz"_s << u"abc"_s << u"xyz"_s;
+    QTest::newRow("Ctrl+X cuts") << QKeyCombination(Qt::ControlModifier, Qt::Key_X) << false << true << u"xyz"_s
+                                 << u""_s << u"abc"_s;
+    QTest::newRow("Shift+Delete cuts") << QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete) << false << true
+                                       << u"xyz"_s << u""_s << u"abc"_s;
+    QTest::newRow("Ctrl+C copies") << QKeyCombination(Qt::ControlModifier, Qt::Key_C) << false << true << u"xyz"_s
+                                   << u"abc"_s << u"abc"_s;
+    QTest::newRow("Ctrl+Insert copies") << QKeyCombination(Qt::ControlModifier, Qt::Key_Insert) << false << true
+                                        << u"xyz"_s << u"abc"_s << u"abc"_s;
+    QTest::newRow("Ctrl+V pastes") << QKeyCombination(Qt::ControlModifier, Qt::Key_V) << false << true << u"xyz"_s
+                                   << u"xyz"_s << u"xyz"_s;
+    QTest::newRow("Shift+Insert pastes") << QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert) << false << true
+                                         << u"xyz"_s << u"xyz"_s << u"xyz"_s;
+    QTest::newRow("F6 does nothing") << QKeyCombination(Qt::NoModifier, Qt::Key_F6) << false << false << u"xyz"_s
+                                     << u"abc"_s << u"xyz"_s;
     QTest::newRow("Shift+F6 does nothing")
-        << QKeyCombination(Qt::ShiftModifier, Qt::Key_F6) << false << u"xyz"_s << u"abc"_s << u"xyz"_s;
+        << QKeyCombination(Qt::ShiftModifier, Qt::Key_F6) << false << false << u"xyz"_s << u"abc"_s << u"xyz"_s;
 }
 
 void TestShell::editingKeysReachTheFocusedEdit()
 {
     QFETCH(QKeyCombination, keys);
+    QFETCH(bool, undoFirst);
     QFETCH(bool, selectAll);
     QFETCH(QString, clipboardBefore);
     QFETCH(QString, textAfter);
@@ -653,10 +683,17 @@ void TestShell::editingKeysReachTheFocusedEdit()
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
 
-    // The edit starts empty, with no history; the person types "abc", so undo goes back to the empty edit.
-    edit->setText(QString());
+    const QString original = edit->text();
+    QVERIFY(!original.isEmpty());
+    if (textAfter == u"original"_s)
+        textAfter = original;
+    edit->selectAll();
     QTest::keyClicks(edit, u"abc"_s);
     QCOMPARE(edit->text(), u"abc"_s);
+    if (undoFirst) {
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), original);
+    }
     QGuiApplication::clipboard()->setText(clipboardBefore);
     if (selectAll)
         edit->selectAll();
@@ -665,9 +702,101 @@ void TestShell::editingKeysReachTheFocusedEdit()
     QTest::keyClick(edit, keys.key(), keys.keyboardModifiers());
 
     QCOMPARE(edit->text(), textAfter);
+    QCOMPARE(TextCodec::toQString(view->GetDocument()->GetKnowledgeBase().GetEntry(0).m_strKeys), textAfter);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
     QVERIFY2(edit->hasFocus(), "no key moves the focus to another pane");
     QCOMPARE(static_cast<int>(frame().GetChildFrames().size()), projectsBefore);
+}
+
+void TestShell::editMenuNamesTheChange()
+{
+    newProject();
+    QMenu* editMenu = menuTitled(frame().menuBar(), u"&Правка"_s);
+    QVERIFY(editMenu);
+    QAction* undo = action(u"ID_EDIT_UNDO"_s, editMenu);
+    QAction* redo = action(u"ID_EDIT_REDO"_s, editMenu);
+    QVERIFY(undo && redo);
+    // The menu shows each item's first key.
+    QCOMPARE(undo->shortcuts(), (QList<QKeySequence> { QKeySequence(u"Ctrl+Z"_s), QKeySequence(u"Alt+Backspace"_s) }));
+    QCOMPARE(redo->shortcuts(), (QList<QKeySequence> { QKeySequence(u"Ctrl+Y"_s), QKeySequence(u"Ctrl+Shift+Z"_s) }));
+
+    struct Step {
+        const char* what;
+        const char* undoText;
+        const char* redoText;
+    };
+    const Step steps[] = {
+        { "nothing done yet", "&Отменить", "&Повторить" },
+        { "type", "&Отменить ввод", "&Повторить" },
+        { "add", "&Отменить добавление записи", "&Повторить" },
+        { "delete", "&Отменить удаление записи", "&Повторить" },
+        { "undo", "&Отменить добавление записи", "&Повторить удаление записи" },
+        { "undo", "&Отменить ввод", "&Повторить добавление записи" },
+        { "redo", "&Отменить добавление записи", "&Повторить удаление записи" },
+    };
+    auto* view = qobject_cast<COrvelProjectEditorView*>(frame().GetActiveView());
+    QVERIFY(view);
+    for (const Step& step : steps) {
+        const QString what = QString::fromLatin1(step.what);
+        if (what == u"type"_s) {
+            auto* edit = qobject_cast<QLineEdit*>(view->control(IDC_FIELD_EDIT1));
+            edit->setFocus();
+            QTest::keyClicks(edit, u"xy"_s);
+        } else if (what != u"nothing done yet"_s) {
+            const QString name = what == u"add"_s ? u"ID_ENTRY_ADD"_s
+                : what == u"delete"_s             ? u"ID_ENTRY_DELETE"_s
+                : what == u"undo"_s               ? u"ID_EDIT_UNDO"_s
+                                                  : u"ID_EDIT_REDO"_s;
+            QAction* item = action(name, editMenu);
+            QVERIFY2(item, qPrintable(name));
+            emit editMenu->aboutToShow();
+            QVERIFY2(item->isEnabled(), qPrintable(name));
+            item->trigger();
+        }
+        emit editMenu->aboutToShow();
+        QCOMPARE(undo->text(), QString::fromUtf8(step.undoText));
+        QCOMPARE(redo->text(), QString::fromUtf8(step.redoText));
+        QCOMPARE(undo->isEnabled(), undo->text().contains(u' '));
+        QCOMPARE(redo->isEnabled(), redo->text().contains(u' '));
+    }
+    QVERIFY(view->GetDocument()->IsModified());
+
+    // Another project has its own history; the first one's comes back with its window.
+    ChildFrame* first = frame().MDIGetActive();
+    newProject();
+    QCOMPARE(undo->text(), u"&Отменить"_s);
+    QVERIFY(!undo->isEnabled());
+    frame().GetMdiArea()->setActiveSubWindow(first);
+    QCOMPARE(undo->text(), u"&Отменить добавление записи"_s);
+    QVERIFY(undo->isEnabled());
+
+    // No project, no history.
+    QVERIFY(action(u"ID_FILE_CLOSE"_s)->isEnabled());
+    m_prompts->setNextAnswer(Prompts::Answer::No);
+    action(u"ID_FILE_CLOSE"_s)->trigger();
+    m_prompts->setNextAnswer(Prompts::Answer::No);
+    idle();
+    action(u"ID_FILE_CLOSE"_s)->trigger();
+    idle();
+    QVERIFY(frame().GetChildFrames().isEmpty());
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+}
+
+void TestShell::everyDeclaredCommandIsOffered()
+{
+    // Each command of the table is on a menu or the tool bar, under its name, with its string's prompt.
+    newProject();
+    for (const CommandResource& command : kCommands) {
+        const QString name = QString::fromLatin1(command.name);
+        const QString prompt = command.prompt ? QString::fromUtf8(command.prompt).section(u'\n', 0, 0) : QString();
+        int offered = 0;
+        for (QAction* candidate : frame().findChildren<QAction*>(name)) {
+            QCOMPARE(candidate->statusTip(), prompt);
+            offered += static_cast<int>(candidate->associatedObjects().size());
+        }
+        QVERIFY2(offered > 0, command.name);
+    }
 }
 
 QTEST_MAIN(TestShell)

@@ -159,7 +159,8 @@ void TestView::deleteSelectsTheLineThatTookItsPlace()
     QCOMPARE(m_editor->paneText(), QString::number(expectedLine));
     for (int row = 0; row < 3; ++row)
         QCOMPARE(lines(view).at(row), TextCodec::toQString(kbOf(view).GetEntry(row).m_strKeys));
-    QVERIFY(!view->GetDocument()->IsModified());
+    // A deletion is a change of the project: closing it now asks.
+    QVERIFY(view->GetDocument()->IsModified());
 }
 
 void TestView::clickedLineBecomesCurrent()
@@ -298,19 +299,21 @@ void TestView::everyKindOfEditIsWrittenBack_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected");
-    // Entry 1's author is "Петя".
-    QTest::newRow("keystroke") << "type" << QStringLiteral("Петяz");
-    QTest::newRow("backspace") << "backspace" << QStringLiteral("Пет");
-    QTest::newRow("paste") << "paste" << QStringLiteral("ПетяВставка");
-    QTest::newRow("cut") << "cut" << QString();
-    QTest::newRow("undo after a keystroke") << "undo" << QStringLiteral("Петя");
-    QTest::newRow("redo after an undo") << "redo" << QStringLiteral("Петяz");
+    QTest::addColumn<bool>("modified");
+    // Entry 1's author is "Петя". Undo and redo are the project's: undoing the only change leaves it unmodified.
+    QTest::newRow("keystroke") << "type" << QStringLiteral("Петяz") << true;
+    QTest::newRow("backspace") << "backspace" << QStringLiteral("Пет") << true;
+    QTest::newRow("paste") << "paste" << QStringLiteral("ПетяВставка") << true;
+    QTest::newRow("cut") << "cut" << QString() << true;
+    QTest::newRow("undo after a keystroke") << "undo" << QStringLiteral("Петя") << false;
+    QTest::newRow("redo after an undo") << "redo" << QStringLiteral("Петяz") << true;
 }
 
 void TestView::everyKindOfEditIsWrittenBack()
 {
     QFETCH(QString, how);
     QFETCH(QString, expected);
+    QFETCH(bool, modified);
     COrvelProjectEditorView* view = openFour();
     QVERIFY(view);
     clickRadio(view, 3);
@@ -340,7 +343,7 @@ void TestView::everyKindOfEditIsWrittenBack()
     QCOMPARE(e.text(), expected);
     QCOMPARE(TextCodec::toQString(kbOf(view).GetEntry(1).m_strAuthor), expected);
     QCOMPARE(lines(view).at(1), expected);
-    QVERIFY(view->GetDocument()->IsModified());
+    QCOMPARE(view->GetDocument()->IsModified(), modified);
 }
 
 void TestView::addedEntryAndItsLine_data()
@@ -361,10 +364,6 @@ void TestView::addedEntryAndItsLine()
     QFETCH(QString, line);
     COrvelProjectEditorView* view = openFour();
     QVERIFY(view);
-    // The new entry's author is the header's author, whatever it is.
-    KbHeader header = kbOf(view).GetHeader();
-    header.m_strAuthor = cp1251("Тормил Фаско");
-    view->GetDocument()->SetHeader(header);
     clickRadio(view, shown);
     const QStringList before = lines(view);
 
@@ -377,7 +376,8 @@ void TestView::addedEntryAndItsLine()
         (QStringList {
             QStringLiteral("|"), QString(), QString(), QStringLiteral("Тормил Фаско"), QStringLiteral("|") }));
     QCOMPARE(m_editor->paneText(), QStringLiteral("4"));
-    QVERIFY(!view->GetDocument()->IsModified());
+    // Adding is a change of the project: closing it now asks.
+    QVERIFY(view->GetDocument()->IsModified());
 
     // Typing goes into the new entry.
     typeInto(view, 1, QStringLiteral("|новое"));
@@ -425,8 +425,10 @@ void TestView::whatMarksTheProjectModified_data()
     QTest::addColumn<bool>("modified");
     QTest::newRow("selecting another line") << "select" << false;
     QTest::newRow("switching the shown field") << "radio" << false;
-    QTest::newRow("adding an entry") << "add" << false;
-    QTest::newRow("deleting an entry") << "delete" << false;
+    QTest::newRow("adding an entry") << "add" << true;
+    QTest::newRow("deleting an entry") << "delete" << true;
+    QTest::newRow("a refused delete of the last entry") << "delete the last" << false;
+    QTest::newRow("typing, then deleting it by hand") << "type and erase" << false;
     QTest::newRow("a search that finds") << "search" << false;
     QTest::newRow("typing into the search edit") << "type search" << false;
     QTest::newRow("one typed character") << "type" << true;
@@ -448,6 +450,14 @@ void TestView::whatMarksTheProjectModified()
     } else if (action == "delete") {
         clickLine(view, 1);
         QVERIFY(m_editor->trigger("ID_ENTRY_DELETE"));
+    } else if (action == "delete the last") {
+        view = m_editor->newProject();
+        QVERIFY(m_editor->trigger("ID_ENTRY_DELETE"));
+    } else if (action == "type and erase") {
+        typeInto(view, 0, QStringLiteral("ab"));
+        QTest::keyClick(&edit(view, 0), Qt::Key_Backspace);
+        QTest::keyClick(&edit(view, 0), Qt::Key_Backspace);
+        QCOMPARE(kbOf(view).GetEntry(0), fourEntries()[0]);
     } else if (action == "search") {
         searchEdit(view).setText(QStringLiteral("пока"));
         QVERIFY(m_editor->trigger("IDC_SEARCH"));
