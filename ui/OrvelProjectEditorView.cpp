@@ -409,15 +409,19 @@ bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
 
 void COrvelProjectEditorView::showContextMenu(QLineEdit& edit, const QPoint& globalPos)
 {
-    // The edit's own menu, but its undo and redo are the document's.
+    // The edit's own menu, but its undo and redo are the document's. Qt puts them first in an editable edit's
+    // menu (and names them from 6.5 on).
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     auto* mainFrame = qobject_cast<MainFrame*>(window());
-    for (QAction* action : menu->actions()) {
-        const bool undo = action->objectName() == QLatin1String("edit-undo");
-        const bool redo = action->objectName() == QLatin1String("edit-redo");
+    const QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction* action = actions[i];
+        const bool named = !action->objectName().isEmpty();
+        const bool undo = named ? action->objectName() == QLatin1String("edit-undo") : i == 0 && !edit.isReadOnly();
+        const bool redo = named ? action->objectName() == QLatin1String("edit-redo") : i == 1 && !edit.isReadOnly();
         if (!undo && !redo)
             continue;
-        action->disconnect();
+        disconnect(action, nullptr, &edit, nullptr);
         if (!mainFrame) {
             action->setEnabled(false);
             continue;

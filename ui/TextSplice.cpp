@@ -1,20 +1,31 @@
 #include "TextSplice.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+// Texts are compared a block at a time: a keystroke in a text of megabytes costs a few memcmp calls.
+constexpr std::size_t kBlock = 256;
 
 // The length of the common beginning of a and b.
 std::size_t commonPrefix(const char* a, std::size_t aSize, const char* b, std::size_t bSize)
 {
     const std::size_t limit = std::min(aSize, bSize);
-    return static_cast<std::size_t>(std::mismatch(a, a + limit, b).first - a);
+    std::size_t n = 0;
+    while (n + kBlock <= limit && std::memcmp(a + n, b + n, kBlock) == 0)
+        n += kBlock;
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
 }
 
 // The length of the common end of a and b, at most limit.
 std::size_t commonSuffix(const char* a, std::size_t aSize, const char* b, std::size_t bSize, std::size_t limit)
 {
     std::size_t n = 0;
+    while (n + kBlock <= limit && std::memcmp(a + aSize - n - kBlock, b + bSize - n - kBlock, kBlock) == 0)
+        n += kBlock;
     while (n < limit && a[aSize - 1 - n] == b[bSize - 1 - n])
         ++n;
     return n;
