@@ -99,7 +99,7 @@ int COrvelProjectEditorApp::ExitInstance()
 void COrvelProjectEditorApp::OnAppAbout()
 {
     CAboutDlg aboutDlg(GetMainWnd());
-    Prompts::instance().runDialog(aboutDlg);
+    aboutDlg.DoModal();
 }
 
 bool COrvelProjectEditorApp::handOverToRunningEditor()

@@ -45,7 +45,6 @@ public:
 
     // The exit status of the run so far.
     int exitCode() const { return m_exitCode; }
-    const CommandLineInfo& commandLine() const { return m_cmdInfo; }
     // The channel on which the desktop's open requests arrive; listening unless another editor took it.
     InstanceChannel& instanceChannel() { return m_channel; }
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }

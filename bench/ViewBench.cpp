@@ -1,5 +1,6 @@
 // The entry editor view on a project of a million entries: opening, typing, adding, deleting, switching the
-// shown field, searching and merging, each against the plain knowledge-base work it wraps.
+// shown field, searching, merging and taking a merge back, each against the plain knowledge-base work it wraps,
+// and the memory that the history of a long run of typing holds.
 #include "KnowledgeBase.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
@@ -14,8 +15,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -153,6 +156,75 @@ void BM_Keystroke(benchmark::State& state)
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// A reply list of a megabyte in entry 1 of the open project, shown in the edits; the list shows the keys.
+constexpr std::size_t kBigField = 1u << 20;
+
+void showBigEntry(Window& window)
+{
+    if (window.doc->GetKnowledgeBase().GetEntry(1).m_strReplies.size() < kBigField)
+        window.doc->SetEntryField(1, 4, std::string(kBigField, 'w'));
+    window.doc->EndTyping();
+    window.view->FillList(0);
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::processEvents();
+}
+
+void BM_KeystrokeInMegabyteField(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    showBigEntry(window);
+    auto* edit = static_cast<QLineEdit*>(window.view->control(IDC_FIELD_EDIT4));
+    edit->setFocus();
+    edit->end(false);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+    }
+    if (window.doc->GetKnowledgeBase().GetEntry(1).m_strReplies.size() != kBigField + state.iterations())
+        state.SkipWithError("the keystrokes did not reach the entry");
+}
+BENCHMARK(BM_KeystrokeInMegabyteField)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// Selecting, by turns, the entry with the megabyte field and the one before it.
+void BM_SelectMegabyteEntry(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    showBigEntry(window);
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    int row = 1;
+    for (auto _ : state) {
+        row = 1 - row;
+        list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    }
+    if (window.view->currentEntry() != row)
+        state.SkipWithError("the selection did not follow");
+}
+BENCHMARK(BM_SelectMegabyteEntry)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The heap that 10,000 keystrokes in one field take, the field's own growth included: the history keeps a
+// run of typing as one change of the bytes typed.
+void BM_HistoryOfTypingRun(benchmark::State& state)
+{
+    for (auto _ : state) {
+        COrvelProjectEditorDoc doc;
+        std::string text = doc.GetKnowledgeBase().GetEntry(0).m_strReplies;
+        const std::size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < 10'000; ++i) {
+            text += static_cast<char>('a' + i % 26);
+            doc.SetEntryField(0, 4, text);
+        }
+        const std::size_t after = mallinfo2().uordblks;
+        state.counters["history_bytes"] = static_cast<double>(after - before);
+        state.counters["changes"] = doc.GetUndoStack().count();
+        if (doc.GetKnowledgeBase().GetEntry(0).m_strReplies != text)
+            state.SkipWithError("the keystrokes did not reach the entry");
+    }
+}
+BENCHMARK(BM_HistoryOfTypingRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_EntryAdd(benchmark::State& state)
 {
     Window& window = projectWindow();
@@ -264,7 +336,7 @@ void BM_MergeCommand(benchmark::State& state)
         window->view->OnAddFromFile();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (window->doc->m_knowledgeBase.GetCount() != kEntries + kEntries / 2)
+        if (window->doc->GetKnowledgeBase().GetCount() != kEntries + kEntries / 2)
             state.SkipWithError("the merge did not append the new half");
         window.reset();
         state.ResumeTiming();
@@ -273,15 +345,72 @@ void BM_MergeCommand(benchmark::State& state)
 }
 BENCHMARK(BM_MergeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A window on the project after the merge command has appended the new half of the source: 500,000 entries.
+std::unique_ptr<Window> g_mergedWindow;
+
+Window& mergedWindow()
+{
+    if (!g_mergedWindow) {
+        AnswerPrompts prompts;
+        prompts.path = QString::fromStdString(g_paths.source);
+        Prompts::install(&prompts);
+        g_mergedWindow = std::make_unique<Window>(g_paths.project);
+        g_mergedWindow->view->OnAddFromFile();
+        QCoreApplication::processEvents();
+        Prompts::install(nullptr);
+    }
+    return *g_mergedWindow;
+}
+
+void BM_MergeUndo(benchmark::State& state)
+{
+    Window& window = mergedWindow();
+    QUndoStack& history = window.doc->GetUndoStack();
+    for (auto _ : state) {
+        history.undo();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (window.doc->GetKnowledgeBase().GetCount() != kEntries)
+            state.SkipWithError("the undo did not take the appended entries back");
+        history.redo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MergeUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MergeRedo(benchmark::State& state)
+{
+    Window& window = mergedWindow();
+    QUndoStack& history = window.doc->GetUndoStack();
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        history.redo();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (window.doc->GetKnowledgeBase().GetCount() != kEntries + kEntries / 2)
+            state.SkipWithError("the redo did not append the new half again");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MergeRedo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Collects the mean real time of every benchmark, for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
+    std::map<std::string, double> counters;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
             seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            for (const auto& [name, counter] : run.counters)
+                counters[run.benchmark_name() + "." + name] = counter.value;
+        }
     }
 };
 
@@ -323,10 +452,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_projectWindow.reset();
+    g_mergedWindow.reset();
 
     std::printf("\nRatios of this run:\n");
     printRatio(reporter, "open (load and fill) / Load", "BM_OpenAndFill/iterations:5", "BM_Load/iterations:5", 1.2);
-    printRatio(reporter, "keystroke / Load", "BM_Keystroke/iterations:200", "BM_Load/iterations:5", 0.01);
+    printRatio(
+        reporter, "keystroke (history recording) / Load", "BM_Keystroke/iterations:200", "BM_Load/iterations:5", 0.01);
+    printRatio(reporter, "keystroke in a 1 MB field / Load", "BM_KeystrokeInMegabyteField/iterations:50",
+        "BM_Load/iterations:5", 0);
+    printRatio(reporter, "select the entry of a 1 MB field / Load", "BM_SelectMegabyteEntry/iterations:50",
+        "BM_Load/iterations:5", 0);
     printRatio(reporter, "add / Load", "BM_EntryAdd/iterations:200", "BM_Load/iterations:5", 0.01);
     printRatio(reporter, "delete entry 0 / Load", "BM_DeleteFirstEntry/iterations:50", "BM_Load/iterations:5", 0);
     printRatio(reporter, "field switch / Load", "BM_FieldSwitch/iterations:50", "BM_Load/iterations:5", 0.01);
@@ -334,6 +469,16 @@ int main(int argc, char** argv)
         reporter, "search (last entry) / memmem scan", "BM_Search/iterations:20", "BM_MemmemScan/iterations:20", 2.0);
     printRatio(reporter, "merge command / (Load source + MergeEntries)", "BM_MergeCommand/iterations:3",
         "BM_LoadSourceAndMerge/iterations:3", 1.2);
+    printRatio(reporter, "undo of a merge of 500,000 entries / Load", "BM_MergeUndo/iterations:3",
+        "BM_Load/iterations:5", 1.0);
+    printRatio(reporter, "redo of a merge of 500,000 entries / Load", "BM_MergeRedo/iterations:3",
+        "BM_Load/iterations:5", 1.0);
+    const std::string history = "BM_HistoryOfTypingRun/iterations:1.history_bytes";
+    if (reporter.counters.count(history)) {
+        const double bytes = reporter.counters[history];
+        std::printf("%-48s %10.0f  (target < %d bytes) %s\n", "heap after 10,000 keystrokes in one field", bytes,
+            1 << 20, bytes < (1 << 20) ? "met" : "MISSED");
+    }
     std::fflush(stdout);
     return 0;
 }

@@ -139,11 +139,6 @@ void MainFrame::SetFrameTitle(const QString& title)
     OnUpdateFrameTitle();
 }
 
-QString MainFrame::GetFrameTitle() const
-{
-    return m_frameTitle;
-}
-
 void MainFrame::OnUpdateFrameTitle()
 {
     const QString title = desiredTitle();
@@ -279,11 +274,6 @@ void MainFrame::SetToolBar(QToolBar* toolBar)
     UpdateCommandUI();
 }
 
-QToolBar* MainFrame::GetToolBar() const
-{
-    return m_toolBar.data();
-}
-
 void MainFrame::AddPane(int id, QLabel* pane)
 {
     if (!pane)
@@ -310,11 +300,6 @@ void MainFrame::SetIdleMessage(const QString& text)
 {
     m_idleMessage = text;
     showMessage(text);
-}
-
-QString MainFrame::GetIdleMessage() const
-{
-    return m_idleMessage;
 }
 
 QString MainFrame::GetMessageText() const

@@ -40,8 +40,6 @@ public:
     // The frame's own title. The caption adds " - " and the active document's title, or, while the active
     // window is maximized, " - [" its caption "]".
     void SetFrameTitle(const QString& title);
-    // The frame title as set, without the project's.
-    QString GetFrameTitle() const;
     // Recomputes the caption from the frame title and the active document.
     void OnUpdateFrameTitle();
 
@@ -64,8 +62,6 @@ public:
     void SetWindowMenu(QMenu* menu);
     // The bar that ID_VIEW_TOOLBAR shows and hides (ID_VIEW_STATUS_BAR works on statusBar()).
     void SetToolBar(QToolBar* toolBar);
-    // The bar set by SetToolBar, or null.
-    QToolBar* GetToolBar() const;
 
     // Adds a permanent status bar pane known by id, after the ones added before.
     void AddPane(int id, QLabel* pane);
@@ -75,8 +71,6 @@ public:
     bool SetPaneText(int id, const QString& text);
     // The message area's text while no prompt is shown ("Готов").
     void SetIdleMessage(const QString& text);
-    // The idle text as set.
-    QString GetIdleMessage() const;
     // The message area's current text.
     QString GetMessageText() const;
 

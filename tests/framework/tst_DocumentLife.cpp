@@ -1,5 +1,5 @@
 // The life of a document in the framework: New, Open, Save, Save As, Close and Exit, driven through the
-// main frame's actions with scripted answers to every prompt.
+// main frame's actions with scripted answers to every prompt; the modified state that its history decides.
 #include "ChildFrame.h"
 #include "DocTemplate.h"
 #include "Document.h"
@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUndoCommand>
 
 using Answer = Prompts::Answer;
 
@@ -28,6 +30,20 @@ QByteArray contentOf(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// A change of a text document's text: one more character, taken back by undo.
+class AppendCommand : public QUndoCommand {
+public:
+    explicit AppendCommand(TextDocument& doc)
+        : m_doc(doc)
+    {
+    }
+    void redo() override { m_doc.text += QLatin1Char('+'); }
+    void undo() override { m_doc.text.chop(1); }
+
+private:
+    TextDocument& m_doc;
+};
 
 } // namespace
 
@@ -58,6 +74,8 @@ private slots:
     void windowsOfOneDocumentAreNumbered();
     void exitCancelledByOneQuestionKeepsEverythingOpen();
     void exitClosesEverythingAfterTheQuestions();
+    void modifiedFollowsTheHistory_data();
+    void modifiedFollowsTheHistory();
 };
 
 void DocumentLifeTest::initTestCase()
@@ -539,6 +557,48 @@ void DocumentLifeTest::exitClosesEverythingAfterTheQuestions()
     QVERIFY(shell.documents().isEmpty());
     QVERIFY(shell.frames().isEmpty());
     QVERIFY(!shell.frame->isVisible());
+}
+
+void DocumentLifeTest::modifiedFollowsTheHistory_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("told");
+    QTest::newRow("nothing") << QStringList {} << false << 0;
+    QTest::newRow("a change") << QStringList { "change" } << true << 1;
+    QTest::newRow("a change undone") << QStringList { "change", "undo" } << false << 2;
+    QTest::newRow("two changes, one undone") << QStringList { "change", "change", "undo" } << true << 1;
+    QTest::newRow("saved, then undone") << QStringList { "change", "saved", "undo" } << true << 3;
+    QTest::newRow("saved, undone and redone") << QStringList { "change", "saved", "undo", "redo" } << false << 4;
+    QTest::newRow("the flag set by hand outlasts an undo") << QStringList { "change", "flag", "undo" } << true << 1;
+    QTest::newRow("a new change after undoing past the save: the saved state is out of reach")
+        << QStringList { "change", "saved", "undo", "change", "undo" } << true << 3;
+}
+
+void DocumentLifeTest::modifiedFollowsTheHistory()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, modified);
+    QFETCH(int, told);
+    TextDocument doc;
+    QSignalSpy spy(&doc, &Document::modifiedChanged);
+    for (const QString& step : steps) {
+        if (step == "change")
+            doc.GetUndoStack().push(new AppendCommand(doc));
+        else if (step == "undo")
+            doc.GetUndoStack().undo();
+        else if (step == "redo")
+            doc.GetUndoStack().redo();
+        else if (step == "saved")
+            doc.SetModifiedFlag(false);
+        else if (step == "flag")
+            doc.SetModifiedFlag(true);
+    }
+    QCOMPARE(doc.IsModified(), modified);
+    // Each change of the state is told once, with the new state.
+    QCOMPARE(int(spy.size()), told);
+    if (!spy.isEmpty())
+        QCOMPARE(spy.last().at(0).toBool(), modified);
 }
 
 QTEST_MAIN(DocumentLifeTest)
