@@ -149,10 +149,7 @@ void COrvelProjectEditorView::setControlsUp()
         // so only the user's changes go to the document.
         connect(&edit, &QLineEdit::textChanged, this, [this, k] { writeBack(k); });
     }
-    connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) {
-        GetDocument()->EndTyping();
-        FillList(k);
-    });
+    connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) { FillList(k); });
 
     setId(m_listEntries, "IDC_ENTRY_LIST", IDC_ENTRY_LIST);
     m_listEntries.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -296,6 +293,8 @@ void COrvelProjectEditorView::LoadSelectedEntry()
     const int i = selectedLine();
     if (i < 0)
         return;
+    // Typing after another entry was selected (by a click, the search, a refill) is a change of its own.
+    GetDocument()->EndTyping();
     loadEntry(i, true);
 }
 
@@ -370,7 +369,6 @@ void COrvelProjectEditorView::onListSelectionChanged()
 {
     if (m_bUpdating)
         return;
-    GetDocument()->EndTyping();
     // A list box line cannot be unselected by the user: the current entry stays selected.
     if (selectedLine() < 0) {
         if (m_nCurrent >= 0 && m_nCurrent < m_model.rowCount())

@@ -35,12 +35,12 @@ inline constexpr int IDC_HEADER_EDIT = 1012;
 inline constexpr const char* IDS_PROPERTIES_TITLE = "Описание проекта";
 inline constexpr const char* IDS_PROPERTIES_OK = "Сохранить";
 inline constexpr const char* IDS_PROPERTIES_CANCEL = "Отмена";
-inline constexpr const char* IDS_HEADER_LABELS[5] = { "Название: ", "Описание: ", "Имя собеседника: ", "Автор: ",
-    "Мыло автора: " };
+inline constexpr const char* IDS_HEADER_LABELS[5]
+    = { "Название: ", "Описание: ", "Имя собеседника: ", "Автор: ", "Мыло автора: " };
 
 // Texts of the entry editor view (UTF-8). The field names tell a screen reader the rows of radios and edits.
-inline constexpr const char* IDS_FIELD_NAMES[5] = { "Ключевые слова", "Второй список", "Третий список", "Автор",
-    "Ответы" };
+inline constexpr const char* IDS_FIELD_NAMES[5]
+    = { "Ключевые слова", "Второй список", "Третий список", "Автор", "Ответы" };
 inline constexpr const char* IDS_SEARCH_NAME = "Поиск";
 inline constexpr const char* IDS_SEARCH_BUTTON = "&Поиск";
 inline constexpr const char* IDS_SEARCH_PROMPT = "[поиск]";

@@ -36,8 +36,8 @@ std::size_t commonSuffix(const char* a, std::size_t aSize, const char* b, std::s
 TextSplice TextSplice::between(const std::string& before, const std::string& after)
 {
     const std::size_t prefix = commonPrefix(before.data(), before.size(), after.data(), after.size());
-    const std::size_t suffix = commonSuffix(before.data(), before.size(), after.data(), after.size(),
-        std::min(before.size(), after.size()) - prefix);
+    const std::size_t suffix = commonSuffix(
+        before.data(), before.size(), after.data(), after.size(), std::min(before.size(), after.size()) - prefix);
     TextSplice splice;
     splice.m_nPos = prefix;
     splice.m_nLength = after.size() - prefix - suffix;

@@ -145,6 +145,7 @@ void TestHistory::whatEndsARunOfTyping_data()
     QTest::newRow("another field typed into and this one again") << "field" << 3;
     QTest::newRow("the focus in another edit and back") << "focus" << 2;
     QTest::newRow("the list switched to another field") << "radio" << 2;
+    QTest::newRow("a search that lands on the same entry") << "search" << 2;
     QTest::newRow("a save") << "save" << 2;
     QTest::newRow("a pause of more than two seconds") << "pause" << 2;
     QTest::newRow("an undo and a redo") << "undo redo" << 2;
@@ -166,6 +167,10 @@ void TestHistory::whatEndsARunOfTyping()
         edit(view, 3).setFocus();
     } else if (between == "radio") {
         clickRadio(view, 2);
+    } else if (between == "search") {
+        searchEdit(view).setText(QStringLiteral("привет"));
+        QVERIFY(m_editor->trigger("IDC_SEARCH"));
+        QCOMPARE(view->currentEntry(), 0);
     } else if (between == "save") {
         QVERIFY(m_editor->trigger("ID_FILE_SAVE"));
     } else if (between == "pause") {
@@ -332,12 +337,11 @@ void TestHistory::savedPointDecidesModified_data()
     QTest::newRow("typing undone to the opened state") << QStringList { "type", "undo" } << false;
     QTest::newRow("undo after a save") << QStringList { "type", "save", "undo" } << true;
     QTest::newRow("undo after a save, then redo to it") << QStringList { "type", "save", "undo", "redo" } << false;
-    QTest::newRow("a save in the middle of the history") << QStringList { "type", "add", "save", "undo", "undo" }
-                                                         << true;
+    QTest::newRow("a save in the middle of the history")
+        << QStringList { "type", "add", "save", "undo", "undo" } << true;
     QTest::newRow("back to the save in the middle")
         << QStringList { "type", "add", "save", "undo", "undo", "redo", "redo" } << false;
-    QTest::newRow("a new change after undoing past the save")
-        << QStringList { "type", "save", "undo", "add" } << true;
+    QTest::newRow("a new change after undoing past the save") << QStringList { "type", "save", "undo", "add" } << true;
 }
 
 void TestHistory::savedPointDecidesModified()

@@ -26,14 +26,13 @@ void TestTextSplice::betweenAndBack_data()
     QTest::newRow("a character typed at the end") << QByteArray("|abc") << QByteArray("|abcd") << 4 << 0;
     QTest::newRow("a character typed at the start") << QByteArray("abc") << QByteArray("xabc") << 0 << 0;
     QTest::newRow("backspace in the middle") << QByteArray("abcd") << QByteArray("abd") << 2 << 1;
-    QTest::newRow("a repeated letter: the first place that differs") << QByteArray("aaa") << QByteArray("aaaa") << 3
-                                                                     << 0;
+    QTest::newRow("a repeated letter: the first place that differs")
+        << QByteArray("aaa") << QByteArray("aaaa") << 3 << 0;
     QTest::newRow("everything replaced") << QByteArray("abc") << QByteArray("xyz") << 0 << 3;
     QTest::newRow("cleared") << QByteArray("abc") << QByteArray() << 0 << 3;
     QTest::newRow("from empty") << QByteArray() << QByteArray("abc") << 0 << 0;
     QTest::newRow("no change") << QByteArray("abc") << QByteArray("abc") << 3 << 0;
-    QTest::newRow("bytes of every value") << QByteArray("\x00\xff\x98|", 4) << QByteArray("\x00\xfe\x98|", 4) << 1
-                                          << 1;
+    QTest::newRow("bytes of every value") << QByteArray("\x00\xff\x98|", 4) << QByteArray("\x00\xfe\x98|", 4) << 1 << 1;
 }
 
 void TestTextSplice::betweenAndBack()
@@ -66,8 +65,8 @@ void TestTextSplice::runOfEditsIsOneSplice_data()
     QTest::newRow("typed and erased again: nothing left") << QStringList { "ab", "abx", "ab" } << 0;
     QTest::newRow("a keystroke before the earlier ones") << QStringList { "abc", "abxc", "yabxc" } << 2;
     QTest::newRow("backspaces over the original text") << QStringList { "abcd", "abc", "ab", "a" } << 3;
-    QTest::newRow("paste over a selection, then typing") << QStringList { "hello world", "hello you", "hello you!" }
-                                                         << 5;
+    QTest::newRow("paste over a selection, then typing")
+        << QStringList { "hello world", "hello you", "hello you!" } << 5;
     QTest::newRow("apart: a change at each end") << QStringList { "abcdef", "Xabcdef", "XabcdefY" } << 6;
 }
 
