@@ -25,11 +25,6 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
     return TextCodec::toQString(m_knowledgeBase.GetEntry(index.row()).GetField(m_nField));
 }
 
-int EntryListModel::field() const
-{
-    return m_nField;
-}
-
 void EntryListModel::showField(int field)
 {
     beginResetModel();

@@ -14,8 +14,6 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // The entry field that the lines show.
-    int field() const;
     // Rebuilds every line from the knowledge base, showing field.
     void showField(int field);
     // Line row shows a changed text.

@@ -127,7 +127,7 @@ void COrvelProjectEditorDoc::applyText(int i, int k, TextSplice& splice)
     if (m_bReplaying)
         EndTyping();
     splice.applyTo(m_knowledgeBase.GetEntry(i).GetField(k));
-    emit entryChanged(i, k);
+    emit entryChanged(i, k, static_cast<int>(splice.position() + splice.length()));
 }
 
 void COrvelProjectEditorDoc::applyPresence(int i, KbEntry& held, bool insert)

@@ -46,8 +46,8 @@ public:
     static constexpr std::chrono::milliseconds kTypingPause { 2000 };
 
 signals:
-    // Field k of entry i has a new text.
-    void entryChanged(int index, int field);
+    // Field k of entry i has a new text; the bytes that changed end at changeEnd of it.
+    void entryChanged(int index, int field, int changeEnd);
     // An entry came in at index; the later ones moved up one.
     void entryInserted(int index);
     // The entry at index went; the later ones moved down one.

@@ -540,7 +540,7 @@ QString COrvelProjectEditorView::promptMergeSource()
     return DocManager().DoPromptFileName(title, fileName, true, GetDocument()->GetDocTemplate());
 }
 
-void COrvelProjectEditorView::onEntryChanged(int index, int field)
+void COrvelProjectEditorView::onEntryChanged(int index, int field, int changeEnd)
 {
     if (field == m_nField)
         m_model.lineChanged(index);
@@ -551,6 +551,8 @@ void COrvelProjectEditorView::onEntryChanged(int index, int field)
         if (index != m_nCurrent || selectedLine() != index)
             selectLine(index);
         loadEntry(index, true);
+        // The cursor where the change ends, so that the edit scrolls to it even in a long text.
+        showFieldText(field, knowledgeBase().GetEntry(index).GetField(field), changeEnd);
         fieldEdit(field).setFocus();
         return;
     }

@@ -80,7 +80,7 @@ private:
     QString promptMergeSource();
 
     void onListSelectionChanged();
-    void onEntryChanged(int index, int field);
+    void onEntryChanged(int index, int field, int changeEnd);
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
     void onEntriesReset();

@@ -48,6 +48,7 @@ private slots:
     void cleanup();
 
     void typingRunsUndoInOrder();
+    void undoShowsWhereTheTextChanged();
     void whatEndsARunOfTyping_data();
     void whatEndsARunOfTyping();
     void entryChangesUndoAndRedo_data();
@@ -134,6 +135,31 @@ void TestHistory::typingRunsUndoInOrder()
     QCOMPARE(lines(view).at(2), QStringLiteral("|как дела"));
     QVERIFY(view->GetDocument()->IsModified());
     QVERIFY(!m_editor->trigger("ID_EDIT_REDO"));
+}
+
+void TestHistory::undoShowsWhereTheTextChanged()
+{
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    // Typed into the middle of entry 2's author, then away to another entry and field.
+    clickLine(view, 2);
+    QLineEdit& author = edit(view, 3);
+    author.setFocus();
+    author.setCursorPosition(2);
+    typeText(&author, QStringLiteral("xyz"));
+    QCOMPARE(author.text(), QStringLiteral("  xyzОля"));
+    clickLine(view, 0);
+    edit(view, 1).setFocus();
+
+    // Undo: the cursor where the typing was; redo: after the typed text.
+    QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
+    QCOMPARE(view->currentEntry(), 2);
+    QVERIFY(author.hasFocus());
+    QCOMPARE(author.text(), QStringLiteral("  Оля"));
+    QCOMPARE(author.cursorPosition(), 2);
+    QVERIFY(m_editor->trigger("ID_EDIT_REDO"));
+    QCOMPARE(author.text(), QStringLiteral("  xyzОля"));
+    QCOMPARE(author.cursorPosition(), 5);
 }
 
 void TestHistory::whatEndsARunOfTyping_data()
