@@ -64,6 +64,7 @@ private slots:
     void editContextMenuUndoesTheProject();
     void eachProjectHasItsOwnHistory();
     void selectingAnEntrySetsOnlyTheEditsThatChange();
+    void aChangeSetsOnlyTheEditsThatShowIt();
 
 private:
     COrvelProjectEditorView* openFour();
@@ -552,6 +553,29 @@ void TestHistory::selectingAnEntrySetsOnlyTheEditsThatChange()
     for (int k = 0; k < 5; ++k)
         QCOMPARE(int(spies[k]->size()), setOnSelect[k] + 1);
     QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestHistory::aChangeSetsOnlyTheEditsThatShowIt()
+{
+    COrvelProjectEditorView* a = openFour();
+    QVERIFY(a);
+    COrvelProjectEditorView* b = m_editor->newWindow();
+    QVERIFY(b);
+    std::vector<std::unique_ptr<QSignalSpy>> inA;
+    std::vector<std::unique_ptr<QSignalSpy>> inB;
+    for (int k = 0; k < 5; ++k) {
+        inA.push_back(std::make_unique<QSignalSpy>(&edit(a, k), &QLineEdit::textChanged));
+        inB.push_back(std::make_unique<QSignalSpy>(&edit(b, k), &QLineEdit::textChanged));
+    }
+    // Both windows show entry 0; three keystrokes in a's replies edit.
+    m_editor->activate(a);
+    typeInto(a, 4, QStringLiteral("xyz"));
+    for (int k = 0; k < 5; ++k) {
+        // a's edit changes once per keystroke, by the keystroke; b's replies edit follows each; no other edit is set.
+        QCOMPARE(int(inA[k]->size()), k == 4 ? 3 : 0);
+        QCOMPARE(int(inB[k]->size()), k == 4 ? 3 : 0);
+    }
+    QCOMPARE(edit(b, 4).text(), edit(a, 4).text());
 }
 
 QTEST_MAIN(TestHistory)
