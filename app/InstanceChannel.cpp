@@ -1,10 +1,12 @@
 #include "InstanceChannel.h"
 
+#include "LocalFileName.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -20,12 +22,16 @@ constexpr QByteArrayView kRequestHead = "[open(\"";
 constexpr QByteArrayView kRequestTail = "\")]";
 constexpr int kConnectMilliseconds = 2000;
 constexpr int kTransferMilliseconds = 5000;
+// How long a connection may take to deliver its request, and how many may be open at a time: idle clients must
+// not pile up descriptors and slow down the ones that do send.
+constexpr int kRequestMilliseconds = 2000;
+constexpr int kMaxConnections = 32;
 
 // A folder only this user can enter: a real directory (not a link), owned by the user, mode exactly 0700.
 bool isPrivateFolder(const QString& path)
 {
     struct stat info { };
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (path.isEmpty() || ::lstat(LocalFileName::encode(path).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
 }
@@ -98,7 +104,7 @@ QString InstanceChannel::socketFolder(const QString& name)
         return QDir::cleanPath(runtime);
 
     const QString fallback = QDir::tempPath() + u'/' + name + u'-' + QString::number(::getuid());
-    const QByteArray encoded = QFile::encodeName(fallback);
+    const QByteArray encoded = LocalFileName::encode(fallback);
     // A folder made just now gets exactly 0700 whatever the umask; an existing one must already be so.
     if (::mkdir(encoded.constData(), 0700) == 0)
         ::chmod(encoded.constData(), 0700);
@@ -171,7 +177,7 @@ InstanceChannel::HandOver InstanceChannel::sendOpenRequests(const QString& name,
 
 QByteArray InstanceChannel::makeOpenRequest(const QString& path)
 {
-    return kRequestHead.toByteArray() + QFile::encodeName(path) + kRequestTail.toByteArray();
+    return kRequestHead.toByteArray() + LocalFileName::encode(path) + kRequestTail.toByteArray();
 }
 
 QString InstanceChannel::parseOpenRequest(const QByteArray& request)
@@ -183,16 +189,17 @@ QString InstanceChannel::parseOpenRequest(const QByteArray& request)
         = request.mid(kRequestHead.size(), request.size() - kRequestHead.size() - kRequestTail.size());
     if (path.contains('\0'))
         return {};
-    return QFile::decodeName(path);
+    return LocalFileName::decode(path);
 }
 
 QString InstanceChannel::admissiblePath(const QString& requested)
 {
     if (!QDir::isAbsolutePath(requested))
         return {};
-    const QString canonical = QFileInfo(requested).canonicalFilePath();
+    const QString canonical = LocalFileName::canonical(requested);
     struct stat info { };
-    if (canonical.isEmpty() || ::stat(QFile::encodeName(canonical).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (canonical.isEmpty() || ::stat(LocalFileName::encode(canonical).constData(), &info) != 0
+        || !S_ISREG(info.st_mode))
         return {};
     return canonical;
 }
@@ -206,9 +213,25 @@ void InstanceChannel::acceptConnections()
             emit requestRefused(QStringLiteral("connection from another user"));
             continue;
         }
+        if (m_nConnections >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            emit requestRefused(QStringLiteral("too many connections at a time"));
+            continue;
+        }
+        ++m_nConnections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_nConnections; });
         socket->setReadBufferSize(kMaxRequestSize + 1);
         auto request = std::make_shared<QByteArray>();
         auto refused = std::make_shared<bool>(false);
+        QTimer::singleShot(kRequestMilliseconds, socket, [this, socket, refused] {
+            if (*refused)
+                return;
+            *refused = true;
+            emit requestRefused(QStringLiteral("no request within two seconds"));
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, request, refused] {
             if (*refused)
                 return;

@@ -8,7 +8,8 @@
 
 // The desktop's way into a running editor: a local socket per user, named after the executable, that takes
 // requests of the form [open("PATH")] from a second start of the editor. Only the same user can connect, any
-// other request is refused without effect, and only an existing regular file is ever handed on.
+// other request is refused without effect, and only an existing regular file is ever handed on. A connection has
+// two seconds to deliver its request, and at most 32 are open at a time.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -62,4 +63,6 @@ private:
 
     QString m_name;
     QLocalServer m_server;
+    // Connections accepted and not yet closed.
+    int m_nConnections = 0;
 };

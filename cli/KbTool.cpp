@@ -6,10 +6,12 @@
 #include "KbRoundTrip.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileCodec.h"
+#include "SafeFileWriter.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -17,7 +19,9 @@
 #include <ostream>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -311,7 +315,8 @@ bool KbTool::reportProblems(const CKnowledgeBase& kb, bool asErrors)
 void KbTool::save(CKnowledgeBase& kb, const std::string& path)
 {
     errno = 0;
-    if (!kb.Save(path))
+    // A device or a pipe named as the output gets the bytes, as a shell redirection would.
+    if (!kb.Save(path, SafeFileWriter::Targets::AlsoDevicesAndPipes))
         throw KbFileError("write", path, failureReason(path));
 }
 
@@ -330,13 +335,30 @@ std::string KbTool::readInput(const std::string& path)
     if (path == kStandardInput) {
         errno = 0;
         std::string bytes { std::istreambuf_iterator<char>(m_in), std::istreambuf_iterator<char>() };
-        if (m_in.bad())
+        // The standard input's buffer ends a failed read as if at the end; only the C stream keeps the error.
+        if (m_in.bad() || (m_in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin)))
             throw KbFileError("read", "standard input", errnoOr(EIO));
         return bytes;
     }
+    // A named input must be a regular file: a pipe is opened without waiting for a writer and refused.
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw KbFileError("open", path, errnoOr(EIO));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        const int error = errnoOr(EIO);
+        ::close(fd);
+        throw KbFileError("open", path, error);
+    }
+    struct stat status { };
+    if (::fstat(fd, &status) != 0)
+        throw KbFileError("stat", path, errnoOr(EIO));
+    if (S_ISDIR(status.st_mode))
+        throw KbFileError("read", path, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw KbFileError("open", path, EOPNOTSUPP);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         throw KbFileError("open", path, errnoOr(EIO));
     std::string bytes;
     char buffer[65536];

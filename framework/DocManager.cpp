@@ -6,6 +6,7 @@
 #include "ChildFrame.h"
 #include "DocTemplate.h"
 #include "Document.h"
+#include "LocalFileName.h"
 #include "MainFrame.h"
 #include "Prompts.h"
 #include "View.h"
@@ -26,9 +27,8 @@ QWidget* promptParent()
 // The canonical form of an existing file (symbolic links resolved), else the cleaned absolute path.
 QString comparablePath(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    const QString canonical = LocalFileName::canonical(path);
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
 }
 
 } // namespace

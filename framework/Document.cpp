@@ -5,14 +5,20 @@
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "FrameworkIds.h"
+#include "LocalFileName.h"
 #include "MainFrame.h"
 #include "Prompts.h"
 #include "View.h"
 
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <exception>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +26,35 @@ QWidget* promptParent()
 {
     Application* app = Application::instance();
     return app ? app->GetMainWnd() : nullptr;
+}
+
+// The size of the regular file at path, or nothing for anything else. The open does not wait: a pipe without a
+// writer would otherwise hang the editor, and a device such as /dev/zero is no document.
+std::optional<qint64> regularFileSize(const QString& path)
+{
+    const int fd = ::open(LocalFileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status { };
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    if (!regular)
+        return std::nullopt;
+    return static_cast<qint64>(status.st_size);
+}
+
+// A file that its permission bits keep from being written is read-only here, also for root, who could write it.
+bool canWriteFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray bytes = LocalFileName::encode(path);
+    struct stat status { };
+    if (::stat(bytes.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (::access(bytes.constData(), W_OK) != 0)
+        return false;
+    return ::geteuid() != 0 || (status.st_mode & S_IWUSR) != 0;
 }
 
 } // namespace
@@ -108,16 +143,14 @@ bool Document::OnNewDocument()
 
 bool Document::OnOpenDocument(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<qint64> size = regularFileSize(path);
+    if (!size) {
         Prompts::instance().showMessage(promptParent(), QString::fromLatin1(FrameworkText::FailedToOpenDocument));
         return false;
     }
-    const qint64 size = file.size();
-    file.close();
 
     // An empty file is not read at all: the document keeps the state it was constructed with.
-    if (size > 0) {
+    if (*size > 0) {
         bool loaded = false;
         try {
             loaded = loadFromPath(path);
@@ -158,9 +191,7 @@ bool Document::SaveModified()
     switch (Prompts::instance().askSaveChanges(promptParent(), question)) {
     case Prompts::Answer::Yes: {
         // A file that cannot be written to any more is saved under a new name, as Save would do.
-        const QFileInfo info(m_pathName);
-        const bool writable = !m_pathName.isEmpty() && (!info.exists() || info.isWritable());
-        return DoSave(writable ? m_pathName : QString());
+        return DoSave(canWriteFile(m_pathName) ? m_pathName : QString());
     }
     case Prompts::Answer::No:
         return true;
@@ -243,9 +274,7 @@ void Document::removeView(View* view)
 
 void Document::OnFileSave()
 {
-    const QFileInfo info(m_pathName);
-    const bool writable = !m_pathName.isEmpty() && (!info.exists() || info.isWritable());
-    DoSave(writable ? m_pathName : QString());
+    DoSave(canWriteFile(m_pathName) ? m_pathName : QString());
 }
 
 void Document::OnFileSaveAs()

@@ -80,15 +80,20 @@ bool CKnowledgeBase::Load(const std::string& path)
     m_entries = std::vector<KbEntry>();
     m_entries.reserve(kLoadReservedEntries);
     try {
-        FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Not blocking, so that a pipe without a writer cannot hang the open; only a regular file is read.
+        FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat status { };
         if (file.valid() && ::fstat(file.get(), &status) != 0)
             throw KbFileError("stat", path, errno);
-        // A folder opens on Linux but is no file to read.
-        if (!file.valid() || S_ISDIR(status.st_mode)) {
+        if (!file.valid() || !S_ISREG(status.st_mode)) {
+            const int reason = !file.valid() ? errno : S_ISDIR(status.st_mode) ? EISDIR : EOPNOTSUPP;
             m_entries.resize(oldCount);
+            errno = reason;
             return false;
         }
+        const int flags = ::fcntl(file.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            throw KbFileError("open", path, errno);
         // The file is read and parsed piece by piece: one buffer that stays in the cache instead of one as large
         // as the file, which is never needed whole.
         const std::size_t fileSize = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
@@ -124,28 +129,31 @@ bool CKnowledgeBase::Load(const std::string& path)
     }
 }
 
-bool CKnowledgeBase::Save(const std::string& path)
+bool CKnowledgeBase::Save(const std::string& path, SafeFileWriter::Targets targets)
 {
     if (m_entries.empty())
         return false;
     // The text goes out in pieces built into one buffer, never needed whole in memory.
-    const std::optional<std::size_t> written = SafeFileWriter::Write(path, [this](SafeFileWriter::Output& output) {
-        std::string piece;
-        piece.reserve(kWritePieceBytes + 4096);
-        auto flush = [&] {
-            ProjectFileCodec::Shift(piece, ProjectFileCodec::ShiftDirection::Writing);
-            output.Write(piece);
-            piece.clear();
-        };
-        ProjectFileCodec::AppendHeader(piece, m_header);
-        for (const KbEntry& entry : m_entries) {
-            ProjectFileCodec::AppendEntry(piece, entry);
-            if (piece.size() >= kWritePieceBytes)
+    const std::optional<std::size_t> written = SafeFileWriter::Write(
+        path,
+        [this](SafeFileWriter::Output& output) {
+            std::string piece;
+            piece.reserve(kWritePieceBytes + 4096);
+            auto flush = [&] {
+                ProjectFileCodec::Shift(piece, ProjectFileCodec::ShiftDirection::Writing);
+                output.Write(piece);
+                piece.clear();
+            };
+            ProjectFileCodec::AppendHeader(piece, m_header);
+            for (const KbEntry& entry : m_entries) {
+                ProjectFileCodec::AppendEntry(piece, entry);
+                if (piece.size() >= kWritePieceBytes)
+                    flush();
+            }
+            if (!piece.empty())
                 flush();
-        }
-        if (!piece.empty())
-            flush();
-    });
+        },
+        targets);
     if (!written)
         return false;
     m_nLastSize = static_cast<std::int64_t>(*written);

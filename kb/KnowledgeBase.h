@@ -3,6 +3,7 @@
 #include "KbEntry.h"
 #include "KbHeader.h"
 #include "KbMergeStats.h"
+#include "SafeFileWriter.h"
 
 #include <cstdint>
 #include <string>
@@ -18,12 +19,14 @@ public:
     // Makes this the knowledge base of a new project: default header and one default entry.
     void InitDefaults();
 
-    // Replaces header and entries by the file's content; false when the file cannot be opened.
-    // A read error after the open throws KbFileError; exhausted memory throws std::bad_alloc.
+    // Replaces header and entries by the file's content; false, with errno telling why, when the file cannot be
+    // opened or is no regular file (a folder: EISDIR; a pipe, socket or device: EOPNOTSUPP), which is never waited
+    // for. A read error after the open throws KbFileError; exhausted memory throws std::bad_alloc.
     bool Load(const std::string& path);
     // Writes the project file; false without touching it when there are no entries or the target cannot be
-    // opened for writing. The old file survives any later failure, which throws KbFileError.
-    bool Save(const std::string& path);
+    // opened for writing (errno telling why). The old file survives any later failure, which throws KbFileError
+    // (SafeFileWriter tells how). Devices and pipes are written only when targets admits them.
+    bool Save(const std::string& path, SafeFileWriter::Targets targets = SafeFileWriter::Targets::RegularFiles);
 
     KbHeader& GetHeader();
     const KbHeader& GetHeader() const;

@@ -3,10 +3,9 @@
 #include "AddRemoveEntryCommand.h"
 #include "EntryTextCommand.h"
 #include "HeaderCommand.h"
+#include "LocalFileName.h"
 #include "MergeCommand.h"
 #include "TextSplice.h"
-
-#include <QFile>
 
 #include <memory>
 #include <utility>
@@ -101,12 +100,12 @@ bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
         COrvelProjectEditorDoc* doc;
         ~ResetViews() { emit doc->entriesReset(); }
     } resetViews { this };
-    return m_knowledgeBase.Load(QFile::encodeName(path).toStdString());
+    return m_knowledgeBase.Load(LocalFileName::encode(path).toStdString());
 }
 
 bool COrvelProjectEditorDoc::saveToPath(const QString& path)
 {
-    return m_knowledgeBase.Save(QFile::encodeName(path).toStdString());
+    return m_knowledgeBase.Save(LocalFileName::encode(path).toStdString());
 }
 
 void COrvelProjectEditorDoc::push(QUndoCommand* command)

@@ -5,6 +5,7 @@
 #include "Cp1251Validator.h"
 #include "DocManager.h"
 #include "FrameworkIds.h"
+#include "LocalFileName.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "ProjectPropertiesDlg.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -518,7 +518,7 @@ void COrvelProjectEditorView::OnAddFromFile()
     CKnowledgeBase source;
     try {
         // Its result is not looked at: a file that cannot be opened leaves the source without entries.
-        source.Load(QFile::encodeName(path).toStdString());
+        source.Load(LocalFileName::encode(path).toStdString());
     } catch (const std::exception&) {
         // A read error after the open: nothing was merged; reported as a failed open, like File > Open does.
         Prompts::instance().showMessage(this, QString::fromLatin1(FrameworkText::FailedToOpenDocument));

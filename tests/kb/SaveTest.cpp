@@ -1,6 +1,7 @@
 #include "KbFileError.h"
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
+#include "ProjectFileCodec.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -94,38 +94,11 @@ TEST(Load, ReadErrorAfterOpenThrowsAndLeavesEmptyEntries)
     expectEmptiedButCounted(kb, "after a read error");
 }
 
-TEST(Load, PipeIsReadUntilItsEnd)
-{
-    // A pipe has no length to go by: the reader must keep reading, well past its first guess.
-    KbGenerator generator(5);
-    CKnowledgeBase written = generator.roundTripSafe(3000, 40);
-    const std::string stored = savedBytes(written);
-    ASSERT_GT(stored.size(), 200'000u);
-    TempFolder folder;
-    const std::string fifo = folder.file("pipe.op");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        // Small pieces, so the reader sees many short reads.
-        for (std::size_t done = 0; fd >= 0 && done < stored.size(); done += 1000)
-            (void)!::write(fd, stored.data() + done, std::min<std::size_t>(1000, stored.size() - done));
-        ::close(fd);
-    });
-    CKnowledgeBase read;
-    const bool loaded = read.Load(fifo);
-    writer.join();
-    ASSERT_TRUE(loaded);
-    EXPECT_TRUE(KbGenerator::sameContent(read, written));
-    EXPECT_EQ(read.GetLastSize(), static_cast<std::int64_t>(stored.size()));
-}
-
 TEST(Load, PiecesOfAnySizeReadAsTheWhole)
 {
-    // Arbitrary plain texts, dense with control bytes, arrive through a pipe in pieces of a few bytes: every
-    // stretch, author and leading junk is cut somewhere, and the result must equal the parse of the whole.
-    TempFolder folder;
-    const std::string fifo = folder.file("pieces.op");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Arbitrary plain texts, dense with control bytes, reach the decoder in pieces of a few bytes, as short reads
+    // would bring them: every stretch, author and leading junk is cut somewhere, and the result must equal the
+    // parse of the whole.
     const std::string alphabet = "\x01\x02\x03\x04\x0A\x0B|ab \x00\x05\xE0\x98"s;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         KbGenerator generator(seed);
@@ -136,33 +109,20 @@ TEST(Load, PiecesOfAnySizeReadAsTheWhole)
                 alphabet[static_cast<std::size_t>(generator.number(0, static_cast<int>(alphabet.size()) - 1))]);
         if (seed % 5 == 0)
             plain = std::string(static_cast<std::size_t>(generator.number(1, 40)), 'j') + plain;
-        const std::string stored = KbGenerator::stored(plain);
-        std::vector<std::size_t> pieces;
-        for (std::size_t done = 0; done < stored.size();) {
-            pieces.push_back(
-                std::min<std::size_t>(static_cast<std::size_t>(generator.number(1, 9)), stored.size() - done));
-            done += pieces.back();
+        std::vector<KbEntry> entries;
+        ProjectFileCodec::Decoder decoder(entries);
+        for (std::size_t done = 0; done < plain.size();) {
+            const std::size_t piece
+                = std::min<std::size_t>(static_cast<std::size_t>(generator.number(1, 9)), plain.size() - done);
+            decoder.Feed(plain.data() + done, piece);
+            done += piece;
         }
-        std::thread writer([&] {
-            const int fd = ::open(fifo.c_str(), O_WRONLY);
-            std::size_t done = 0;
-            for (std::size_t piece : pieces) {
-                (void)!::write(fd, stored.data() + done, piece);
-                done += piece;
-                // Let the reader take each piece on its own.
-                std::this_thread::yield();
-            }
-            ::close(fd);
-        });
-        CKnowledgeBase read;
-        const bool loaded = read.Load(fifo);
-        writer.join();
-        ASSERT_TRUE(loaded) << seed;
         CKnowledgeBase whole;
         whole.DecodePlainText(plain);
-        ASSERT_TRUE(KbGenerator::sameContent(read, whole))
-            << "seed " << seed << "\n pieces: " << KbGenerator::describe(read)
-            << "\n whole: " << KbGenerator::describe(whole);
+        ASSERT_EQ(decoder.Header(), whole.GetHeader()) << seed;
+        ASSERT_EQ(static_cast<int>(entries.size()), whole.GetCount()) << seed;
+        for (int i = 0; i < whole.GetCount(); ++i)
+            ASSERT_EQ(entries[static_cast<std::size_t>(i)], whole.GetEntry(i)) << "seed " << seed << ", entry " << i;
     }
 }
 
@@ -215,15 +175,15 @@ TEST(Save, ReadOnlyTargetReturnsFalse)
     EXPECT_EQ(TempFolder::readBytes(folder.file("ro.op")), "old");
     EXPECT_EQ(folder.names(), std::vector<std::string> { "ro.op" });
 
-    // A writable file in a folder that takes no new file cannot be replaced safely either.
+    // A writable file in a folder that takes no new file is written in place; a new file there is refused.
     ::mkdir(folder.file("locked").c_str(), 0700);
     TempFolder::writeBytes(folder.file("locked/rw.op"), "old");
     ::chmod(folder.file("locked").c_str(), 0500);
-    EXPECT_FALSE(kb.Save(folder.file("locked/rw.op")));
-    EXPECT_FALSE(kb.Save(folder.file("locked/new.op")));
+    EXPECT_TRUE(kb.Save(folder.file("locked/rw.op")));
+    EXPECT_THROW(kb.Save(folder.file("locked/new.op")), KbFileError);
     ::chmod(folder.file("locked").c_str(), 0700);
-    EXPECT_EQ(TempFolder::readBytes(folder.file("locked/rw.op")), "old");
-    EXPECT_EQ(kb.GetLastSize(), 262144);
+    EXPECT_EQ(TempFolder::readBytes(folder.file("locked/rw.op")), savedBytes(kb));
+    EXPECT_EQ(folder.names(), (std::vector<std::string> { "locked", "ro.op" }));
 }
 
 TEST(Save, ReplacesTheWholeOldFileAndLeavesNoTemporaryFile)
@@ -281,7 +241,7 @@ TEST(Save, FullDeviceThrowsWriteError)
 {
     CKnowledgeBase kb = smallKb("full");
     try {
-        kb.Save("/dev/full");
+        kb.Save("/dev/full", SafeFileWriter::Targets::AlsoDevicesAndPipes);
         FAIL() << "no exception";
     } catch (const KbFileError& error) {
         EXPECT_EQ(error.operation(), "write");
@@ -294,7 +254,7 @@ TEST(Save, FullDeviceThrowsWriteError)
 TEST(Save, DeviceIsWrittenInPlace)
 {
     CKnowledgeBase kb = smallKb("null");
-    ASSERT_TRUE(kb.Save("/dev/null"));
+    ASSERT_TRUE(kb.Save("/dev/null", SafeFileWriter::Targets::AlsoDevicesAndPipes));
     struct stat status { };
     ASSERT_EQ(::stat("/dev/null", &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode)) << "a device is never replaced by a file";
@@ -304,7 +264,7 @@ TEST(Save, DeviceIsWrittenInPlace)
 TEST(Save, KeepsThePermissionBitsOfTheOldFile)
 {
     TempFolder folder;
-    for (mode_t mode : { 0640, 0604, 0600, 0755, 0444 }) {
+    for (mode_t mode : { 0640, 0604, 0600, 0755, 0444, 04755, 02750 }) {
         const std::string path = folder.file("perm.op");
         TempFolder::writeBytes(path, "old");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
