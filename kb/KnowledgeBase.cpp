@@ -134,26 +134,24 @@ bool CKnowledgeBase::Save(const std::string& path, SafeFileWriter::Targets targe
     if (m_entries.empty())
         return false;
     // The text goes out in pieces built into one buffer, never needed whole in memory.
-    const std::optional<std::size_t> written = SafeFileWriter::Write(
-        path,
-        [this](SafeFileWriter::Output& output) {
-            std::string piece;
-            piece.reserve(kWritePieceBytes + 4096);
-            auto flush = [&] {
-                ProjectFileCodec::Shift(piece, ProjectFileCodec::ShiftDirection::Writing);
-                output.Write(piece);
-                piece.clear();
-            };
-            ProjectFileCodec::AppendHeader(piece, m_header);
-            for (const KbEntry& entry : m_entries) {
-                ProjectFileCodec::AppendEntry(piece, entry);
-                if (piece.size() >= kWritePieceBytes)
-                    flush();
-            }
-            if (!piece.empty())
+    const auto produce = [this](SafeFileWriter::Output& output) {
+        std::string piece;
+        piece.reserve(kWritePieceBytes + 4096);
+        auto flush = [&] {
+            ProjectFileCodec::Shift(piece, ProjectFileCodec::ShiftDirection::Writing);
+            output.Write(piece);
+            piece.clear();
+        };
+        ProjectFileCodec::AppendHeader(piece, m_header);
+        for (const KbEntry& entry : m_entries) {
+            ProjectFileCodec::AppendEntry(piece, entry);
+            if (piece.size() >= kWritePieceBytes)
                 flush();
-        },
-        targets);
+        }
+        if (!piece.empty())
+            flush();
+    };
+    const std::optional<std::size_t> written = SafeFileWriter::Write(path, produce, targets);
     if (!written)
         return false;
     m_nLastSize = static_cast<std::int64_t>(*written);

@@ -400,6 +400,9 @@ TEST_F(KbToolTest, UnreadableOrUnwritableFilesExitOne)
     const std::string missing = m_folder.file("missing.op");
     const std::string inMissingFolder = m_folder.file("no/such/folder/out.op");
     const std::string folder = m_folder.path();
+    const std::string loop = m_folder.file("loop1");
+    std::filesystem::create_symlink("loop2", loop);
+    std::filesystem::create_symlink("loop1", m_folder.file("loop2"));
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -421,6 +424,8 @@ TEST_F(KbToolTest, UnreadableOrUnwritableFilesExitOne)
             "cannot open '" + missing + "': No such file or directory" },
         { "merge into a missing folder", { "merge", project, project, "-o", inMissingFolder },
             "cannot write '" + inMissingFolder + "': No such file or directory" },
+        { "create onto a loop of links", { "create", json, "-o", loop },
+            "cannot write '" + loop + "': Too many levels of symbolic links" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -429,7 +434,7 @@ TEST_F(KbToolTest, UnreadableOrUnwritableFilesExitOne)
         EXPECT_EQ(run.err, "orvel-kb: " + row.message + "\n");
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_EQ(m_folder.names(), (std::vector<std::string> { "good.op", "in.json" }));
+    EXPECT_EQ(m_folder.names(), (std::vector<std::string> { "good.op", "in.json", "loop1", "loop2" }));
 }
 
 TEST_F(KbToolTest, FailedStandardOutputExitsOne)
