@@ -1,4 +1,5 @@
 #include "InstanceChannel.h"
+#include "LocalFileName.h"
 
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
+
+#include <fcntl.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -83,6 +87,9 @@ private slots:
     void refusesWrongRequestsAndKeepsAnswering_data();
     void refusesWrongRequestsAndKeepsAnswering();
     void refusesOverlongRequest();
+    void idleConnectionsAreClosed();
+    void slowClientWithinTheTimeIsServed();
+    void handsOverPathsThatAreNotText();
     void socketIsUserOnly();
     void replacesStaleSocket();
     void secondChannelDoesNotTakeOver();
@@ -239,6 +246,96 @@ void TestStartupChannel::refusesOverlongRequest()
     sendRaw(channel.serverPath(), InstanceChannel::makeOpenRequest(atLimit));
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(opened[0][0].toString(), file);
+}
+
+void TestStartupChannel::idleConnectionsAreClosed()
+{
+    QTemporaryDir dir;
+    const QString file = makeFile(dir, u"kb.op"_s);
+    InstanceChannel channel(kChannel);
+    QVERIFY(channel.listen());
+    QSignalSpy opened(&channel, &InstanceChannel::openRequested);
+    QSignalSpy refused(&channel, &InstanceChannel::requestRefused);
+
+    // Forty clients connect and say nothing.
+    const QByteArray path = QFile::encodeName(channel.serverPath());
+    std::vector<int> clients;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        QVERIFY(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+        clients.push_back(fd);
+    }
+    // A client whose connection the editor closed reads the end of it.
+    const auto closedByTheEditor = [&] {
+        int closed = 0;
+        for (int fd : clients) {
+            char byte = 0;
+            if (::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0)
+                ++closed;
+        }
+        return closed;
+    };
+    // Beyond 32 at a time they are closed at once.
+    QTRY_COMPARE_WITH_TIMEOUT(closedByTheEditor(), 8, 1500);
+    // The rest when their two seconds are up.
+    QTRY_COMPARE_WITH_TIMEOUT(closedByTheEditor(), 40, 10000);
+    QCOMPARE(refused.count(QVariantList { u"too many connections at a time"_s }), 8);
+    QCOMPARE(refused.count(QVariantList { u"no request within two seconds"_s }), 32);
+    for (int fd : clients)
+        ::close(fd);
+
+    // Requests are served again as before.
+    QCOMPARE(InstanceChannel::sendOpenRequests(kChannel, { file }), InstanceChannel::HandOver::Delivered);
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened[0][0].toString(), file);
+}
+
+void TestStartupChannel::slowClientWithinTheTimeIsServed()
+{
+    QTemporaryDir dir;
+    const QString file = makeFile(dir, u"kb.op"_s);
+    InstanceChannel channel(kChannel);
+    QVERIFY(channel.listen());
+    QSignalSpy opened(&channel, &InstanceChannel::openRequested);
+    QSignalSpy refused(&channel, &InstanceChannel::requestRefused);
+
+    // The request comes in two halves, the second a second after the connection.
+    const QByteArray request = InstanceChannel::makeOpenRequest(file);
+    QLocalSocket socket;
+    socket.connectToServer(channel.serverPath());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(request.left(5));
+    QVERIFY(socket.waitForBytesWritten(2000));
+    QTest::qWait(1000);
+    socket.write(request.mid(5));
+    QVERIFY(socket.waitForBytesWritten(2000));
+    socket.disconnectFromServer();
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened[0][0].toString(), file);
+    QCOMPARE(refused.size(), 0);
+}
+
+void TestStartupChannel::handsOverPathsThatAreNotText()
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()) + "/bad\xFF\xE9.op";
+    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    InstanceChannel channel(kChannel);
+    QVERIFY(channel.listen());
+    QSignalSpy opened(&channel, &InstanceChannel::openRequested);
+    QSignalSpy refused(&channel, &InstanceChannel::requestRefused);
+
+    // The raw bytes, as the second start of an editor sends them.
+    sendRaw(channel.serverPath(), "[open(\"" + bytes + "\")]");
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(LocalFileName::encode(opened[0][0].toString()), bytes);
+    QVERIFY(InstanceChannel::makeOpenRequest(opened[0][0].toString()).contains(bytes));
+    QCOMPARE(refused.size(), 0);
 }
 
 void TestStartupChannel::socketIsUserOnly()

@@ -3,6 +3,8 @@
 #include "DocManager.h"
 #include "Document.h"
 #include "KnowledgeBase.h"
+#include "LocalFileName.h"
+#include "OrvelProjectEditorDoc.h"
 #include "ScriptedPrompts.h"
 #include "ShellRegistration.h"
 #include "StartupTestSupport.h"
@@ -14,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,9 +34,11 @@ QString editorPath()
 // A real editor process in this test's home, folders and offscreen display (all inherited from the test).
 class EditorProcess {
 public:
-    explicit EditorProcess(const QStringList& arguments, const QString& folder = QString())
+    // program: the editor itself, or a shell that starts it.
+    explicit EditorProcess(
+        const QStringList& arguments, const QString& folder = QString(), const QString& program = editorPath())
     {
-        m_process.setProgram(editorPath());
+        m_process.setProgram(program);
         m_process.setArguments(arguments);
         if (!folder.isEmpty())
             m_process.setWorkingDirectory(folder);
@@ -77,6 +83,8 @@ private slots:
     void secondStartHandsOverItsFiles();
     void secondStartTellsOfFilesItCannotHandOver();
     void handOverBetweenTwoRealEditors();
+    void fileNameThatIsNotTextIsHandedOverWhole();
+    void fileSizeLimitDoesNotKillTheEditor();
     void unregisterRemovesWhatStartUpWrote();
 
 private:
@@ -185,6 +193,53 @@ void TestStartupProcess::handOverBetweenTwoRealEditors()
     QCOMPARE(third.exitCode(), 0);
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(opened[0][0].toString(), path);
+}
+
+void TestStartupProcess::fileNameThatIsNotTextIsHandedOverWhole()
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_files.path()).canonicalFilePath());
+    const QByteArray bytes = folder + "/bad\xFF.op";
+    {
+        CKnowledgeBase kb;
+        kb.InitDefaults();
+        kb.GetEntry(0).m_strKeys = "|bytes";
+        QVERIFY(kb.Save(bytes.toStdString()));
+    }
+    ScriptedPrompts prompts;
+    COrvelProjectEditorApp app({ u"-dde"_s }, kEditorChannel);
+    QVERIFY(app.InitInstance());
+
+    // The shell makes the byte 0xFF, which no QString argument of QProcess could carry.
+    EditorProcess editor(
+        { u"-c"_s, u"exec \"$0\" \"$1$(printf '\\377').op\""_s, editorPath(), QFile::decodeName(folder) + u"/bad"_s },
+        QString(), u"/bin/sh"_s);
+    QVERIFY(editor.finishes());
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(editor.output(), QByteArray());
+    QTRY_COMPARE(documentPaths(app).size(), 1);
+    QCOMPARE(LocalFileName::encode(documentPaths(app).front()), bytes);
+    QVERIFY(prompts.messages().isEmpty());
+    auto* document = static_cast<COrvelProjectEditorDoc*>(app.GetDocManager().GetDocuments().front());
+    QCOMPARE(document->m_knowledgeBase.GetEntry(0).m_strKeys, std::string("|bytes"));
+}
+
+void TestStartupProcess::fileSizeLimitDoesNotKillTheEditor()
+{
+    // The editor ignores SIGXFSZ, so that a save beyond a file-size limit fails with EFBIG and is reported.
+    const QString socketPath = InstanceChannel::socketPath(kEditorChannel);
+    EditorProcess editor({ u"-dde"_s });
+    QTRY_VERIFY_WITH_TIMEOUT(answers(socketPath), 30000);
+    QFile status(u"/proc/%1/status"_s.arg(editor.process().processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QByteArray ignored;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            ignored = line.mid(7).trimmed();
+    }
+    bool ok = false;
+    const qulonglong mask = ignored.toULongLong(&ok, 16);
+    QVERIFY(ok);
+    QVERIFY2(mask & (1ull << (SIGXFSZ - 1)), ignored.constData());
 }
 
 void TestStartupProcess::unregisterRemovesWhatStartUpWrote()

@@ -30,7 +30,8 @@ void TestLocalFileName::bytesComeBackWhole_data()
     QTest::newRow("an overlong slash") << QByteArray("/tmp/\xC0\xAF.op") << false;
     QTest::newRow("an encoded surrogate") << QByteArray("/tmp/\xED\xA0\x80.op") << false;
     QTest::newRow("beyond U+10FFFF") << QByteArray("/tmp/\xF4\x90\x80\x80.op") << false;
-    QTest::newRow("a valid character after a broken one") << QByteArray("\xE2\x82\xD0\xB9\xF0\x9F\x98\x80\xFF") << false;
+    QTest::newRow("a valid character after a broken one")
+        << QByteArray("\xE2\x82\xD0\xB9\xF0\x9F\x98\x80\xFF") << false;
 }
 
 void TestLocalFileName::bytesComeBackWhole()

@@ -101,7 +101,7 @@ void TestDocumentFiles::opensRegularFilesOnly()
     QFETCH(QString, path);
     QVERIFY(::mkfifo(QFile::encodeName(m_dir->filePath("fifo.op")).constData(), 0600) == 0);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address { };
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray socketPath = QFile::encodeName(m_dir->filePath("socket.op"));
     qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
