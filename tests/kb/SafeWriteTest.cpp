@@ -16,6 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -382,4 +384,35 @@ TEST(SafeWrite, RefusalsTellWhy)
         EXPECT_FALSE(kb.Save(row.path)) << row.name;
         EXPECT_EQ(errno, row.reason) << row.name << ": " << std::strerror(errno);
     }
+}
+
+TEST(SafeWrite, FileInAnImmutableFolderIsWrittenInPlace)
+{
+    // Not even root can make a file in an immutable folder, so the save cannot go through a new file there.
+    TempFolder folder;
+    const std::string work = folder.file("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    TempFolder::writeBytes(work + "/kb.op", "old");
+    const int fd = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0
+        || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this file system or user cannot make a folder immutable: " << std::strerror(errno);
+    }
+    CKnowledgeBase kb = smallKb("new");
+    bool saved = false;
+    std::string failure;
+    try {
+        saved = kb.Save(work + "/kb.op");
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    flags &= ~FS_IMMUTABLE_FL;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    ::close(fd);
+    EXPECT_TRUE(saved) << failure;
+    EXPECT_EQ(TempFolder::readBytes(work + "/kb.op"), savedBytes(kb));
+    EXPECT_EQ(namesIn(work), std::vector<std::string> { "kb.op" });
 }
