@@ -5,6 +5,7 @@
 #include "ChildFrame.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "LocalFileName.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
@@ -23,7 +24,9 @@ namespace {
 
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(InstanceChannel::executableName()), qPrintable(text));
+    // A path in the text is printed with its own bytes, also when they are no valid text.
+    std::fprintf(
+        stderr, "%s: %s\n", qPrintable(InstanceChannel::executableName()), LocalFileName::encode(text).constData());
 }
 
 } // namespace

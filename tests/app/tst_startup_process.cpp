@@ -218,6 +218,14 @@ void TestStartupProcess::fileNameThatIsNotTextIsHandedOverWhole()
     QCOMPARE(editor.output(), QByteArray());
     QTRY_COMPARE(documentPaths(app).size(), 1);
     QCOMPARE(LocalFileName::encode(documentPaths(app).front()), bytes);
+
+    // One that does not exist is named with its bytes as they are.
+    EditorProcess missing(
+        { u"-c"_s, u"exec \"$0\" \"$1$(printf '\\376').op\""_s, editorPath(), QFile::decodeName(folder) + u"/bad"_s },
+        QString(), u"/bin/sh"_s);
+    QVERIFY(missing.finishes());
+    QCOMPARE(missing.exitCode(), 1);
+    QVERIFY(missing.output().contains("cannot open " + folder + "/bad\xFE.op: "));
     QVERIFY(prompts.messages().isEmpty());
     auto* document = static_cast<COrvelProjectEditorDoc*>(app.GetDocManager().GetDocuments().front());
     QCOMPARE(document->m_knowledgeBase.GetEntry(0).m_strKeys, std::string("|bytes"));

@@ -2,6 +2,7 @@
 #include "LocalFileName.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,6 +15,7 @@ private slots:
     void bytesComeBackWhole_data();
     void bytesComeBackWhole();
     void canonicalFollowsLinksOfNamesThatAreNotText();
+    void settingsKeepNamesThatAreNotText();
 };
 
 void TestLocalFileName::bytesComeBackWhole_data()
@@ -61,6 +63,20 @@ void TestLocalFileName::canonicalFollowsLinksOfNamesThatAreNotText()
     QVERIFY(::symlink("real\xFF.op", (folder + "/link\xFE").constData()) == 0);
     QCOMPARE(LocalFileName::encode(LocalFileName::canonical(LocalFileName::decode(folder + "/link\xFE"))), real);
     QCOMPARE(LocalFileName::canonical(LocalFileName::decode(folder + "/missing\xFF")), QString());
+}
+
+
+void TestLocalFileName::settingsKeepNamesThatAreNotText()
+{
+    // The recent-file list stores paths in the settings file: such a name must come back from it whole.
+    QTemporaryDir dir;
+    const QString path = LocalFileName::decode("/tmp/bad\xFF\xC0.op");
+    {
+        QSettings settings(dir.filePath("s.conf"), QSettings::IniFormat);
+        settings.setValue("File1", path);
+    }
+    QSettings settings(dir.filePath("s.conf"), QSettings::IniFormat);
+    QCOMPARE(LocalFileName::encode(settings.value("File1").toString()), QByteArray("/tmp/bad\xFF\xC0.op"));
 }
 
 QTEST_MAIN(TestLocalFileName)
