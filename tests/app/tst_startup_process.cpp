@@ -19,6 +19,9 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -84,6 +87,7 @@ private slots:
     void secondStartTellsOfFilesItCannotHandOver();
     void handOverBetweenTwoRealEditors();
     void fileNameThatIsNotTextIsHandedOverWhole();
+    void requestForAFileSwappedForAPipeDoesNotFreeze();
     void fileSizeLimitDoesNotKillTheEditor();
     void unregisterRemovesWhatStartUpWrote();
 
@@ -229,6 +233,23 @@ void TestStartupProcess::fileNameThatIsNotTextIsHandedOverWhole()
     QVERIFY(prompts.messages().isEmpty());
     auto* document = static_cast<COrvelProjectEditorDoc*>(app.GetDocManager().GetDocuments().front());
     QCOMPARE(document->m_knowledgeBase.GetEntry(0).m_strKeys, std::string("|bytes"));
+}
+
+void TestStartupProcess::requestForAFileSwappedForAPipeDoesNotFreeze()
+{
+    const QString path = saveProject(m_files.filePath(u"swapped.op"_s), "|swapped");
+    ScriptedPrompts prompts;
+    COrvelProjectEditorApp app({ u"-dde"_s }, kEditorChannel);
+    QVERIFY(app.InitInstance());
+    // The request passed its check on a regular file; by the time it is carried out the path is a pipe.
+    QCOMPARE(InstanceChannel::admissiblePath(path), path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    ::alarm(20); // a frozen editor ends the test with SIGALRM
+    emit app.instanceChannel().openRequested(path);
+    ::alarm(0);
+    QVERIFY(documentPaths(app).isEmpty());
+    QCOMPARE(prompts.messages(), QStringList { u"Failed to open document."_s });
 }
 
 void TestStartupProcess::fileSizeLimitDoesNotKillTheEditor()
