@@ -65,7 +65,6 @@ void TestLocalFileName::canonicalFollowsLinksOfNamesThatAreNotText()
     QCOMPARE(LocalFileName::canonical(LocalFileName::decode(folder + "/missing\xFF")), QString());
 }
 
-
 void TestLocalFileName::settingsKeepNamesThatAreNotText()
 {
     // The recent-file list stores paths in the settings file: such a name must come back from it whole.
