@@ -232,7 +232,7 @@ void TestStartupProcess::fileNameThatIsNotTextIsHandedOverWhole()
     QVERIFY(missing.output().contains("cannot open " + folder + "/bad\xFE.op: "));
     QVERIFY(prompts.messages().isEmpty());
     auto* document = static_cast<COrvelProjectEditorDoc*>(app.GetDocManager().GetDocuments().front());
-    QCOMPARE(document->m_knowledgeBase.GetEntry(0).m_strKeys, std::string("|bytes"));
+    QCOMPARE(document->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|bytes"));
 }
 
 void TestStartupProcess::requestForAFileSwappedForAPipeDoesNotFreeze()
