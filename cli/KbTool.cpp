@@ -1,11 +1,16 @@
 #include "KbTool.h"
 
+#include "KbDiff.h"
 #include "KbFileError.h"
+#include "KbFormat.h"
+#include "KbFormatError.h"
+#include "KbFormats.h"
 #include "KbJson.h"
-#include "KbJsonError.h"
 #include "KbRoundTrip.h"
+#include "KbThreeWayMerge.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileCodec.h"
+#include "ProjectFileFormat.h"
 #include "SafeFileWriter.h"
 
 #include <cerrno>
@@ -16,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <ostream>
 #include <string_view>
 
@@ -32,14 +38,19 @@ constexpr std::string_view kToolUsage = R"(Usage: orvel-kb COMMAND [ARGUMENTS]
 Reads, writes and merges the project files (.op) of the orvel project editor.
 
 Commands:
-  dump FILE                   print the project FILE as JSON
-  create JSON -o FILE         build the project FILE from JSON
-  merge TARGET SOURCE -o OUT  add the entries of SOURCE to TARGET and save the result as OUT
+  dump FILE                          print the project FILE as JSON
+  create JSON -o FILE                build the project FILE from JSON
+  merge TARGET SOURCE -o OUT         add the entries of SOURCE to TARGET and save the result as OUT
+  diff OLD NEW                       print the differences between two project files, entry by entry
+  merge3 BASE OURS THEIRS -o OUT     merge two changed versions of a project with their common ancestor
+  export [--format F] FILE -o OUT    write the project FILE as JSON or CSV
+  import [--format F] IN -o FILE     build the project FILE from JSON or CSV
 
 Options:
-  -h, --help                  show this help; 'orvel-kb COMMAND --help' shows a command's
+  -h, --help                         show this help; 'orvel-kb COMMAND --help' shows a command's
 
-Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage or bad input.
+Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage or bad input;
+diff and merge3 exit as diff(1) does: 0 same or merged cleanly, 1 different or conflicts, 2 on trouble.
 )";
 
 constexpr std::string_view kDumpUsage = R"(Usage: orvel-kb dump FILE
@@ -80,6 +91,69 @@ Options:
   -h, --help         show this help
 )";
 
+constexpr std::string_view kDiffUsage = R"(Usage: orvel-kb diff OLD NEW
+
+Prints the differences between the project files OLD and NEW as a person reads them: changed header texts, then
+removed entries (by their index in OLD), then added, changed and moved entries (with their index in OLD and in
+NEW, and the old and new text of every changed field). Entries are the same entry when their key lists are equal;
+among entries with equal key lists the first goes with the first, the second with the second. Texts are shown as
+JSON strings; indexes count from 0. "-" reads one of the two from standard input.
+
+Options:
+  -h, --help  show this help
+
+Exit status: 0 when the two hold the same, 1 when they differ, 2 on trouble.
+)";
+
+constexpr std::string_view kMerge3Usage = R"(Usage: orvel-kb merge3 BASE OURS THEIRS -o OUT
+
+Merges the project files OURS and THEIRS, two changed versions of their common ancestor BASE, and saves the result
+as OUT (which may be OURS itself). Entries are matched as 'orvel-kb diff' matches them, and merged text by text:
+  - a text changed on one side only takes that change; the same change on both sides is taken once;
+  - entries added on either side are all kept, after the entry that came before them on their side, ours first,
+    then theirs; an entry that both sides added alike is kept once;
+  - an entry removed on one side and unchanged on the other is removed;
+  - the entries keep the order of OURS, or that of THEIRS when only THEIRS moved entries;
+  - a text changed differently on both sides, or an entry changed on one side and removed on the other, is a
+    conflict: OUT keeps what OURS has, and standard error names the entry, the text and its three versions.
+Header texts merge the same way. As a git merge driver:
+  git config merge.orvel.driver "orvel-kb merge3 %O %A %B -o %A"
+
+Options:
+  -o, --output FILE  the project file to write; an existing file is replaced only once the new one is complete
+  -h, --help         show this help
+
+Exit status: 0 for a clean merge, 1 when there were conflicts (OUT written), 2 on trouble (OUT not written).
+)";
+
+constexpr std::string_view kExportUsage = R"(Usage: orvel-kb export [--format json|csv] FILE -o OUT
+
+Writes the project FILE in another format as OUT ("-" reads the project from standard input):
+  json  the JSON of 'orvel-kb dump'
+  csv   RFC 4180, UTF-8, lines ended by CR LF; a header line "keys,list2,list3,author,replies", then one record
+        per entry. The five header texts of the project are left out.
+Without --format the format follows the extension of OUT.
+
+Options:
+  -f, --format FORMAT  json or csv
+  -o, --output FILE    the file to write; an existing file is replaced only once the new one is complete
+  -h, --help           show this help
+)";
+
+constexpr std::string_view kImportUsage = R"(Usage: orvel-kb import [--format json|csv] IN -o FILE
+
+Builds the project FILE from IN, a JSON or CSV file as 'orvel-kb export' writes it ("-" reads standard input).
+Every text must be made of characters of code page 1251, and there must be at least one entry. A project read
+from CSV, which holds no header texts, gets those of a new project. Texts that would not come back unchanged
+from the saved file are reported as warnings, as 'orvel-kb create' does. Without --format the format follows the
+extension of IN.
+
+Options:
+  -f, --format FORMAT  json or csv
+  -o, --output FILE    the project file to write; an existing file is replaced only once the new one is complete
+  -h, --help           show this help
+)";
+
 constexpr std::string_view kStandardInput = "-";
 
 std::string_view usageOf(const std::string& command)
@@ -90,6 +164,14 @@ std::string_view usageOf(const std::string& command)
         return kCreateUsage;
     if (command == "merge")
         return kMergeUsage;
+    if (command == "diff")
+        return kDiffUsage;
+    if (command == "merge3")
+        return kMerge3Usage;
+    if (command == "export")
+        return kExportUsage;
+    if (command == "import")
+        return kImportUsage;
     return kToolUsage;
 }
 
@@ -119,20 +201,23 @@ int failureReason(const std::string& path)
 int KbTool::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in)
 {
     KbTool tool(out, err, in);
+    // diff and merge3 end with 2 on any trouble, as diff(1) and git's merge drivers expect.
+    const bool troubleIsTwo = !args.empty() && (args.front() == "diff" || args.front() == "merge3");
+    const int fileError = troubleIsTwo ? kExitTrouble : kExitFileError;
     try {
         return tool.dispatch(args);
-    } catch (const KbJsonError& e) {
+    } catch (const KbFormatError& e) {
         err << kProgram << ": " << e.what() << "\n";
         return kExitBadInput;
     } catch (const KbFileError& e) {
         err << kProgram << ": " << e.what() << "\n";
-        return kExitFileError;
+        return fileError;
     } catch (const std::bad_alloc&) {
         err << kProgram << ": out of memory\n";
-        return kExitFileError;
+        return fileError;
     } catch (const std::exception& e) {
         err << kProgram << ": " << e.what() << "\n";
-        return kExitFileError;
+        return fileError;
     }
 }
 
@@ -155,7 +240,8 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         m_out << kToolUsage;
         return flushOut() ? kExitSuccess : kExitFileError;
     }
-    if (command != "dump" && command != "create" && command != "merge") {
+    if (command != "dump" && command != "create" && command != "merge" && command != "diff" && command != "merge3"
+        && command != "export" && command != "import") {
         if (command.starts_with("-"))
             return usageError("", "unknown option '" + command + "'");
         return usageError("", "unknown command '" + command + "'");
@@ -173,6 +259,14 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         return dump(line);
     if (command == "create")
         return create(line);
+    if (command == "diff")
+        return diff(line);
+    if (command == "merge3")
+        return merge3(line);
+    if (command == "export")
+        return exportTo(line);
+    if (command == "import")
+        return importFrom(line);
     return merge(line);
 }
 
@@ -181,14 +275,7 @@ int KbTool::dump(const CommandLine& line)
     if (!checkOperands(line, { "FILE" }))
         return kExitBadInput;
     const std::string& path = line.operands[0];
-    CKnowledgeBase kb;
-    if (path == kStandardInput) {
-        std::string bytes = readInput(path);
-        ProjectFileCodec::Shift(bytes, ProjectFileCodec::ShiftDirection::Reading);
-        kb.DecodePlainText(bytes);
-    } else if (errno = 0; !kb.Load(path)) {
-        throw KbFileError("open", path, failureReason(path));
-    }
+    const CKnowledgeBase kb = loadProject(path);
     errno = 0;
     KbJson::write(kb, m_out);
     return flushOut() ? kExitSuccess : kExitFileError;
@@ -209,14 +296,8 @@ int KbTool::merge(const CommandLine& line)
 {
     if (!checkOperands(line, { "TARGET", "SOURCE" }))
         return kExitBadInput;
-    CKnowledgeBase target;
-    CKnowledgeBase source;
-    for (int i = 0; i < 2; ++i) {
-        const std::string& path = line.operands[i];
-        errno = 0;
-        if (!(i == 0 ? target : source).Load(path))
-            throw KbFileError("open", path, failureReason(path));
-    }
+    CKnowledgeBase target = loadProject(line.operands[0]);
+    const CKnowledgeBase source = loadProject(line.operands[1]);
     KbMergeStats stats;
     target.MergeEntries(source, &stats);
     reportProblems(target, false);
@@ -227,10 +308,118 @@ int KbTool::merge(const CommandLine& line)
     return flushOut() ? kExitSuccess : kExitFileError;
 }
 
+int KbTool::diff(const CommandLine& line)
+{
+    if (!checkOperands(line, { "OLD", "NEW" }))
+        return kExitTrouble;
+    if (line.operands[0] == kStandardInput && line.operands[1] == kStandardInput)
+        return usageError(line.command, "only one of OLD and NEW can be standard input");
+    const CKnowledgeBase oldKb = loadProject(line.operands[0]);
+    const CKnowledgeBase newKb = loadProject(line.operands[1]);
+    const std::vector<KbDifference> differences = KbDiff::compare(oldKb, newKb);
+    errno = 0;
+    KbDiff::print(differences, oldKb, newKb, m_out);
+    if (!flushOut())
+        return kExitTrouble;
+    return differences.empty() ? kExitSuccess : kExitDifferent;
+}
+
+int KbTool::merge3(const CommandLine& line)
+{
+    if (!checkOperands(line, { "BASE", "OURS", "THEIRS" }))
+        return kExitTrouble;
+    int fromInput = 0;
+    for (const std::string& operand : line.operands)
+        fromInput += operand == kStandardInput ? 1 : 0;
+    if (fromInput > 1)
+        return usageError(line.command, "only one of BASE, OURS and THEIRS can be standard input");
+    const CKnowledgeBase base = loadProject(line.operands[0]);
+    const CKnowledgeBase ours = loadProject(line.operands[1]);
+    const CKnowledgeBase theirs = loadProject(line.operands[2]);
+    KbThreeWayMerge::Result result = KbThreeWayMerge::merge(base, ours, theirs);
+    if (result.merged.GetCount() == 0) {
+        m_err << kProgram << ": merge3: the merge leaves no entry, and a project needs at least one; "
+              << line.output << " is not written\n";
+        return kExitTrouble;
+    }
+    save(result.merged, line.output);
+    for (const KbMergeConflict& conflict : result.conflicts) {
+        m_err << kProgram << ": ";
+        KbThreeWayMerge::print(conflict, m_err);
+    }
+    if (result.conflicts.empty())
+        return kExitSuccess;
+    m_err << kProgram << ": merge3: " << counted(static_cast<int>(result.conflicts.size()), "conflict", "conflicts")
+          << "; " << line.output << " keeps ours for them\n";
+    return kExitDifferent;
+}
+
+int KbTool::exportTo(const CommandLine& line)
+{
+    if (!checkOperands(line, { "FILE" }))
+        return kExitBadInput;
+    const KbFormat* format = chooseFormat(line, line.output);
+    if (!format)
+        return kExitBadInput;
+    const CKnowledgeBase kb = loadProject(line.operands[0]);
+    std::ostringstream bytes;
+    format->write(kb, bytes);
+    SafeFileWriter::write(line.output, bytes.str());
+    return kExitSuccess;
+}
+
+int KbTool::importFrom(const CommandLine& line)
+{
+    if (!checkOperands(line, { "IN" }))
+        return kExitBadInput;
+    const KbFormat* format = chooseFormat(line, line.operands[0]);
+    if (!format)
+        return kExitBadInput;
+    std::istringstream bytes(readInput(line.operands[0]));
+    CKnowledgeBase kb = format->read(bytes);
+    reportProblems(kb, false);
+    save(kb, line.output);
+    return kExitSuccess;
+}
+
+const KbFormat* KbTool::chooseFormat(const CommandLine& line, const std::string& path)
+{
+    std::string names;
+    for (const KbFormat* format : KbFormats::exchange())
+        names += (names.empty() ? "" : ", ") + std::string(format->name());
+    const KbFormat* format = nullptr;
+    if (line.hasFormat) {
+        format = KbFormats::byName(line.format);
+        if (!format || format == &KbFormats::projectFile()) {
+            usageError(line.command, "unknown format '" + line.format + "'; the formats are " + names);
+            return nullptr;
+        }
+        return format;
+    }
+    format = KbFormats::byFileName(path);
+    if (!format || format == &KbFormats::projectFile()) {
+        usageError(line.command, "cannot tell the format from '" + path + "'; give --format (" + names + ")");
+        return nullptr;
+    }
+    return format;
+}
+
+CKnowledgeBase KbTool::loadProject(const std::string& path)
+{
+    if (path == kStandardInput)
+        return ProjectFileFormat::fromBytes(readInput(path));
+    CKnowledgeBase kb;
+    errno = 0;
+    if (!kb.Load(path))
+        throw KbFileError("open", path, failureReason(path));
+    return kb;
+}
+
 bool KbTool::parse(const std::vector<std::string>& args, CommandLine& line)
 {
-    const bool takesOutput = line.command != "dump";
+    const bool takesOutput = line.command != "dump" && line.command != "diff";
     const bool takesStrict = line.command == "create";
+    const bool takesFormat = line.command == "export" || line.command == "import";
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -242,6 +431,21 @@ bool KbTool::parse(const std::vector<std::string>& args, CommandLine& line)
             line.help = true;
         } else if (takesStrict && arg == "--strict") {
             line.strict = true;
+        } else if (takesFormat && (arg == "-f" || arg == "--format" || arg.starts_with("--format="))) {
+            if (line.hasFormat) {
+                usageError(line.command, "the format is given twice");
+                return false;
+            }
+            if (arg == "-f" || arg == "--format") {
+                if (i + 1 == args.size()) {
+                    usageError(line.command, "option '" + arg + "' needs a format name");
+                    return false;
+                }
+                line.format = args[++i];
+            } else {
+                line.format = arg.substr(std::string_view("--format=").size());
+            }
+            line.hasFormat = true;
         } else if (takesOutput
             && (arg == "-o" || arg == "--output" || arg.starts_with("--output=")
                 || (arg.starts_with("-o") && !arg.starts_with("--")))) {

@@ -6,7 +6,10 @@
 
 class CKnowledgeBase;
 
-// The orvel-kb commands: dump a project file as JSON, create one from JSON, merge two.
+class KbFormat;
+
+// The orvel-kb commands: dump a project file as JSON, create one from JSON, merge two, compare two, merge three,
+// export to and import from the exchange formats.
 class KbTool {
 public:
     static constexpr int kExitSuccess = 0;
@@ -14,6 +17,10 @@ public:
     static constexpr int kExitFileError = 1;
     // Bad usage (unknown command or option, missing argument) or input that is refused.
     static constexpr int kExitBadInput = 2;
+    // diff: the two differ; merge3: the merge had conflicts.
+    static constexpr int kExitDifferent = 1;
+    // diff and merge3: anything that kept the command from its answer.
+    static constexpr int kExitTrouble = 2;
 
     // Runs one command line (the arguments after the program name) and returns its exit status; results go to out,
     // messages to err, and "-" as the input reads from in. Never throws.
@@ -25,6 +32,8 @@ private:
         std::vector<std::string> operands;
         std::string output;
         bool hasOutput = false;
+        std::string format;
+        bool hasFormat = false;
         bool strict = false;
         bool help = false;
     };
@@ -35,6 +44,16 @@ private:
     int dump(const CommandLine& line);
     int create(const CommandLine& line);
     int merge(const CommandLine& line);
+    int diff(const CommandLine& line);
+    int merge3(const CommandLine& line);
+    int exportTo(const CommandLine& line);
+    int importFrom(const CommandLine& line);
+
+    // The format --format names, or else the one of the path's extension; null, with a message, when neither is
+    // an exchange format.
+    const KbFormat* chooseFormat(const CommandLine& line, const std::string& path);
+    // The project file at path ("-" for standard input); throws KbFileError when it cannot be opened.
+    CKnowledgeBase loadProject(const std::string& path);
 
     bool parse(const std::vector<std::string>& args, CommandLine& line);
     int usageError(const std::string& command, const std::string& message);

@@ -30,6 +30,10 @@ public:
     // naming the first value that does not fit.
     static CKnowledgeBase read(std::string_view jsonText);
 
+    // The bytes as a JSON string literal: quoted, each byte as its code page 1251 character in UTF-8, control
+    // characters as \u escapes; what the texts look like in the JSON text.
+    static std::string quote(const std::string& bytes);
+
     // "header.name" for header text k.
     static std::string headerFieldPath(int k);
     // "entries[3]" for entry i.

@@ -75,6 +75,11 @@ CKnowledgeBase KbJson::read(std::string_view jsonText)
     return KbJsonReader::read(jsonText);
 }
 
+std::string KbJson::quote(const std::string& bytes)
+{
+    return jsonString(CodePage1251::toUtf8(bytes));
+}
+
 std::string KbJson::headerFieldPath(int k)
 {
     return std::string(kHeaderKey) + "." + std::string(kHeaderKeys[k]);

@@ -1,4 +1,4 @@
-#include "KbJsonError.h"
+#include "KbFormatError.h"
 
 #include <utility>
 
@@ -11,7 +11,7 @@ std::string describe(const std::string& field, const std::string& reason)
 
 } // namespace
 
-KbJsonError::KbJsonError(std::string field, std::string reason)
+KbFormatError::KbFormatError(std::string field, std::string reason)
     : std::runtime_error(describe(field, reason))
     , m_strField(std::move(field))
     , m_strReason(std::move(reason))

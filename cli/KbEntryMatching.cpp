@@ -1,0 +1,66 @@
+#include "KbEntryMatching.h"
+
+#include "KnowledgeBase.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// Marks the pairs outside one longest run of partners whose new indexes rise with their old ones.
+void markMoved(KbEntryMatching& m)
+{
+    std::vector<int> olds;
+    for (int i = 0; i < static_cast<int>(m.newOfOld.size()); ++i) {
+        if (m.newOfOld[static_cast<std::size_t>(i)] >= 0)
+            olds.push_back(i);
+    }
+    // Patience sorting: tails[l] is the position in olds of the smallest end of a rising run of length l + 1.
+    std::vector<int> tails;
+    std::vector<int> before(olds.size(), -1);
+    auto newIndex = [&](int position) { return m.newOfOld[static_cast<std::size_t>(olds[static_cast<std::size_t>(position)])]; };
+    for (int p = 0; p < static_cast<int>(olds.size()); ++p) {
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), newIndex(p), [&](int tail, int value) { return newIndex(tail) < value; });
+        if (at != tails.begin())
+            before[static_cast<std::size_t>(p)] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(p);
+        else
+            *at = p;
+    }
+    m.moved.assign(m.newOfOld.size(), false);
+    for (const int i : olds)
+        m.moved[static_cast<std::size_t>(i)] = true;
+    for (int p = tails.empty() ? -1 : tails.back(); p >= 0; p = before[static_cast<std::size_t>(p)])
+        m.moved[static_cast<std::size_t>(olds[static_cast<std::size_t>(p)])] = false;
+}
+
+} // namespace
+
+KbEntryMatching KbEntryMatching::match(const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb)
+{
+    KbEntryMatching m;
+    m.newOfOld.assign(static_cast<std::size_t>(oldKb.GetCount()), -1);
+    m.oldOfNew.assign(static_cast<std::size_t>(newKb.GetCount()), -1);
+    // The old entries of each key list in order, and how many of them are already taken.
+    struct Queue {
+        std::vector<int> olds;
+        std::size_t taken = 0;
+    };
+    std::unordered_map<std::string_view, Queue> byKeys;
+    byKeys.reserve(static_cast<std::size_t>(oldKb.GetCount()));
+    for (int i = 0; i < oldKb.GetCount(); ++i)
+        byKeys[oldKb.GetEntry(i).m_strKeys].olds.push_back(i);
+    for (int j = 0; j < newKb.GetCount(); ++j) {
+        const auto found = byKeys.find(newKb.GetEntry(j).m_strKeys);
+        if (found == byKeys.end() || found->second.taken == found->second.olds.size())
+            continue;
+        const int i = found->second.olds[found->second.taken++];
+        m.newOfOld[static_cast<std::size_t>(i)] = j;
+        m.oldOfNew[static_cast<std::size_t>(j)] = i;
+    }
+    markMoved(m);
+    return m;
+}

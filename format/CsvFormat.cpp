@@ -1,0 +1,186 @@
+#include "CsvFormat.h"
+
+#include "CodePage1251.h"
+#include "KbFormatError.h"
+#include "KbJson.h"
+#include "KnowledgeBase.h"
+#include "Utf8Text.h"
+
+#include <array>
+#include <climits>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Splits the text into records of fields, keeping each record's first line for messages.
+class CsvParser {
+public:
+    explicit CsvParser(std::string_view text)
+        : m_text(text)
+    {
+        if (m_text.starts_with(kByteOrderMark))
+            m_text.remove_prefix(kByteOrderMark.size());
+    }
+
+    // The next record that is not an empty line; false at the end of the text.
+    bool next(std::vector<std::string>& fields, int& line)
+    {
+        while (m_pos < m_text.size() && lineEndAt(m_pos))
+            skipLineEnd();
+        if (m_pos >= m_text.size())
+            return false;
+        line = m_nLine;
+        fields.clear();
+        for (;;) {
+            fields.push_back(field(line));
+            if (m_pos >= m_text.size())
+                return true;
+            if (m_text[m_pos] == ',') {
+                ++m_pos;
+                continue;
+            }
+            skipLineEnd();
+            return true;
+        }
+    }
+
+private:
+    bool lineEndAt(std::size_t i) const
+    {
+        return m_text[i] == '\n' || (m_text[i] == '\r' && i + 1 < m_text.size() && m_text[i + 1] == '\n');
+    }
+
+    void skipLineEnd()
+    {
+        m_pos += m_text[m_pos] == '\r' ? 2 : 1;
+        ++m_nLine;
+    }
+
+    std::string field(int line)
+    {
+        std::string out;
+        if (m_pos < m_text.size() && m_text[m_pos] == '"') {
+            ++m_pos;
+            for (;;) {
+                if (m_pos >= m_text.size())
+                    throw KbFormatError(where(line), "a quoted field is not closed");
+                const char c = m_text[m_pos++];
+                if (c == '"') {
+                    if (m_pos < m_text.size() && m_text[m_pos] == '"') {
+                        out.push_back('"');
+                        ++m_pos;
+                        continue;
+                    }
+                    break;
+                }
+                if (c == '\n')
+                    ++m_nLine;
+                out.push_back(c);
+            }
+            if (m_pos < m_text.size() && m_text[m_pos] != ',' && !lineEndAt(m_pos))
+                throw KbFormatError(where(m_nLine), "text after the closing quote of a field");
+            return out;
+        }
+        while (m_pos < m_text.size() && m_text[m_pos] != ',' && !lineEndAt(m_pos)) {
+            if (m_text[m_pos] == '"')
+                throw KbFormatError(where(line), "a quote inside a field that does not begin with one");
+            out.push_back(m_text[m_pos++]);
+        }
+        return out;
+    }
+
+    static std::string where(int line) { return "line " + std::to_string(line); }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    int m_nLine = 1;
+};
+
+bool needsQuotes(std::string_view utf8)
+{
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == ',' || c == '"' || b < 0x20 || b == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CsvFormat::recognises(std::string_view head) const
+{
+    if (head.starts_with(kByteOrderMark))
+        head.remove_prefix(kByteOrderMark.size());
+    if (!head.starts_with(kHeaderLine))
+        return false;
+    head.remove_prefix(kHeaderLine.size());
+    return head.empty() || head.starts_with("\n") || head.starts_with("\r\n");
+}
+
+CKnowledgeBase CsvFormat::read(std::istream& in) const
+{
+    const std::string text = readAll(in);
+    CsvParser parser(text);
+    std::vector<std::string> fields;
+    int line = 0;
+    if (!parser.next(fields, line))
+        throw KbFormatError("", "empty; expected the header line " + std::string(kHeaderLine));
+    for (int k = 0; k < 5; ++k) {
+        if (fields.size() != 5 || fields[k] != KbJson::kEntryKeys[k])
+            throw KbFormatError("line " + std::to_string(line), "expected the header line " + std::string(kHeaderLine));
+    }
+
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    kb.RemoveEntry(0);
+    std::size_t index = 0;
+    while (parser.next(fields, line)) {
+        const std::string where = "line " + std::to_string(line);
+        if (fields.size() != 5) {
+            throw KbFormatError(where,
+                std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields")
+                    + "; every record holds the five fields " + std::string(kHeaderLine));
+        }
+        if (index >= static_cast<std::size_t>(INT_MAX))
+            throw KbFormatError(where, "more entries than a knowledge base can hold");
+        KbEntry entry;
+        for (int k = 0; k < 5; ++k) {
+            if (const std::string reason = Utf8Text::toCp1251(fields[k], entry.GetField(k)); !reason.empty())
+                throw KbFormatError(where + ": " + KbJson::entryFieldPath(index, k), reason);
+        }
+        kb.AddEntry(entry);
+        ++index;
+    }
+    requireEntries(kb);
+    return kb;
+}
+
+void CsvFormat::write(const CKnowledgeBase& kb, std::ostream& out) const
+{
+    requireEntries(kb);
+    out << kHeaderLine << "\r\n";
+    for (int i = 0; i < kb.GetCount() && out; ++i) {
+        const KbEntry& entry = kb.GetEntry(i);
+        for (int k = 0; k < 5; ++k)
+            out << (k == 0 ? "" : ",") << quote(CodePage1251::toUtf8(entry.GetField(k)));
+        out << "\r\n";
+    }
+}
+
+std::string CsvFormat::quote(std::string_view utf8)
+{
+    if (!needsQuotes(utf8))
+        return std::string(utf8);
+    std::string out = "\"";
+    for (const char c : utf8) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}

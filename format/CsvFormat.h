@@ -1,0 +1,26 @@
+#pragma once
+
+#include "KbFormat.h"
+
+#include <string>
+
+// Entries as a spreadsheet's CSV (RFC 4180): UTF-8, a header line "keys,list2,list3,author,replies", one record
+// per entry, records ended by CR LF. The five header texts are left out: a knowledge base read from CSV has the
+// header of a new project. Reading also takes LF line ends, a UTF-8 byte order mark and a missing last line end,
+// and skips empty lines; a record spans lines where a quoted field holds line breaks.
+class CsvFormat : public KbFormat {
+public:
+    static constexpr std::string_view kHeaderLine = "keys,list2,list3,author,replies";
+
+    std::string_view name() const override { return "csv"; }
+    std::string_view filter() const override { return "CSV files (*.csv)"; }
+    std::string_view extension() const override { return "csv"; }
+    // The header line first, after an optional byte order mark.
+    bool recognises(std::string_view head) const override;
+    CKnowledgeBase read(std::istream& in) const override;
+    void write(const CKnowledgeBase& kb, std::ostream& out) const override;
+
+    // The field as it stands in a record: quoted (inner quotes doubled) when it holds a comma, a quote or any
+    // control character, as is otherwise.
+    static std::string quote(std::string_view utf8);
+};

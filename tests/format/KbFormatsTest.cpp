@@ -1,0 +1,150 @@
+#include "KbFormat.h"
+#include "KbFormatError.h"
+#include "KbFileError.h"
+#include "KbFormats.h"
+#include "KbGenerator.h"
+#include "KnowledgeBase.h"
+#include "ProjectFileFormat.h"
+#include "SafeFileWriter.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string writeWith(const KbFormat& format, const CKnowledgeBase& kb)
+{
+    std::ostringstream out;
+    format.write(kb, out);
+    return out.str();
+}
+
+CKnowledgeBase readWith(const KbFormat& format, const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    return format.read(in);
+}
+
+} // namespace
+
+TEST(KbFormats, ListTheProjectFileFirstAndFindFormatsByNameAndExtension)
+{
+    std::vector<std::string> names;
+    for (const KbFormat* format : KbFormats::all())
+        names.push_back(std::string(format->name()) + " " + std::string(format->filter()));
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "op orvel Project Files (*.op)", "json JSON files (*.json)", "csv CSV files (*.csv)" }));
+    ASSERT_EQ(KbFormats::exchange().size(), 2u);
+    EXPECT_EQ(KbFormats::exchange()[0]->name(), "json");
+    EXPECT_EQ(&KbFormats::projectFile(), KbFormats::all()[0]);
+
+    struct Row {
+        const char* path;
+        const char* format;
+    };
+    const std::vector<Row> rows = {
+        { "a.csv", "csv" },
+        { "/x.d/Table.CSV", "csv" },
+        { "base.json", "json" },
+        { "p.op", "op" },
+        { "csv", nullptr },
+        { "/folder.csv/name", nullptr },
+        { ".csv", nullptr },
+        { "a.txt", nullptr },
+    };
+    for (const Row& row : rows) {
+        const KbFormat* found = KbFormats::byFileName(row.path);
+        EXPECT_EQ(found ? std::string(found->name()) : "none", row.format ? row.format : "none") << row.path;
+    }
+    EXPECT_EQ(KbFormats::byName("json"), KbFormats::exchange()[0]);
+    EXPECT_EQ(KbFormats::byName("JSON"), nullptr);
+}
+
+TEST(KbFormats, EveryFormatGivesBackTheEntriesItWrote)
+{
+    KbGenerator generator(7);
+    const CKnowledgeBase kb = generator.roundTripSafe(30, 10);
+    for (const KbFormat* format : KbFormats::all()) {
+        SCOPED_TRACE(std::string(format->name()));
+        const std::string bytes = writeWith(*format, kb);
+        EXPECT_TRUE(format->recognises(bytes.substr(0, 64)));
+        const CKnowledgeBase back = readWith(*format, bytes);
+        ASSERT_EQ(back.GetCount(), kb.GetCount());
+        for (int i = 0; i < kb.GetCount(); ++i)
+            ASSERT_EQ(back.GetEntry(i), kb.GetEntry(i)) << "entry " << i;
+        // CSV holds no header; the others carry it.
+        if (format->name() != "csv") {
+            EXPECT_TRUE(KbGenerator::sameContent(back, kb));
+        }
+    }
+}
+
+TEST(KbFormats, NoFormatWritesAKnowledgeBaseWithoutEntries)
+{
+    const CKnowledgeBase empty;
+    for (const KbFormat* format : KbFormats::all()) {
+        SCOPED_TRACE(std::string(format->name()));
+        EXPECT_THROW(writeWith(*format, empty), KbFormatError);
+    }
+}
+
+TEST(KbFormats, TheProjectFileFormatHoldsTheBytesThatSaveWrites)
+{
+    TempFolder folder;
+    KbGenerator generator(3);
+    CKnowledgeBase kb = generator.roundTripSafe(10, 8);
+    const std::string path = folder.file("p.op");
+    ASSERT_TRUE(kb.Save(path));
+    EXPECT_EQ(writeWith(KbFormats::projectFile(), kb), TempFolder::readBytes(path));
+    CKnowledgeBase loaded;
+    ASSERT_TRUE(loaded.Load(path));
+    EXPECT_TRUE(KbGenerator::sameContent(readWith(KbFormats::projectFile(), TempFolder::readBytes(path)), loaded));
+    // Any bytes read as a knowledge base, as Load reads them.
+    EXPECT_EQ(ProjectFileFormat::fromBytes("").GetCount(), 1);
+}
+
+TEST(SafeFileWriter, ReplacesTheFileAtTheEndOfItsLinksKeepingItsMode)
+{
+    TempFolder folder;
+    const std::string target = folder.file("t.csv");
+    TempFolder::writeBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string link = folder.file("link.csv");
+    ASSERT_EQ(::symlink("t.csv", link.c_str()), 0);
+
+    SafeFileWriter::write(link, "new bytes");
+    EXPECT_EQ(TempFolder::readBytes(target), "new bytes");
+    struct stat status { };
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.names(), (std::vector<std::string> { "link.csv", "t.csv" }));
+
+    const std::string fresh = folder.file("fresh.json");
+    SafeFileWriter::write(fresh, "{}");
+    EXPECT_EQ(TempFolder::readBytes(fresh), "{}");
+}
+
+TEST(SafeFileWriter, AFailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    TempFolder folder;
+    const std::string missingFolder = folder.file("no/such/out.csv");
+    EXPECT_THROW(SafeFileWriter::write(missingFolder, "x"), KbFileError);
+    EXPECT_THROW(SafeFileWriter::write(folder.path(), "x"), KbFileError);
+
+    // A full device: the write fails and the target keeps its bytes.
+    if (::access("/dev/full", W_OK) == 0) {
+        const std::string link = folder.file("full");
+        ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+        EXPECT_THROW(SafeFileWriter::write(link, "x"), KbFileError);
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string> { "full" }));
+}
