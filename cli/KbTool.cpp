@@ -350,7 +350,7 @@ int KbTool::merge3(const CommandLine& line)
     if (result.conflicts.empty())
         return kExitSuccess;
     m_err << kProgram << ": merge3: " << counted(static_cast<int>(result.conflicts.size()), "conflict", "conflicts")
-          << "; " << line.output << " keeps ours for them\n";
+          << "; " << line.output << " keeps ours for " << (result.conflicts.size() == 1 ? "it" : "them") << "\n";
     return kExitDifferent;
 }
 

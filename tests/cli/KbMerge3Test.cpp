@@ -1,0 +1,199 @@
+#include "KbGenerator.h"
+#include "KbThreeWayMerge.h"
+#include "KbTool.h"
+#include "KnowledgeBase.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An entry of key list, reply list and author; the other lists empty.
+KbEntry entry(const std::string& keys, const std::string& replies = "", const std::string& author = "")
+{
+    return { keys, "", "", author, replies };
+}
+
+CKnowledgeBase kbOf(const std::vector<KbEntry>& entries, const std::string& name = "n", const std::string& mail = "m")
+{
+    CKnowledgeBase kb;
+    kb.GetHeader().m_strName = name;
+    kb.GetHeader().m_strAuthorMail = mail;
+    for (const KbEntry& e : entries)
+        kb.AddEntry(e);
+    return kb;
+}
+
+std::vector<KbEntry> entriesOf(const CKnowledgeBase& kb)
+{
+    std::vector<KbEntry> out;
+    for (int i = 0; i < kb.GetCount(); ++i)
+        out.push_back(kb.GetEntry(i));
+    return out;
+}
+
+std::string describe(const std::vector<KbEntry>& entries)
+{
+    std::string out;
+    for (const KbEntry& e : entries)
+        out += "[" + e.m_strKeys + " " + e.m_strReplies + " " + e.m_strAuthor + "]";
+    return out;
+}
+
+struct ToolResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolResult tool(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    const int status = KbTool::run(args, out, err, in);
+    return { status, out.str(), err.str() };
+}
+
+const KbEntry a = entry("|a", "|1");
+const KbEntry b = entry("|b", "|2");
+const KbEntry c = entry("|c", "|3");
+
+} // namespace
+
+TEST(KbThreeWayMerge, MergesEntryByEntryAndTextByText)
+{
+    struct Row {
+        const char* name;
+        std::vector<KbEntry> base;
+        std::vector<KbEntry> ours;
+        std::vector<KbEntry> theirs;
+        std::vector<KbEntry> merged;
+        // The conflicts as entry keys and field, in order.
+        std::vector<std::pair<std::string, int>> conflicts;
+    };
+    const std::vector<Row> rows = {
+        { "different entries changed", { a, b, c }, { entry("|a", "|1x"), b, c }, { a, b, entry("|c", "|3", "T") },
+            { entry("|a", "|1x"), b, entry("|c", "|3", "T") }, {} },
+        { "different texts of one entry changed", { a }, { entry("|a", "|1x") }, { entry("|a", "|1", "T") },
+            { entry("|a", "|1x", "T") }, {} },
+        { "the same change on both sides", { a, b }, { a, entry("|b", "|2x") }, { a, entry("|b", "|2x") },
+            { a, entry("|b", "|2x") }, {} },
+        { "both append: ours first, then theirs", { a }, { a, entry("|o1"), entry("|o2") }, { a, entry("|t1") },
+            { a, entry("|o1"), entry("|o2"), entry("|t1") }, {} },
+        { "additions stay after the entry before them", { a, b, c }, { a, entry("|o"), b, c },
+            { entry("|t0"), a, b, c, entry("|t") }, { entry("|t0"), a, entry("|o"), b, c, entry("|t") }, {} },
+        { "the same addition on both sides is kept once", { a }, { a, entry("|n", "|r") }, { a, entry("|n", "|r") },
+            { a, entry("|n", "|r") }, {} },
+        { "additions of one key list that differ are both kept", { a }, { a, entry("|n", "|o") },
+            { a, entry("|n", "|t") }, { a, entry("|n", "|o"), entry("|n", "|t") }, {} },
+        { "removed on one side, unchanged on the other", { a, b, c }, { a, c }, { a, b, entry("|c", "|3x") },
+            { a, entry("|c", "|3x") }, {} },
+        { "removed on both sides", { a, b }, { a }, { a }, { a }, {} },
+        { "one text changed differently: ours kept", { a, b }, { entry("|a", "|o"), b }, { entry("|a", "|t"), b },
+            { entry("|a", "|o"), b }, { { "|a", 4 } } },
+        { "changed by ours, removed by theirs: ours kept", { a, b }, { a, entry("|b", "|2", "O") }, { a },
+            { a, entry("|b", "|2", "O") }, { { "|b", 3 } } },
+        { "removed by ours, changed by theirs: removed", { a, b }, { a }, { a, entry("|b", "|2x", "T") }, { a },
+            { { "|b", 3 }, { "|b", 4 } } },
+        { "only theirs moved: theirs' order with ours' change", { a, b, c }, { a, entry("|b", "|2x"), c },
+            { c, a, b }, { c, a, entry("|b", "|2x") }, {} },
+        { "both moved: ours' order", { a, b, c }, { b, a, c }, { a, c, b }, { b, a, c }, {} },
+        { "an entry theirs removed keeps its place in theirs' order", { a, b, c }, { a, entry("|b", "|o"), c },
+            { c, a }, { c, a, entry("|b", "|o") }, { { "|b", 4 } } },
+        { "equal key lists pair in order", { entry("|k", "|1"), entry("|k", "|2") },
+            { entry("|k", "|1x"), entry("|k", "|2") }, { entry("|k", "|1"), entry("|k", "|2y") },
+            { entry("|k", "|1x"), entry("|k", "|2y") }, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const KbThreeWayMerge::Result result
+            = KbThreeWayMerge::merge(kbOf(row.base), kbOf(row.ours), kbOf(row.theirs));
+        EXPECT_EQ(describe(entriesOf(result.merged)), describe(row.merged));
+        EXPECT_EQ(entriesOf(result.merged), row.merged);
+        std::vector<std::pair<std::string, int>> conflicts;
+        for (const KbMergeConflict& conflict : result.conflicts)
+            conflicts.emplace_back(conflict.keys, conflict.field);
+        EXPECT_EQ(conflicts, row.conflicts);
+    }
+}
+
+TEST(KbThreeWayMerge, HeaderTextsMergeTheSameWay)
+{
+    const CKnowledgeBase base = kbOf({ a }, "name", "mail");
+    CKnowledgeBase ours = kbOf({ a }, "ours", "mail");
+    CKnowledgeBase theirs = kbOf({ a }, "name", "theirs@mail");
+    theirs.GetHeader().m_strDescription = "d";
+    KbThreeWayMerge::Result clean = KbThreeWayMerge::merge(base, ours, theirs);
+    EXPECT_EQ(clean.merged.GetHeader().m_strName, "ours");
+    EXPECT_EQ(clean.merged.GetHeader().m_strDescription, "d");
+    EXPECT_EQ(clean.merged.GetHeader().m_strAuthorMail, "theirs@mail");
+    EXPECT_TRUE(clean.conflicts.empty());
+
+    theirs.GetHeader().m_strName = "theirs";
+    KbThreeWayMerge::Result conflicted = KbThreeWayMerge::merge(base, ours, theirs);
+    EXPECT_EQ(conflicted.merged.GetHeader().m_strName, "ours");
+    ASSERT_EQ(conflicted.conflicts.size(), 1u);
+    EXPECT_EQ(conflicted.conflicts[0], (KbMergeConflict { true, 0, -1, -1, -1, "", "name", "ours", "theirs" }));
+}
+
+TEST(KbThreeWayMerge, TheToolWritesTheMergeReportsConflictsAndExitsAsAMergeDriver)
+{
+    TempFolder folder;
+    auto save = [&](const std::string& name, CKnowledgeBase kb) {
+        const std::string path = folder.file(name);
+        EXPECT_TRUE(kb.Save(path));
+        return path;
+    };
+    const std::string base = save("base.op", kbOf({ a, b }));
+    const std::string theirsClean = save("theirs-clean.op", kbOf({ a, b, c }));
+    const std::string theirsConflict
+        = save("theirs-conflict.op", kbOf({ entry("|a", KbGenerator::cp1251(u8"|их")), b }));
+    const std::string out = folder.file("out.op");
+
+    // OURS as the output, as git runs the driver.
+    const std::string ours = save("ours.op", kbOf({ entry("|a", "|ours"), b }));
+    const ToolResult clean = tool({ "merge3", base, ours, theirsClean, "-o", ours });
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, "");
+    CKnowledgeBase merged;
+    ASSERT_TRUE(merged.Load(ours));
+    EXPECT_EQ(entriesOf(merged), (std::vector<KbEntry> { entry("|a", "|ours"), b, c }));
+
+    const ToolResult conflict = tool({ "merge3", base, ours, theirsConflict, "-o", out });
+    EXPECT_EQ(conflict.status, 1);
+    EXPECT_EQ(conflict.err,
+        "orvel-kb: conflict in entry \"|a\" (base 0, ours 0, theirs 0), replies\n"
+        "  base:   \"|1\"\n"
+        "  ours:   \"|ours\"\n"
+        "  theirs: \"|их\"\n"
+        "orvel-kb: merge3: 1 conflict; "
+            + out + " keeps ours for it\n");
+    ASSERT_TRUE(merged.Load(out));
+    EXPECT_EQ(entriesOf(merged), (std::vector<KbEntry> { entry("|a", "|ours"), b, c }));
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Row> trouble = {
+        { "missing THEIRS file", { "merge3", base, ours, folder.file("none.op"), "-o", folder.file("new.op") } },
+        { "no output", { "merge3", base, ours, theirsClean } },
+        { "two operands", { "merge3", base, ours, "-o", folder.file("new.op") } },
+        { "everything removed", { "merge3", save("two.op", kbOf({ a, b })), save("only-b.op", kbOf({ b })),
+                                    save("only-a.op", kbOf({ a })), "-o", folder.file("new.op") } },
+    };
+    for (const Row& row : trouble) {
+        SCOPED_TRACE(row.name);
+        const ToolResult result = tool(row.args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_FALSE(result.err.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("new.op")));
+}
