@@ -506,3 +506,101 @@ TEST(KbToolUsage, HelpExitsZero)
         EXPECT_TRUE(run.out.starts_with(row.usage)) << run.out;
     }
 }
+
+TEST_F(KbToolTest, ExportAndImportGoThroughTheFormatsBothWays)
+{
+    CKnowledgeBase kb;
+    kb.GetHeader().m_strName = KbGenerator::cp1251(u8"Имя");
+    kb.AddEntry({ "|k,1", "|\"", "", KbGenerator::cp1251(u8"Фаско"), "|r\rr" });
+    kb.AddEntry({ "|k2", "", "", "", "|r2" });
+    const std::string project = m_folder.file("p.op");
+    ASSERT_TRUE(kb.Save(project));
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> exportArgs;
+        std::string exported;
+        std::vector<std::string> importArgs;
+        bool keepsHeader;
+    };
+    const std::string csvPath = m_folder.file("t.csv");
+    const std::string jsonPath = m_folder.file("t.JSON");
+    const std::string oddPath = m_folder.file("t.txt");
+    const std::vector<Row> rows = {
+        { "CSV by extension", { "export", project, "-o", csvPath }, csvPath, { "import", csvPath, "-o", "back.op" },
+            false },
+        { "JSON by extension, any letter case", { "export", project, "-o", jsonPath }, jsonPath,
+            { "import", jsonPath, "-o", "back.op" }, true },
+        { "format named", { "export", "--format", "csv", project, "-o", oddPath }, oddPath,
+            { "import", "-f", "csv", oddPath, "-o", "back.op" }, false },
+        { "format named with =", { "export", "--format=json", project, "-o", oddPath }, oddPath,
+            { "import", "--format=json", oddPath, "-o", "back.op" }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolResult exported = tool(row.exportArgs);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.out + exported.err, "");
+        const std::string bytes = TempFolder::readBytes(row.exported);
+        EXPECT_EQ(bytes.starts_with("keys,list2,list3,author,replies\r\n"), !row.keepsHeader) << bytes;
+
+        std::vector<std::string> importArgs = row.importArgs;
+        importArgs.back() = m_folder.file("back.op");
+        const ToolResult imported = tool(importArgs);
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        CKnowledgeBase back;
+        ASSERT_TRUE(back.Load(importArgs.back()));
+        ASSERT_EQ(back.GetCount(), 2);
+        EXPECT_EQ(back.GetEntry(0), kb.GetEntry(0));
+        EXPECT_EQ(back.GetEntry(1), kb.GetEntry(1));
+        CKnowledgeBase defaults;
+        defaults.InitDefaults();
+        EXPECT_EQ(back.GetHeader().m_strName, row.keepsHeader ? kb.GetHeader().m_strName : defaults.GetHeader().m_strName);
+    }
+}
+
+TEST_F(KbToolTest, ImportRefusesWhatIsNoProjectAndWritesNothing)
+{
+    const std::string target = m_folder.file("out.op");
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        { "character outside the code page", { "import", write("in.csv", "keys,list2,list3,author,replies\n|k,,,,|€\n|k2,,,✓,\n"), "-o", target }, "", 2,
+            "orvel-kb: line 3: entries[1].author: character U+2713 is not in code page 1251\n" },
+        { "CSV from standard input", { "import", "-f", "csv", "-", "-o", target }, "keys\n", 2,
+            "orvel-kb: line 1: expected the header line keys,list2,list3,author,replies\n" },
+        { "format not told by the name", { "import", write("in.txt", "{}"), "-o", target }, "", 2,
+            "orvel-kb: import: cannot tell the format from '" + m_folder.file("in.txt")
+                + "'; give --format (json, csv)\nTry 'orvel-kb import --help' for more information.\n" },
+        { "unknown format", { "import", "--format", "op", write("in.op", ""), "-o", target }, "", 2,
+            "orvel-kb: import: unknown format 'op'; the formats are json, csv\n"
+            "Try 'orvel-kb import --help' for more information.\n" },
+        { "format twice", { "import", "-f", "csv", "-f", "json", "x", "-o", target }, "", 2,
+            "orvel-kb: import: the format is given twice\nTry 'orvel-kb import --help' for more information.\n" },
+        { "missing input file", { "import", m_folder.file("none.csv"), "-o", target }, "", 1,
+            "orvel-kb: cannot open '" + m_folder.file("none.csv") + "': No such file or directory\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolResult result = tool(row.args, row.input);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.err, row.err);
+        EXPECT_FALSE(exists(target));
+    }
+}
+
+TEST_F(KbToolTest, ExportRefusesAProjectItCannotReadAndKeepsTheOldFile)
+{
+    const std::string out = write("out.csv", "old");
+    const ToolResult missing = tool({ "export", m_folder.file("none.op"), "-o", out });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(TempFolder::readBytes(out), "old");
+    const ToolResult folderTarget = tool({ "export", write("p.op", ""), "-o", m_folder.path() + "/", "-f", "csv" });
+    EXPECT_EQ(folderTarget.status, 1);
+    EXPECT_NE(folderTarget.err.find("Is a directory"), std::string::npos) << folderTarget.err;
+}
