@@ -18,7 +18,22 @@ if(TARGET orvel-project-editor AND TARGET appshell)
         VERBATIM)
     add_custom_target(desktop-files ALL DEPENDS ${ORVEL_DESKTOP_ENTRY})
 
-    install(DIRECTORY ${ORVEL_DESKTOP_STAGE}/applications ${ORVEL_DESKTOP_STAGE}/icons
-        DESTINATION ${CMAKE_INSTALL_DATADIR})
-    install(DIRECTORY ${ORVEL_DESKTOP_STAGE}/mime/packages DESTINATION ${CMAKE_INSTALL_DATADIR}/mime)
+    # The desktop entry names the installed executable, and a package installs under another prefix than the one
+    # configured (cpack installs into /usr): the files are written again for the prefix of each install.
+    install(CODE "
+        set(stage \"${ORVEL_DESKTOP_STAGE}-install\")
+        file(REMOVE_RECURSE \"\${stage}\")
+        execute_process(
+            COMMAND \"${CMAKE_COMMAND}\" -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+                \"$<TARGET_FILE:orvel-desktop-files>\" \"\${stage}\"
+                \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvel-project-editor\"
+            RESULT_VARIABLE written)
+        if(NOT written EQUAL 0)
+            message(FATAL_ERROR \"cannot write the desktop registration under \${stage}\")
+        endif()
+        file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\" TYPE DIRECTORY
+            FILES \"\${stage}/applications\" \"\${stage}/icons\")
+        file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/mime\" TYPE DIRECTORY
+            FILES \"\${stage}/mime/packages\")
+    ")
 endif()
