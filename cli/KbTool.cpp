@@ -364,7 +364,9 @@ int KbTool::exportTo(const CommandLine& line)
     const CKnowledgeBase kb = loadProject(line.operands[0]);
     std::ostringstream bytes;
     format->write(kb, bytes);
-    SafeFileWriter::write(line.output, bytes.str());
+    errno = 0;
+    if (!SafeFileWriter::WriteBytes(line.output, bytes.str()))
+        throw KbFileError("write", line.output, failureReason(line.output));
     return kExitSuccess;
 }
 

@@ -2,6 +2,7 @@
 
 #include "KbFormatError.h"
 #include "KnowledgeBase.h"
+#include "ProjectFileCodec.h"
 
 #include <ostream>
 #include <utility>
@@ -25,7 +26,7 @@ void ProjectFileFormat::write(const CKnowledgeBase& kb, std::ostream& out) const
 
 CKnowledgeBase ProjectFileFormat::fromBytes(std::string bytes)
 {
-    CKnowledgeBase::ShiftText(bytes, CKnowledgeBase::ShiftDirection::Reading);
+    ProjectFileCodec::Shift(bytes, ProjectFileCodec::ShiftDirection::Reading);
     CKnowledgeBase kb;
     kb.DecodePlainText(bytes);
     return kb;
@@ -35,6 +36,6 @@ std::string ProjectFileFormat::toBytes(const CKnowledgeBase& kb)
 {
     requireEntries(kb);
     std::string bytes = kb.EncodePlainText();
-    CKnowledgeBase::ShiftText(bytes, CKnowledgeBase::ShiftDirection::Writing);
+    ProjectFileCodec::Shift(bytes, ProjectFileCodec::ShiftDirection::Writing);
     return bytes;
 }

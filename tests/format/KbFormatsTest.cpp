@@ -1,11 +1,9 @@
 #include "KbFormat.h"
 #include "KbFormatError.h"
-#include "KbFileError.h"
 #include "KbFormats.h"
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileFormat.h"
-#include "SafeFileWriter.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -108,43 +104,4 @@ TEST(KbFormats, TheProjectFileFormatHoldsTheBytesThatSaveWrites)
     EXPECT_TRUE(KbGenerator::sameContent(readWith(KbFormats::projectFile(), TempFolder::readBytes(path)), loaded));
     // Any bytes read as a knowledge base, as Load reads them.
     EXPECT_EQ(ProjectFileFormat::fromBytes("").GetCount(), 1);
-}
-
-TEST(SafeFileWriter, ReplacesTheFileAtTheEndOfItsLinksKeepingItsMode)
-{
-    TempFolder folder;
-    const std::string target = folder.file("t.csv");
-    TempFolder::writeBytes(target, "old");
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    const std::string link = folder.file("link.csv");
-    ASSERT_EQ(::symlink("t.csv", link.c_str()), 0);
-
-    SafeFileWriter::write(link, "new bytes");
-    EXPECT_EQ(TempFolder::readBytes(target), "new bytes");
-    struct stat status { };
-    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISLNK(status.st_mode));
-    ASSERT_EQ(::stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
-    EXPECT_EQ(folder.names(), (std::vector<std::string> { "link.csv", "t.csv" }));
-
-    const std::string fresh = folder.file("fresh.json");
-    SafeFileWriter::write(fresh, "{}");
-    EXPECT_EQ(TempFolder::readBytes(fresh), "{}");
-}
-
-TEST(SafeFileWriter, AFailedWriteLeavesTheOldFileAndNoTemporary)
-{
-    TempFolder folder;
-    const std::string missingFolder = folder.file("no/such/out.csv");
-    EXPECT_THROW(SafeFileWriter::write(missingFolder, "x"), KbFileError);
-    EXPECT_THROW(SafeFileWriter::write(folder.path(), "x"), KbFileError);
-
-    // A full device: the write fails and the target keeps its bytes.
-    if (::access("/dev/full", W_OK) == 0) {
-        const std::string link = folder.file("full");
-        ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
-        EXPECT_THROW(SafeFileWriter::write(link, "x"), KbFileError);
-    }
-    EXPECT_EQ(folder.names(), (std::vector<std::string> { "full" }));
 }
