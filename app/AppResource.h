@@ -26,6 +26,15 @@ inline constexpr int SC_RESTORE = 61202;
 inline constexpr int SC_TASKLIST = 61203;
 inline constexpr int AFX_IDS_MDICHILD = 61215;
 
+// Import and export of the exchange formats (JSON, CSV), in the project window's File menu.
+inline constexpr int ID_FILE_IMPORT = 32780;
+inline constexpr int ID_FILE_EXPORT = 32781;
+inline constexpr const char* IDS_IMPORT_TITLE = "Импорт";
+inline constexpr const char* IDS_EXPORT_TITLE = "Экспорт";
+inline constexpr const char* IDS_IMPORT_FAILED = "Не удалось импортировать %1:\n%2";
+inline constexpr const char* IDS_IMPORT_UNKNOWN_FORMAT = "формат файла не распознан; ожидается JSON или CSV";
+inline constexpr const char* IDS_EXPORT_FAILED = "Не удалось экспортировать проект в %1:\n%2";
+
 // One command of the shell, declared once for its menus, its tool bar, its keys and the string table: the
 // objectName of its actions, its menu text (the text after "\t" is the key shown), its string (the status-bar
 // prompt, "\n", then the tool tip; nullptr for none) and its tool-bar image (-1 for none).
@@ -47,6 +56,8 @@ inline constexpr CommandResource kCommands[] = {
     { ID_FILE_MRU_FILE1, "ID_FILE_MRU_FILE1", "Recent File", "Open this document", -1 },
     { ID_PROJECT_PROPERTIES, "ID_PROJECT_PROPERTIES", "&Свойства проекта", nullptr, -1 },
     { ID_ADD_FROM_FILE, "ID_ADD_FROM_FILE", "&Добавить из файла...", nullptr, 6 },
+    { ID_FILE_IMPORT, "ID_FILE_IMPORT", "Импорт...", nullptr, -1 },
+    { ID_FILE_EXPORT, "ID_FILE_EXPORT", "Экспорт...", nullptr, -1 },
     { ID_ENTRY_ADD, "ID_ENTRY_ADD", "Добавить &запись", nullptr, 3 },
     { ID_ENTRY_DELETE, "ID_ENTRY_DELETE", "&Удалить запись", nullptr, 4 },
     { IDC_SEARCH, "IDC_SEARCH", "&Найти", nullptr, 5 },
@@ -165,6 +176,8 @@ inline constexpr MenuItemResource kProjectFileItems[] = {
     kSeparator,
     { ID_PROJECT_PROPERTIES },
     { ID_ADD_FROM_FILE },
+    { ID_FILE_IMPORT },
+    { ID_FILE_EXPORT },
     kSeparator,
     { ID_FILE_MRU_FILE1 },
     kSeparator,

@@ -2,6 +2,8 @@
 
 #include "AppResource.h"
 #include "Artwork.h"
+#include "OrvelProjectEditorDoc.h"
+#include "ProjectExchange.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -36,6 +38,13 @@ CChildFrame::CChildFrame(QWidget* parent)
 {
     PreCreateWindow();
     setSystemMenuPrompts();
+    addCommand(
+        ID_FILE_EXPORT,
+        [this] {
+            if (const auto* document = qobject_cast<const COrvelProjectEditorDoc*>(GetActiveDocument()))
+                ProjectExchange::OnFileExport(*document, window());
+        },
+        [this] { return qobject_cast<const COrvelProjectEditorDoc*>(GetActiveDocument()) != nullptr; });
 }
 
 void CChildFrame::ActivateFrame(Qt::WindowStates /*state*/)

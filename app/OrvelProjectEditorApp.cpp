@@ -9,6 +9,7 @@
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "ProjectExchange.h"
 #include "Prompts.h"
 #include "ShellRegistration.h"
 
@@ -38,6 +39,7 @@ COrvelProjectEditorApp::COrvelProjectEditorApp(QStringList arguments, QString ch
     // The application title names the settings and captions every message box.
     QCoreApplication::setApplicationName(QString::fromUtf8(findString(AFX_IDS_APP_TITLE)));
     addCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    addCommand(ID_FILE_IMPORT, [this] { ProjectExchange::OnFileImport(GetDocManager(), m_mainFrame.get()); });
     connect(&m_channel, &InstanceChannel::openRequested, this, &COrvelProjectEditorApp::OnShellOpen);
 }
 

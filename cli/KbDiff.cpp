@@ -86,8 +86,7 @@ void KbDiff::print(const std::vector<KbDifference>& differences, const CKnowledg
             continue;
         }
         const KbEntry& entry = d.oldIndex >= 0 ? oldKb.GetEntry(d.oldIndex) : newKb.GetEntry(d.newIndex);
-        out << entryTitle(d) << ": " << KbJson::kEntryKeys[kKeys] << " "
-            << KbJson::quote(entry.m_strKeys) << "\n";
+        out << entryTitle(d) << ": " << KbJson::kEntryKeys[kKeys] << " " << KbJson::quote(entry.m_strKeys) << "\n";
         if (d.kind == KbDifference::Kind::Removed)
             printEntry(entry, '-', out);
         else if (d.kind == KbDifference::Kind::Added)

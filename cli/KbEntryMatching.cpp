@@ -19,7 +19,8 @@ void markMoved(KbEntryMatching& m)
     // Patience sorting: tails[l] is the position in olds of the smallest end of a rising run of length l + 1.
     std::vector<int> tails;
     std::vector<int> before(olds.size(), -1);
-    auto newIndex = [&](int position) { return m.newOfOld[static_cast<std::size_t>(olds[static_cast<std::size_t>(position)])]; };
+    auto newIndex
+        = [&](int position) { return m.newOfOld[static_cast<std::size_t>(olds[static_cast<std::size_t>(position)])]; };
     for (int p = 0; p < static_cast<int>(olds.size()); ++p) {
         const auto at = std::lower_bound(
             tails.begin(), tails.end(), newIndex(p), [&](int tail, int value) { return newIndex(tail) < value; });

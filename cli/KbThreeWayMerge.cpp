@@ -202,7 +202,9 @@ void KbThreeWayMerge::print(const KbMergeConflict& c, std::ostream& out)
             << side(c.oursIndex, "ours") << ", " << side(c.theirsIndex, "theirs") << "), "
             << KbJson::kEntryKeys[c.field] << "\n";
     }
-    auto text = [&](int index, const std::string& t) { return c.header || index >= 0 ? KbJson::quote(t) : "(entry removed)"; };
+    auto text = [&](int index, const std::string& t) {
+        return c.header || index >= 0 ? KbJson::quote(t) : "(entry removed)";
+    };
     out << "  base:   " << KbJson::quote(c.base) << "\n"
         << "  ours:   " << text(c.oursIndex, c.ours) << "\n"
         << "  theirs: " << text(c.theirsIndex, c.theirs) << "\n";

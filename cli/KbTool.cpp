@@ -21,8 +21,8 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include <fcntl.h>
@@ -338,8 +338,8 @@ int KbTool::merge3(const CommandLine& line)
     const CKnowledgeBase theirs = loadProject(line.operands[2]);
     KbThreeWayMerge::Result result = KbThreeWayMerge::merge(base, ours, theirs);
     if (result.merged.GetCount() == 0) {
-        m_err << kProgram << ": merge3: the merge leaves no entry, and a project needs at least one; "
-              << line.output << " is not written\n";
+        m_err << kProgram << ": merge3: the merge leaves no entry, and a project needs at least one; " << line.output
+              << " is not written\n";
         return kExitTrouble;
     }
     save(result.merged, line.output);

@@ -17,6 +17,9 @@ public:
         QStringList filters; // "orvel Project Files (*.op)", "All Files (*.*)"
         QString defaultSuffix; // without dot, added to a name typed without one ("op")
         bool mustExist = false; // open: only an existing file can be chosen
+        // When set: the filter shown first (empty for the first one), and on return the filter the user chose;
+        // the dialog then adds the chosen filter's extension to a name typed without one.
+        QString* selectedFilter = nullptr;
     };
 
     virtual ~Prompts() = default;

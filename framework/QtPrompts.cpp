@@ -7,6 +7,15 @@
 
 namespace {
 
+// The extension of a filter's first pattern ("csv" of "CSV files (*.csv)"), empty for "*" and "*.*".
+QString suffixOf(const QString& filter)
+{
+    const qsizetype open = filter.indexOf(u'(');
+    const QString pattern = filter.mid(open + 1).section(u')', 0, 0).section(u' ', 0, 0);
+    const QString suffix = pattern.startsWith(u"*.") ? pattern.mid(2) : QString();
+    return suffix == u"*" ? QString() : suffix;
+}
+
 QString runFileDialog(QWidget* parent, const Prompts::FileRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, request.title);
@@ -15,10 +24,19 @@ QString runFileDialog(QWidget* parent, const Prompts::FileRequest& request, QFil
     dialog.setNameFilters(request.filters);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
+    if (request.selectedFilter) {
+        if (!request.selectedFilter->isEmpty())
+            dialog.selectNameFilter(*request.selectedFilter);
+        dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    if (request.selectedFilter)
+        *request.selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().value(0);
 }
 

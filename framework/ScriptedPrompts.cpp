@@ -1,8 +1,11 @@
 #include "ScriptedPrompts.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <utility>
 
 ScriptedPrompts::ScriptedPrompts()
@@ -16,9 +19,10 @@ ScriptedPrompts::~ScriptedPrompts()
         Prompts::install(nullptr);
 }
 
-void ScriptedPrompts::setNextFileName(const QString& path)
+void ScriptedPrompts::setNextFileName(const QString& path, const QString& filter)
 {
     m_fileNames.enqueue(path);
+    m_fileFilters.enqueue(filter);
 }
 
 void ScriptedPrompts::setNextAnswer(Answer answer)
@@ -92,5 +96,22 @@ QString ScriptedPrompts::nextFileName(const FileRequest& request)
     m_fileRequests.append(request);
     if (m_fileNames.isEmpty())
         qFatal("ScriptedPrompts: unexpected file dialog \"%s\"", qPrintable(request.title));
-    return m_fileNames.dequeue();
+    const QString path = m_fileNames.dequeue();
+    QString filter = m_fileFilters.dequeue();
+    if (request.selectedFilter) {
+        if (filter.isEmpty()) {
+            const QString name = QFileInfo(path).fileName();
+            for (const QString& each : request.filters) {
+                const QStringList patterns = each.section(u'(', 1).section(u')', 0, 0).split(u' ', Qt::SkipEmptyParts);
+                const bool matches = std::any_of(patterns.begin(), patterns.end(),
+                    [&](const QString& pattern) { return pattern != u"*.*" && QDir::match(pattern, name); });
+                if (matches) {
+                    filter = each;
+                    break;
+                }
+            }
+        }
+        *request.selectedFilter = filter.isEmpty() ? request.filters.value(0) : filter;
+    }
+    return path;
 }

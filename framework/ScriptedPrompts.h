@@ -18,8 +18,10 @@ public:
     ScriptedPrompts(const ScriptedPrompts&) = delete;
     ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
 
-    // Queues the answer of the next open or save dialog: a path, or "" for Cancel.
-    void setNextFileName(const QString& path);
+    // Queues the answer of the next open or save dialog: a path, or "" for Cancel. A dialog that tells its
+    // chosen filter reports filter, or when that is empty the first filter matching the path's extension (else
+    // its first filter).
+    void setNextFileName(const QString& path, const QString& filter = QString());
     // Queues the answer of the next save question.
     void setNextAnswer(Answer answer);
     // Queues what runDialog does with the next dialog: it is shown non-modally, the action may type into it and
@@ -46,6 +48,7 @@ private:
     QString nextFileName(const FileRequest& request);
 
     QQueue<QString> m_fileNames;
+    QQueue<QString> m_fileFilters;
     QQueue<Answer> m_answers;
     QQueue<std::function<int(QDialog&)>> m_dialogActions;
     QList<FileRequest> m_fileRequests;

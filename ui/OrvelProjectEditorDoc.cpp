@@ -31,6 +31,8 @@ private:
 
 } // namespace
 
+#include <utility>
+
 COrvelProjectEditorDoc::COrvelProjectEditorDoc()
 {
     m_knowledgeBase.InitDefaults();
@@ -90,6 +92,13 @@ void COrvelProjectEditorDoc::SetHeader(const KbHeader& header)
 bool COrvelProjectEditorDoc::IsReplayingHistory() const
 {
     return m_bReplaying;
+}
+
+void COrvelProjectEditorDoc::ReplaceContent(CKnowledgeBase content)
+{
+    m_knowledgeBase = std::move(content);
+    GetUndoStack().clear();
+    emit entriesReset();
 }
 
 bool COrvelProjectEditorDoc::loadFromPath(const QString& path)

@@ -44,6 +44,8 @@ public:
 
     // A run of typing ends after this pause.
     static constexpr std::chrono::milliseconds kTypingPause { 2000 };
+    // The content becomes content, with no history before it (an import into a new project); the views show it.
+    void ReplaceContent(CKnowledgeBase content);
 
 signals:
     // Field k of entry i has a new text; the bytes that changed end at changeEnd of it.

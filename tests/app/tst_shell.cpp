@@ -185,7 +185,8 @@ void TestShell::menuBarFollowsTheActiveProject_data()
         << QList<QStringList> {
                { u"&Новый\tCtrl+N|ID_FILE_NEW"_s, u"&Открыть...\tCtrl+O|ID_FILE_OPEN"_s, u"&Закрыть|ID_FILE_CLOSE"_s,
                    u"&Сохранить\tCtrl+S|ID_FILE_SAVE"_s, u"Сохранить &как...|ID_FILE_SAVE_AS"_s, u"-"_s,
-                   u"&Свойства проекта|ID_PROJECT_PROPERTIES"_s, u"&Добавить из файла...|ID_ADD_FROM_FILE"_s, u"-"_s,
+                   u"&Свойства проекта|ID_PROJECT_PROPERTIES"_s, u"&Добавить из файла...|ID_ADD_FROM_FILE"_s,
+                   u"Импорт...|ID_FILE_IMPORT"_s, u"Экспорт...|ID_FILE_EXPORT"_s, u"-"_s,
                    u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s, u"&Выход|ID_APP_EXIT"_s },
                { u"&Отменить|ID_EDIT_UNDO"_s, u"&Повторить|ID_EDIT_REDO"_s, u"-"_s, u"Добавить &запись|ID_ENTRY_ADD"_s,
                    u"&Удалить запись|ID_ENTRY_DELETE"_s, u"-"_s, u"&Найти|IDC_SEARCH"_s, u"-"_s,

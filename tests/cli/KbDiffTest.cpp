@@ -125,7 +125,8 @@ TEST(KbDiff, ThePrintedDifferencesAndTheExitStatus)
     const std::vector<Row> trouble = {
         { "missing file", { "diff", oldPath, folder.file("none.op") },
             "orvel-kb: cannot open '" + folder.file("none.op") + "': No such file or directory\n" },
-        { "one operand", { "diff", oldPath }, "orvel-kb: diff: missing NEW\nTry 'orvel-kb diff --help' for more information.\n" },
+        { "one operand", { "diff", oldPath },
+            "orvel-kb: diff: missing NEW\nTry 'orvel-kb diff --help' for more information.\n" },
         { "an output", { "diff", oldPath, newPath, "-o", "x" },
             "orvel-kb: diff: unknown option '-o'\nTry 'orvel-kb diff --help' for more information.\n" },
     };

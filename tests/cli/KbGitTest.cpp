@@ -62,7 +62,10 @@ public:
             replies.push_back(kb.GetEntry(i).m_strReplies);
         return replies;
     }
-    void commit(const std::string& message) { ASSERT_EQ(git("add -A") + git("commit -q -m " + quoted(message)), 0) << output(); }
+    void commit(const std::string& message)
+    {
+        ASSERT_EQ(git("add -A") + git("commit -q -m " + quoted(message)), 0) << output();
+    }
 
 private:
     TempFolder m_folder;

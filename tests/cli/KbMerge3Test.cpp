@@ -101,8 +101,8 @@ TEST(KbThreeWayMerge, MergesEntryByEntryAndTextByText)
             { a, entry("|b", "|2", "O") }, { { "|b", 3 } } },
         { "removed by ours, changed by theirs: removed", { a, b }, { a }, { a, entry("|b", "|2x", "T") }, { a },
             { { "|b", 3 }, { "|b", 4 } } },
-        { "only theirs moved: theirs' order with ours' change", { a, b, c }, { a, entry("|b", "|2x"), c },
-            { c, a, b }, { c, a, entry("|b", "|2x") }, {} },
+        { "only theirs moved: theirs' order with ours' change", { a, b, c }, { a, entry("|b", "|2x"), c }, { c, a, b },
+            { c, a, entry("|b", "|2x") }, {} },
         { "both moved: ours' order", { a, b, c }, { b, a, c }, { a, c, b }, { b, a, c }, {} },
         { "an entry theirs removed keeps its place in theirs' order", { a, b, c }, { a, entry("|b", "|o"), c },
             { c, a }, { c, a, entry("|b", "|o") }, { { "|b", 4 } } },
@@ -112,8 +112,7 @@ TEST(KbThreeWayMerge, MergesEntryByEntryAndTextByText)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const KbThreeWayMerge::Result result
-            = KbThreeWayMerge::merge(kbOf(row.base), kbOf(row.ours), kbOf(row.theirs));
+        const KbThreeWayMerge::Result result = KbThreeWayMerge::merge(kbOf(row.base), kbOf(row.ours), kbOf(row.theirs));
         EXPECT_EQ(describe(entriesOf(result.merged)), describe(row.merged));
         EXPECT_EQ(entriesOf(result.merged), row.merged);
         std::vector<std::pair<std::string, int>> conflicts;
@@ -186,8 +185,9 @@ TEST(KbThreeWayMerge, TheToolWritesTheMergeReportsConflictsAndExitsAsAMergeDrive
         { "missing THEIRS file", { "merge3", base, ours, folder.file("none.op"), "-o", folder.file("new.op") } },
         { "no output", { "merge3", base, ours, theirsClean } },
         { "two operands", { "merge3", base, ours, "-o", folder.file("new.op") } },
-        { "everything removed", { "merge3", save("two.op", kbOf({ a, b })), save("only-b.op", kbOf({ b })),
-                                    save("only-a.op", kbOf({ a })), "-o", folder.file("new.op") } },
+        { "everything removed",
+            { "merge3", save("two.op", kbOf({ a, b })), save("only-b.op", kbOf({ b })), save("only-a.op", kbOf({ a })),
+                "-o", folder.file("new.op") } },
     };
     for (const Row& row : trouble) {
         SCOPED_TRACE(row.name);

@@ -555,7 +555,8 @@ TEST_F(KbToolTest, ExportAndImportGoThroughTheFormatsBothWays)
         EXPECT_EQ(back.GetEntry(1), kb.GetEntry(1));
         CKnowledgeBase defaults;
         defaults.InitDefaults();
-        EXPECT_EQ(back.GetHeader().m_strName, row.keepsHeader ? kb.GetHeader().m_strName : defaults.GetHeader().m_strName);
+        EXPECT_EQ(
+            back.GetHeader().m_strName, row.keepsHeader ? kb.GetHeader().m_strName : defaults.GetHeader().m_strName);
     }
 }
 
@@ -570,7 +571,8 @@ TEST_F(KbToolTest, ImportRefusesWhatIsNoProjectAndWritesNothing)
         std::string err;
     };
     const std::vector<Row> rows = {
-        { "character outside the code page", { "import", write("in.csv", "keys,list2,list3,author,replies\n|k,,,,|€\n|k2,,,✓,\n"), "-o", target }, "", 2,
+        { "character outside the code page",
+            { "import", write("in.csv", "keys,list2,list3,author,replies\n|k,,,,|€\n|k2,,,✓,\n"), "-o", target }, "", 2,
             "orvel-kb: line 3: entries[1].author: character U+2713 is not in code page 1251\n" },
         { "CSV from standard input", { "import", "-f", "csv", "-", "-o", target }, "keys\n", 2,
             "orvel-kb: line 1: expected the header line keys,list2,list3,author,replies\n" },

@@ -61,7 +61,8 @@ TEST(KbCsv, ReadsWhatSpreadsheetsWrite)
         std::vector<KbEntry> entries;
     };
     const std::vector<Row> rows = {
-        { "CR LF line ends", "keys,list2,list3,author,replies\r\n|k,|2,|3,a,|r\r\n", { { "|k", "|2", "|3", "a", "|r" } } },
+        { "CR LF line ends", "keys,list2,list3,author,replies\r\n|k,|2,|3,a,|r\r\n",
+            { { "|k", "|2", "|3", "a", "|r" } } },
         { "LF line ends, no final line end", "keys,list2,list3,author,replies\n|k,,,,|r\n|k2,,,,|r2",
             { { "|k", "", "", "", "|r" }, { "|k2", "", "", "", "|r2" } } },
         { "byte order mark", "\xEF\xBB\xBFkeys,list2,list3,author,replies\n|k,,,,\n", { { "|k", "", "", "", "" } } },
@@ -72,7 +73,8 @@ TEST(KbCsv, ReadsWhatSpreadsheetsWrite)
         { "Cyrillic and the unassigned 0x98", "keys,list2,list3,author,replies\n|привет,,,Фаско\u0098,|да\n",
             { { KbGenerator::cp1251(u8"|привет"), "", "", KbGenerator::cp1251(u8"Фаско") + "\x98",
                 KbGenerator::cp1251(u8"|да") } } },
-        { "a lone carriage return is text", "keys,list2,list3,author,replies\n|a\rb,,,,\n", { { "|a\rb", "", "", "", "" } } },
+        { "a lone carriage return is text", "keys,list2,list3,author,replies\n|a\rb,,,,\n",
+            { { "|a\rb", "", "", "", "" } } },
         { "an entry of five empty texts", "keys,list2,list3,author,replies\n,,,,\n", { { "", "", "", "", "" } } },
     };
     for (const Row& row : rows) {
@@ -93,7 +95,8 @@ TEST(KbCsv, RefusesWhatIsNoTableOfEntriesNamingThePlace)
     const std::vector<Row> rows = {
         { "empty", "", "empty; expected the header line keys,list2,list3,author,replies" },
         { "header line only", header, "entries: holds no entry; a project needs at least one" },
-        { "other header line", "keys,replies\n|k,|r\n", "line 1: expected the header line keys,list2,list3,author,replies" },
+        { "other header line", "keys,replies\n|k,|r\n",
+            "line 1: expected the header line keys,list2,list3,author,replies" },
         { "header columns in another order", "list2,keys,list3,author,replies\n",
             "line 1: expected the header line keys,list2,list3,author,replies" },
         { "too few fields", header + "|k,,,,\n|k2,,\n",
@@ -101,7 +104,8 @@ TEST(KbCsv, RefusesWhatIsNoTableOfEntriesNamingThePlace)
         { "too many fields", header + "|k,,,,,\n",
             "line 2: 6 fields; every record holds the five fields keys,list2,list3,author,replies" },
         { "unclosed quote", header + "|k,,,,\"|r\n\n", "line 2: a quoted field is not closed" },
-        { "text after the closing quote", header + "|k,\"|a\"b,,,\n", "line 2: text after the closing quote of a field" },
+        { "text after the closing quote", header + "|k,\"|a\"b,,,\n",
+            "line 2: text after the closing quote of a field" },
         { "quote inside an unquoted field", header + "|k,|a\"b,,,\n",
             "line 2: a quote inside a field that does not begin with one" },
         { "character outside the code page, counted past a quoted line break", header + "\"|k\n\",,,,\n|k2,,,,|中\n",

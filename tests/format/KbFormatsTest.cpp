@@ -1,6 +1,6 @@
+#include "KbFormats.h"
 #include "KbFormat.h"
 #include "KbFormatError.h"
-#include "KbFormats.h"
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileFormat.h"
@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
 
 namespace {
 
@@ -36,7 +35,8 @@ TEST(KbFormats, ListTheProjectFileFirstAndFindFormatsByNameAndExtension)
     for (const KbFormat* format : KbFormats::all())
         names.push_back(std::string(format->name()) + " " + std::string(format->filter()));
     EXPECT_EQ(names,
-        (std::vector<std::string> { "op orvel Project Files (*.op)", "json JSON files (*.json)", "csv CSV files (*.csv)" }));
+        (std::vector<std::string> {
+            "op orvel Project Files (*.op)", "json JSON files (*.json)", "csv CSV files (*.csv)" }));
     ASSERT_EQ(KbFormats::exchange().size(), 2u);
     EXPECT_EQ(KbFormats::exchange()[0]->name(), "json");
     EXPECT_EQ(&KbFormats::projectFile(), KbFormats::all()[0]);

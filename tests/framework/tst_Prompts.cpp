@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -84,6 +85,9 @@ private slots:
 
     void qtOpenDialogAsksForAnExistingProject();
     void qtSaveDialogOffersTheSuggestedName();
+    void scriptedDialogReportsTheChosenFilter_data();
+    void scriptedDialogReportsTheChosenFilter();
+    void qtSaveDialogAddsTheChosenFiltersExtension();
     void qtSaveQuestionMapsItsButtons_data();
     void qtSaveQuestionMapsItsButtons();
     void qtMessageIsCaptionedWithTheApplicationName();
@@ -226,6 +230,71 @@ void PromptsTest::qtSaveDialogOffersTheSuggestedName()
     QtPrompts prompts;
     QCOMPARE(prompts.saveFileName(nullptr, request), QString());
     QVERIFY(answerer.seen);
+}
+
+void PromptsTest::scriptedDialogReportsTheChosenFilter_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("reported");
+
+    QTest::newRow("the filter given") << "/t/out"
+                                      << "CSV files (*.csv)"
+                                      << "CSV files (*.csv)";
+    QTest::newRow("the filter of the extension") << "/t/out.csv"
+                                                 << ""
+                                                 << "CSV files (*.csv)";
+    QTest::newRow("the first filter otherwise") << "/t/out.txt"
+                                                << ""
+                                                << "JSON files (*.json)";
+}
+
+void PromptsTest::scriptedDialogReportsTheChosenFilter()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, filter);
+    QFETCH(QString, reported);
+
+    ScriptedPrompts prompts;
+    prompts.setNextFileName(path, filter);
+    QString chosen;
+    Prompts::FileRequest request;
+    request.filters = QStringList { "JSON files (*.json)", "CSV files (*.csv)" };
+    request.selectedFilter = &chosen;
+    QCOMPARE(Prompts::instance().saveFileName(nullptr, request), path);
+    QCOMPARE(chosen, reported);
+}
+
+void PromptsTest::qtSaveDialogAddsTheChosenFiltersExtension()
+{
+    QTemporaryDir dir;
+    QString chosen;
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Export");
+    request.filters = QStringList { "JSON files (*.json)", "CSV files (*.csv)" };
+    request.selectedFilter = &chosen;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        const QString first = dialog->defaultSuffix();
+        // The person picks the second filter in the dialog's type box, which tells both signals.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (types) {
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            emit types->textActivated(types->itemText(1));
+        }
+        const QString second = dialog->defaultSuffix();
+        dialog->selectFile(dir.filePath(QStringLiteral("out")));
+        static_cast<QDialog*>(dialog)->accept();
+        QVERIFY(types);
+        QCOMPARE(first, QStringLiteral("json"));
+        QCOMPARE(second, QStringLiteral("csv"));
+    });
+    QtPrompts prompts;
+    QCOMPARE(prompts.saveFileName(nullptr, request), dir.filePath(QStringLiteral("out.csv")));
+    QVERIFY(answerer.seen);
+    QCOMPARE(chosen, QStringLiteral("CSV files (*.csv)"));
 }
 
 void PromptsTest::qtSaveQuestionMapsItsButtons_data()

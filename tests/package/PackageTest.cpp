@@ -47,14 +47,16 @@ protected:
         s_folder = new TempFolder;
         const std::string out = s_folder->file("out");
         s_cpack = new CommandRun(run(*s_folder,
-            "cpack -G DEB -B " + shellQuoted(out) + " --config " + shellQuoted(std::string(kBuildDir) + "/CPackConfig.cmake")));
+            "cpack -G DEB -B " + shellQuoted(out) + " --config "
+                + shellQuoted(std::string(kBuildDir) + "/CPackConfig.cmake")));
         for (const auto& entry : std::filesystem::directory_iterator(out)) {
             if (entry.path().extension() == ".deb")
                 s_package = new std::string(entry.path().string());
         }
         if (s_package)
             s_root = new std::string(s_folder->file("root"));
-        if (s_package && run(*s_folder, "dpkg-deb -x " + shellQuoted(*s_package) + " " + shellQuoted(*s_root)).status != 0) {
+        if (s_package
+            && run(*s_folder, "dpkg-deb -x " + shellQuoted(*s_package) + " " + shellQuoted(*s_root)).status != 0) {
             delete s_root;
             s_root = nullptr;
         }
@@ -148,7 +150,8 @@ TEST_F(PackageTest, TheUnpackedProgramsRunAndFindTheirLibraries)
 
 TEST_F(PackageTest, ItsControlFieldsComeFromTheBuildAndDpkgShlibdeps)
 {
-    const CommandRun fields = run(*s_folder, "dpkg-deb -f " + shellQuoted(*s_package) + " Package Version Section Depends");
+    const CommandRun fields
+        = run(*s_folder, "dpkg-deb -f " + shellQuoted(*s_package) + " Package Version Section Depends");
     ASSERT_EQ(fields.status, 0) << fields.output;
     EXPECT_NE(fields.output.find("Package: orvel-project-editor\n"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("Version: 3.0.12\n"), std::string::npos) << fields.output;
@@ -167,12 +170,13 @@ TEST_F(PackageTest, TheMetainfoAndTheDesktopEntryValidate)
         EXPECT_EQ(appstream.status, 0) << appstream.output;
     }
     if (installed("desktop-file-validate")) {
-        const CommandRun desktop
-            = run(*s_folder, "desktop-file-validate " + shellQuoted(unpacked("usr/share/applications/orvel-project-editor.desktop")));
+        const CommandRun desktop = run(*s_folder,
+            "desktop-file-validate " + shellQuoted(unpacked("usr/share/applications/orvel-project-editor.desktop")));
         EXPECT_EQ(desktop.status, 0) << desktop.output;
         EXPECT_EQ(desktop.output, "");
     }
-    const CommandRun man = run(*s_folder, "LANG=C.UTF-8 MANWIDTH=80 man --warnings -l " + shellQuoted(unpacked("usr/share/man/man1/orvel-kb.1.gz")));
+    const CommandRun man = run(*s_folder,
+        "LANG=C.UTF-8 MANWIDTH=80 man --warnings -l " + shellQuoted(unpacked("usr/share/man/man1/orvel-kb.1.gz")));
     if (man.status != 127) {
         EXPECT_EQ(man.status, 0) << man.output;
         EXPECT_NE(man.output.find("merge3 BASE OURS THEIRS"), std::string::npos) << man.output;

@@ -1,0 +1,138 @@
+#include "ProjectExchange.h"
+
+#include "AppResource.h"
+#include "DocManager.h"
+#include "KbFormat.h"
+#include "KbFormatError.h"
+#include "KbFormats.h"
+#include "OrvelProjectEditorDoc.h"
+#include "Prompts.h"
+#include "SafeFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// The exchange format of the path's extension, or null.
+const KbFormat* exchangeFormatOf(const QString& path)
+{
+    const KbFormat* format = KbFormats::byFileName(QFile::encodeName(path).toStdString());
+    return format == &KbFormats::projectFile() ? nullptr : format;
+}
+
+QString shownName(const QString& path)
+{
+    return u'«' + QDir::toNativeSeparators(path) + u'»';
+}
+
+} // namespace
+
+void ProjectExchange::OnFileImport(DocManager& docManager, QWidget* parent)
+{
+    Prompts::FileRequest request;
+    request.title = QString::fromUtf8(IDS_IMPORT_TITLE);
+    request.filters = importFilters();
+    request.mustExist = true;
+    const QString path = Prompts::instance().openFileName(parent, request);
+    if (path.isEmpty())
+        return;
+
+    auto refuse = [&](const QString& reason) {
+        Prompts::instance().showMessage(parent, QString::fromUtf8(IDS_IMPORT_FAILED).arg(shownName(path), reason));
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return refuse(file.errorString());
+    const KbFormat* format = importFormat(path, bytes.left(256));
+    if (!format)
+        return refuse(QString::fromUtf8(IDS_IMPORT_UNKNOWN_FORMAT));
+    CKnowledgeBase imported;
+    try {
+        std::istringstream in(bytes.toStdString());
+        imported = format->read(in);
+    } catch (const KbFormatError& e) {
+        return refuse(QString::fromUtf8(e.what()));
+    }
+
+    auto* document = qobject_cast<COrvelProjectEditorDoc*>(docManager.OnFileNew());
+    if (!document)
+        return;
+    document->ReplaceContent(std::move(imported));
+    document->SetModifiedFlag(true);
+}
+
+void ProjectExchange::OnFileExport(const COrvelProjectEditorDoc& document, QWidget* parent)
+{
+    QString filter;
+    Prompts::FileRequest request;
+    request.title = QString::fromUtf8(IDS_EXPORT_TITLE);
+    request.fileName = QFileInfo(document.GetTitle()).completeBaseName();
+    request.filters = exportFilters();
+    request.selectedFilter = &filter;
+    QString path = Prompts::instance().saveFileName(parent, request);
+    if (path.isEmpty())
+        return;
+
+    // The extension decides; a name without a known one is written in the chosen filter's format.
+    const KbFormat* format = exchangeFormatOf(path);
+    if (!format) {
+        for (const KbFormat* each : KbFormats::exchange()) {
+            if (filter == QString::fromUtf8(each->filter().data(), static_cast<qsizetype>(each->filter().size())))
+                format = each;
+        }
+        if (!format)
+            format = KbFormats::exchange().front();
+        if (QFileInfo(path).suffix().isEmpty())
+            path += u'.'
+                + QString::fromLatin1(format->extension().data(), static_cast<qsizetype>(format->extension().size()));
+    }
+
+    auto refuse = [&](const QString& reason) {
+        Prompts::instance().showMessage(parent, QString::fromUtf8(IDS_EXPORT_FAILED).arg(shownName(path), reason));
+    };
+    try {
+        std::ostringstream bytes;
+        format->write(document.GetKnowledgeBase(), bytes);
+        errno = 0;
+        if (!SafeFileWriter::WriteBytes(QFile::encodeName(path).toStdString(), bytes.str()))
+            return refuse(QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EACCES)));
+    } catch (const std::exception& e) {
+        return refuse(QString::fromUtf8(e.what()));
+    }
+}
+
+QStringList ProjectExchange::importFilters()
+{
+    QStringList filters = exportFilters();
+    filters.append(QString::fromLatin1(FrameworkText::AllFilesFilter));
+    return filters;
+}
+
+QStringList ProjectExchange::exportFilters()
+{
+    QStringList filters;
+    for (const KbFormat* format : KbFormats::exchange())
+        filters.append(QString::fromUtf8(format->filter().data(), static_cast<qsizetype>(format->filter().size())));
+    return filters;
+}
+
+const KbFormat* ProjectExchange::importFormat(const QString& path, const QByteArray& head)
+{
+    if (const KbFormat* format = exchangeFormatOf(path))
+        return format;
+    const std::string_view start(head.constData(), static_cast<std::size_t>(head.size()));
+    for (const KbFormat* format : KbFormats::exchange()) {
+        if (format->recognises(start))
+            return format;
+    }
+    return nullptr;
+}

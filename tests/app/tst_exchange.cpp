@@ -1,0 +1,311 @@
+// File > Import and File > Export of the project window on the real main window: the dialogs' filters, the new
+// untitled project an import opens, the refusals that open nothing, and the files an export writes.
+#include "AppResource.h"
+#include "ChildFrame.h"
+#include "CodePage1251.h"
+#include "DocManager.h"
+#include "MainFrame.h"
+#include "OrvelProjectEditorApp.h"
+#include "OrvelProjectEditorDoc.h"
+#include "OrvelProjectEditorView.h"
+#include "ScriptedPrompts.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kJson = uR"({"header": {"name": "Имя", "description": "d", "partnerName": "p", "author": "a",
+  "authorMail": "m"}, "entries": [{"keys": "|привет", "list2": "", "list3": "", "author": "Фаско",
+  "replies": "|здравствуй"}, {"keys": "|k2", "list2": "|2", "list3": "", "author": "", "replies": "|r2"}]})"_s;
+const QString kCsv = u"keys,list2,list3,author,replies\r\n|привет,,,Фаско,|здравствуй\r\n|k2,|2,,,\"|r2, да\"\r\n"_s;
+
+std::string cp1251(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::string bytes;
+    CodePage1251::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), bytes);
+    return bytes;
+}
+
+} // namespace
+
+class TestExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileMenuHoldsImportAndExportAfterAddFromFile();
+    void importOpensAnUntitledModifiedProject_data();
+    void importOpensAnUntitledModifiedProject();
+    void importRefusesAndOpensNothing_data();
+    void importRefusesAndOpensNothing();
+    void exportWritesTheChosenFormat_data();
+    void exportWritesTheChosenFormat();
+    void exportFailureKeepsTheProjectAsItWas();
+
+private:
+    CMainFrame& frame() const { return *m_app->mainFrame(); }
+    QAction* fileMenuAction(const QString& name) const;
+    void trigger(const QString& name);
+    QString write(const QString& name, const QByteArray& bytes);
+    COrvelProjectEditorDoc* activeDocument() const;
+    void openProject();
+
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<COrvelProjectEditorApp> m_app;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestExchange::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_app = std::make_unique<COrvelProjectEditorApp>(
+        QStringList {}, u"tst_exchange_%1"_s.arg(QCoreApplication::applicationPid()));
+    QVERIFY(m_app->InitInstance());
+    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    // Started without a file: one new project, "Project1".
+    QCOMPARE(frame().GetChildFrames().size(), 1);
+}
+
+void TestExchange::cleanup()
+{
+    if (m_app)
+        m_app->GetDocManager().CloseAllDocuments();
+    m_app.reset();
+    QVERIFY(!m_prompts || m_prompts->allAnswersUsed());
+    m_prompts.reset();
+    m_dir.reset();
+}
+
+QAction* TestExchange::fileMenuAction(const QString& name) const
+{
+    QMenu* file = frame().menuBar()->actions().value(0)->menu();
+    emit file->aboutToShow();
+    for (QAction* action : file->actions()) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+void TestExchange::trigger(const QString& name)
+{
+    QCoreApplication::processEvents();
+    QAction* action = fileMenuAction(name);
+    QVERIFY2(action, qPrintable(name));
+    QVERIFY2(action->isEnabled(), qPrintable(name));
+    action->trigger();
+    QCoreApplication::processEvents();
+}
+
+QString TestExchange::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+COrvelProjectEditorDoc* TestExchange::activeDocument() const
+{
+    return qobject_cast<COrvelProjectEditorDoc*>(frame().GetActiveDocument());
+}
+
+void TestExchange::fileMenuHoldsImportAndExportAfterAddFromFile()
+{
+    QMenu* file = frame().menuBar()->actions().value(0)->menu();
+    emit file->aboutToShow();
+    QStringList names;
+    for (const QAction* action : file->actions())
+        names.append(action->isSeparator() ? u"-"_s : action->text() + u'|' + action->objectName());
+    const qsizetype at = names.indexOf(u"&Добавить из файла...|ID_ADD_FROM_FILE"_s);
+    QVERIFY(at > 0);
+    QCOMPARE(names.mid(at, 4),
+        QStringList({ u"&Добавить из файла...|ID_ADD_FROM_FILE"_s, u"Импорт...|ID_FILE_IMPORT"_s,
+            u"Экспорт...|ID_FILE_EXPORT"_s, u"-"_s }));
+}
+
+void TestExchange::importOpensAnUntitledModifiedProject_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("headerName");
+    QTest::addColumn<QString>("lastReplies");
+
+    QTest::newRow("JSON with its header") << u"base.json"_s << kJson << u"Имя"_s << u"|r2"_s;
+    QTest::newRow("CSV gets a new project's header") << u"table.csv"_s << kCsv << u"Глупец"_s << u"|r2, да"_s;
+    QTest::newRow("CSV told by its content") << u"table"_s << kCsv << u"Глупец"_s << u"|r2, да"_s;
+    QTest::newRow("JSON told by its content") << u"export.txt"_s << kJson << u"Имя"_s << u"|r2"_s;
+}
+
+void TestExchange::importOpensAnUntitledModifiedProject()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, content);
+    QFETCH(QString, headerName);
+    QFETCH(QString, lastReplies);
+
+    m_prompts->setNextFileName(write(name, content.toUtf8()));
+    trigger(u"ID_FILE_IMPORT"_s);
+
+    const auto& request = m_prompts->fileRequests().last();
+    QCOMPARE(request.title, u"Импорт"_s);
+    QCOMPARE(request.filters, QStringList({ u"JSON files (*.json)"_s, u"CSV files (*.csv)"_s, u"All Files (*.*)"_s }));
+    QVERIFY(request.mustExist);
+    QCOMPARE(m_prompts->messages(), QStringList());
+
+    QCOMPARE(frame().GetChildFrames().size(), 2);
+    COrvelProjectEditorDoc* document = activeDocument();
+    QVERIFY(document);
+    QCOMPARE(document->GetTitle(), u"Project2"_s);
+    QVERIFY(document->GetPathName().isEmpty());
+    QVERIFY(document->IsModified());
+    const CKnowledgeBase& kb = document->GetKnowledgeBase();
+    QCOMPARE(kb.GetCount(), 2);
+    QCOMPARE(kb.GetHeader().m_strName, cp1251(headerName));
+    QCOMPARE(kb.GetEntry(0).m_strKeys, cp1251(u"|привет"_s));
+    QCOMPARE(kb.GetEntry(0).m_strAuthor, cp1251(u"Фаско"_s));
+    QCOMPARE(kb.GetEntry(1).m_strReplies, cp1251(lastReplies));
+
+    // The new window lists the imported entries by their key lists.
+    auto* view = qobject_cast<COrvelProjectEditorView*>(frame().MDIGetActive()->GetActiveView());
+    QVERIFY(view);
+    auto* list = qobject_cast<QListView*>(view->control(IDC_ENTRY_LIST));
+    QVERIFY(list);
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), u"|привет"_s);
+    QCOMPARE(list->model()->index(1, 0).data().toString(), u"|k2"_s);
+}
+
+void TestExchange::importRefusesAndOpensNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("JSON character outside the code page")
+        << u"a.json"_s
+        << QByteArray(R"({"header": {"name": "", "description": "", "partnerName": "", "author": "", "authorMail": ""},
+            "entries": [{"keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|✓"}]})")
+        << u"entries[0].replies: character U+2713 is not in code page 1251"_s;
+    QTest::newRow("CSV character outside the code page")
+        << u"a.csv"_s << QByteArray("keys,list2,list3,author,replies\n|k,,,,\n|k2,,,中,\n")
+        << u"line 3: entries[1].author: character U+4E2D is not in code page 1251"_s;
+    QTest::newRow("CSV without its header line")
+        << u"a.csv"_s << QByteArray("|k,,,,\n")
+        << u"line 1: expected the header line keys,list2,list3,author,replies"_s;
+    QTest::newRow("neither JSON nor CSV")
+        << u"notes.txt"_s << QByteArray("hello") << u"формат файла не распознан; ожидается JSON или CSV"_s;
+    QTest::newRow("missing file") << u""_s << QByteArray() << u"No such file or directory"_s;
+}
+
+void TestExchange::importRefusesAndOpensNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+
+    const QString path = name.isEmpty() ? m_dir->filePath(u"gone.csv"_s) : write(name, content);
+    m_prompts->setNextFileName(path);
+    trigger(u"ID_FILE_IMPORT"_s);
+    QCOMPARE(m_prompts->messages(), QStringList({ u"Не удалось импортировать «%1»:\n%2"_s.arg(path, reason) }));
+    QCOMPARE(frame().GetChildFrames().size(), 1);
+    QCOMPARE(activeDocument()->GetTitle(), u"Project1"_s);
+}
+
+void TestExchange::openProject()
+{
+    CKnowledgeBase kb;
+    kb.GetHeader().m_strName = cp1251(u"Проект"_s);
+    kb.AddEntry({ cp1251(u"|ключ"_s), "", "", "A", "|r,1" });
+    kb.AddEntry({ "|k2", "|2", "", "", "|r2" });
+    const QString path = m_dir->filePath(u"project.op"_s);
+    QVERIFY(kb.Save(QFile::encodeName(path).toStdString()));
+    QVERIFY(m_app->GetDocManager().OpenDocumentFile(path));
+    QCoreApplication::processEvents();
+    QCOMPARE(activeDocument()->GetPathName(), path);
+}
+
+void TestExchange::exportWritesTheChosenFormat_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("content");
+
+    const QByteArray csv = "keys,list2,list3,author,replies\r\n|ключ,,,A,\"|r,1\"\r\n|k2,|2,,,|r2\r\n";
+    QTest::newRow("CSV by extension") << u"out.csv"_s << QString() << u"out.csv"_s << csv;
+    QTest::newRow("no extension: the chosen filter's") << u"out"_s << u"CSV files (*.csv)"_s << u"out.csv"_s << csv;
+    QTest::newRow("the extension wins over the filter")
+        << u"out.csv"_s << u"JSON files (*.json)"_s << u"out.csv"_s << csv;
+    QTest::newRow("JSON") << u"out.json"_s << QString() << u"out.json"_s << QByteArray("{\n  \"header\": {\n");
+    QTest::newRow("unknown extension: the chosen filter's")
+        << u"out.txt"_s << u"CSV files (*.csv)"_s << u"out.txt"_s << csv;
+}
+
+void TestExchange::exportWritesTheChosenFormat()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, content);
+
+    openProject();
+    m_prompts->setNextFileName(m_dir->filePath(answer), filter);
+    trigger(u"ID_FILE_EXPORT"_s);
+    QCOMPARE(m_prompts->messages(), QStringList());
+    const auto& request = m_prompts->fileRequests().last();
+    QCOMPARE(request.title, u"Экспорт"_s);
+    QCOMPARE(request.fileName, u"project"_s);
+    QCOMPARE(request.filters, QStringList({ u"JSON files (*.json)"_s, u"CSV files (*.csv)"_s }));
+
+    QFile file(m_dir->filePath(written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.startsWith(content), bytes.constData());
+    if (written.endsWith(u".json"))
+        QVERIFY(bytes.contains("\"name\": \"Проект\""));
+    if (answer != written)
+        QVERIFY(!QFile::exists(m_dir->filePath(answer)));
+
+    // An export is no save: the project keeps its file and stays unmodified.
+    QCOMPARE(activeDocument()->GetPathName(), m_dir->filePath(u"project.op"_s));
+    QVERIFY(!activeDocument()->IsModified());
+}
+
+void TestExchange::exportFailureKeepsTheProjectAsItWas()
+{
+    openProject();
+    activeDocument()->SetModifiedFlag(true);
+    const QString target = m_dir->filePath(u"no/such/folder/out.csv"_s);
+    m_prompts->setNextFileName(target);
+    trigger(u"ID_FILE_EXPORT"_s);
+    QCOMPARE(m_prompts->messages().size(), 1);
+    QVERIFY2(m_prompts->messages().first().startsWith(u"Не удалось экспортировать проект в «%1»:\n"_s.arg(target)),
+        qPrintable(m_prompts->messages().first()));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(activeDocument()->IsModified());
+
+    // Cancel writes nothing and asks nothing more.
+    m_prompts->setNextFileName(QString());
+    trigger(u"ID_FILE_EXPORT"_s);
+    QCOMPARE(m_prompts->messages().size(), 1);
+}
+
+QTEST_MAIN(TestExchange)
+#include "tst_exchange.moc"
