@@ -31,6 +31,7 @@ inline constexpr int ID_FILE_IMPORT = 32780;
 inline constexpr int ID_FILE_EXPORT = 32781;
 inline constexpr const char* IDS_IMPORT_TITLE = "Импорт";
 inline constexpr const char* IDS_EXPORT_TITLE = "Экспорт";
+inline constexpr const char* IDS_IMPORT_ALL_FORMATS = "JSON and CSV files (%1)";
 inline constexpr const char* IDS_IMPORT_FAILED = "Не удалось импортировать %1:\n%2";
 inline constexpr const char* IDS_IMPORT_UNKNOWN_FORMAT = "формат файла не распознан; ожидается JSON или CSV";
 inline constexpr const char* IDS_EXPORT_FAILED = "Не удалось экспортировать проект в %1:\n%2";

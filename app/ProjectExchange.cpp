@@ -17,6 +17,8 @@
 #include <cstring>
 #include <sstream>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The exchange format of the path's extension, or null.
@@ -112,7 +114,13 @@ void ProjectExchange::OnFileExport(const COrvelProjectEditorDoc& document, QWidg
 
 QStringList ProjectExchange::importFilters()
 {
-    QStringList filters = exportFilters();
+    // Every exchange format's files shown at once come first, so the dialog opens on whatever there is to import.
+    QStringList patterns;
+    for (const KbFormat* format : KbFormats::exchange())
+        patterns.append(u"*."_s
+            + QString::fromLatin1(format->extension().data(), static_cast<qsizetype>(format->extension().size())));
+    QStringList filters { QString::fromUtf8(IDS_IMPORT_ALL_FORMATS).arg(patterns.join(u' ')) };
+    filters.append(exportFilters());
     filters.append(QString::fromLatin1(FrameworkText::AllFilesFilter));
     return filters;
 }

@@ -20,7 +20,8 @@ public:
     // path and modified flag.
     static void OnFileExport(const COrvelProjectEditorDoc& document, QWidget* parent);
 
-    // The dialogs' filters: each exchange format's, and for import "All Files (*.*)" after them.
+    // The dialogs' filters: each exchange format's; for import the files of all of them first and
+    // "All Files (*.*)" last.
     static QStringList importFilters();
     static QStringList exportFilters();
     // The format of a file: the one of its extension, else the one whose content it looks like; null for none.

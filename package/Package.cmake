@@ -34,12 +34,12 @@ set(CPACK_PACKAGE_VENDOR "Fasko lab")
 set(CPACK_PACKAGE_CONTACT "Fasko lab <orvel@fasko-lab.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the knowledge bases of the orvel chat bot")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "editor for the knowledge bases of the orvel chat bot
- A desktop editor for the project files (.op) of a rule-based chat bot: lists, edits,
- searches and merges their entries, and imports and exports JSON and CSV.
- .
- The command-line tool orvel-kb prints, compares, merges and converts project files,
- and serves git as a diff filter and a three-way merge driver.")
+# The long description after the summary line; cpack indents its lines and marks the empty one.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A desktop editor for the project files (.op) of a rule-based chat bot: lists,
+edits, searches and merges their entries, and imports and exports JSON and CSV.
+
+The command-line tool orvel-kb prints, compares, merges and converts project
+files, and serves git as a diff filter and a three-way merge driver.")
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://fasko-lab.example/orvel")

@@ -165,7 +165,9 @@ void TestExchange::importOpensAnUntitledModifiedProject()
 
     const auto& request = m_prompts->fileRequests().last();
     QCOMPARE(request.title, u"Импорт"_s);
-    QCOMPARE(request.filters, QStringList({ u"JSON files (*.json)"_s, u"CSV files (*.csv)"_s, u"All Files (*.*)"_s }));
+    QCOMPARE(request.filters,
+        QStringList({ u"JSON and CSV files (*.json *.csv)"_s, u"JSON files (*.json)"_s, u"CSV files (*.csv)"_s,
+            u"All Files (*.*)"_s }));
     QVERIFY(request.mustExist);
     QCOMPARE(m_prompts->messages(), QStringList());
 
