@@ -11,6 +11,18 @@ namespace {
 // Marks the pairs outside one longest run of partners whose new indexes rise with their old ones.
 void markMoved(KbEntryMatching& m)
 {
+    m.moved.assign(m.newOfOld.size(), false);
+    // The usual case, nothing moved, needs no search.
+    int last = -1;
+    bool rising = true;
+    for (const int j : m.newOfOld) {
+        if (j >= 0) {
+            rising = rising && j > last;
+            last = j;
+        }
+    }
+    if (rising)
+        return;
     std::vector<int> olds;
     for (int i = 0; i < static_cast<int>(m.newOfOld.size()); ++i) {
         if (m.newOfOld[static_cast<std::size_t>(i)] >= 0)
@@ -31,7 +43,6 @@ void markMoved(KbEntryMatching& m)
         else
             *at = p;
     }
-    m.moved.assign(m.newOfOld.size(), false);
     for (const int i : olds)
         m.moved[static_cast<std::size_t>(i)] = true;
     for (int p = tails.empty() ? -1 : tails.back(); p >= 0; p = before[static_cast<std::size_t>(p)])
@@ -45,20 +56,26 @@ KbEntryMatching KbEntryMatching::match(const CKnowledgeBase& oldKb, const CKnowl
     KbEntryMatching m;
     m.newOfOld.assign(static_cast<std::size_t>(oldKb.GetCount()), -1);
     m.oldOfNew.assign(static_cast<std::size_t>(newKb.GetCount()), -1);
-    // The old entries of each key list in order, and how many of them are already taken.
-    struct Queue {
-        std::vector<int> olds;
-        std::size_t taken = 0;
-    };
-    std::unordered_map<std::string_view, Queue> byKeys;
-    byKeys.reserve(static_cast<std::size_t>(oldKb.GetCount()));
-    for (int i = 0; i < oldKb.GetCount(); ++i)
-        byKeys[oldKb.GetEntry(i).m_strKeys].olds.push_back(i);
+    // Per key list the first old entry not taken yet; the old entries of one key list are chained in order, so no
+    // key list needs a list of its own.
+    const auto oldCount = static_cast<std::size_t>(oldKb.GetCount());
+    std::vector<int> nextSame(oldCount, -1);
+    std::unordered_map<std::string_view, int> firstFree;
+    firstFree.reserve(oldCount);
+    for (int i = static_cast<int>(oldCount) - 1; i >= 0; --i) {
+        // Walking backwards, each entry goes in front of the chain of its key list.
+        const auto [at, inserted] = firstFree.try_emplace(oldKb.GetEntry(i).m_strKeys, i);
+        if (!inserted) {
+            nextSame[static_cast<std::size_t>(i)] = at->second;
+            at->second = i;
+        }
+    }
     for (int j = 0; j < newKb.GetCount(); ++j) {
-        const auto found = byKeys.find(newKb.GetEntry(j).m_strKeys);
-        if (found == byKeys.end() || found->second.taken == found->second.olds.size())
+        const auto found = firstFree.find(newKb.GetEntry(j).m_strKeys);
+        if (found == firstFree.end() || found->second < 0)
             continue;
-        const int i = found->second.olds[found->second.taken++];
+        const int i = found->second;
+        found->second = nextSame[static_cast<std::size_t>(i)];
         m.newOfOld[static_cast<std::size_t>(i)] = j;
         m.oldOfNew[static_cast<std::size_t>(j)] = i;
     }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -117,7 +118,7 @@ private:
                 if (ot != bt && tt != bt && ot != tt)
                     m_result.conflicts.push_back({ false, k, i, o, t, b.m_strKeys, bt, ot, tt });
             }
-            m_result.merged.AddEntry(merged);
+            m_result.merged.InsertEntry(m_result.merged.GetCount(), std::move(merged));
             return;
         }
         const bool oursKept = o >= 0;
