@@ -6,6 +6,7 @@
 #include "KbFormatError.h"
 #include "KbFormats.h"
 #include "OrvelProjectEditorDoc.h"
+#include "ProjectFileFormat.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
 
@@ -61,6 +62,8 @@ void ProjectExchange::OnFileImport(DocManager& docManager, QWidget* parent)
     try {
         std::istringstream in(bytes.toStdString());
         imported = format->read(in);
+        // Opened, a line break in a text would be saved as the start of a reply and come back as other entries.
+        ProjectFileFormat::requireStorable(imported);
     } catch (const KbFormatError& e) {
         return refuse(QString::fromUtf8(e.what()));
     }

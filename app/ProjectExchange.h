@@ -13,8 +13,9 @@ class QWidget;
 class ProjectExchange {
 public:
     // Asks for a file and opens its content in a new untitled, modified project window. A file that cannot be
-    // read, or whose content the format refuses (a character outside code page 1251, with the entry and field
-    // named), is reported and opens nothing.
+    // read, whose content the format refuses (a character outside code page 1251, with the entry and field
+    // named), or whose texts hold bytes the project file takes for structure (a line break), is reported and opens
+    // nothing.
     static void OnFileImport(DocManager& docManager, QWidget* parent);
     // Asks for a file and writes the project to it in the chosen format, with the safe save; the project keeps its
     // path and modified flag.

@@ -1,9 +1,11 @@
 #include "ProjectFileFormat.h"
 
 #include "KbFormatError.h"
+#include "KbJson.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileCodec.h"
 
+#include <cstdio>
 #include <ostream>
 #include <utility>
 
@@ -22,6 +24,43 @@ void ProjectFileFormat::write(const CKnowledgeBase& kb, std::ostream& out) const
 {
     const std::string bytes = toBytes(kb);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+// The first byte of the text that the reader takes for structure, or 0.
+unsigned char structureByte(const std::string& text)
+{
+    for (const unsigned char b : text) {
+        if ((b >= 0x01 && b <= 0x04) || b == 0x0A || b == 0x0B)
+            return b;
+    }
+    return 0;
+}
+
+void refuse(std::string field, unsigned char b)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", b);
+    throw KbFormatError(std::move(field),
+        std::string("holds the control byte ") + hex + (b == 0x0A ? " (a line break)" : "")
+            + ", which a project file takes for structure");
+}
+
+} // namespace
+
+void ProjectFileFormat::requireStorable(const CKnowledgeBase& kb)
+{
+    for (int k = 0; k < 5; ++k) {
+        if (const unsigned char b = structureByte(kb.GetHeader().GetField(k)))
+            refuse(KbJson::headerFieldPath(k), b);
+    }
+    for (int i = 0; i < kb.GetCount(); ++i) {
+        for (int k = 0; k < 5; ++k) {
+            if (const unsigned char b = structureByte(kb.GetEntry(i).GetField(k)))
+                refuse(KbJson::entryFieldPath(static_cast<std::size_t>(i), k), b);
+        }
+    }
 }
 
 CKnowledgeBase ProjectFileFormat::fromBytes(std::string bytes)

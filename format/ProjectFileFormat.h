@@ -17,4 +17,7 @@ public:
     static CKnowledgeBase fromBytes(std::string bytes);
     // The bytes that Save writes to a file.
     static std::string toBytes(const CKnowledgeBase& kb);
+    // Throws KbFormatError naming the first text that holds a byte the file takes for structure (0x01 to 0x04,
+    // 0x0A, 0x0B): saved, it would come back as other entries.
+    static void requireStorable(const CKnowledgeBase& kb);
 };

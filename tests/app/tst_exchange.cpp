@@ -208,6 +208,9 @@ void TestExchange::importRefusesAndOpensNothing_data()
     QTest::newRow("CSV character outside the code page")
         << u"a.csv"_s << QByteArray("keys,list2,list3,author,replies\n|k,,,,\n|k2,,,中,\n")
         << u"line 3: entries[1].author: character U+4E2D is not in code page 1251"_s;
+    QTest::newRow("a line break, which the project file takes for a reply")
+        << u"a.csv"_s << QByteArray("keys,list2,list3,author,replies\n|k,,,,\"|one\ntwo\"\n")
+        << u"entries[0].replies: holds the control byte 0x0A (a line break), which a project file takes for structure"_s;
     QTest::newRow("CSV without its header line")
         << u"a.csv"_s << QByteArray("|k,,,,\n")
         << u"line 1: expected the header line keys,list2,list3,author,replies"_s;

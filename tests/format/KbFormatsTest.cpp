@@ -105,3 +105,41 @@ TEST(KbFormats, TheProjectFileFormatHoldsTheBytesThatSaveWrites)
     // Any bytes read as a knowledge base, as Load reads them.
     EXPECT_EQ(ProjectFileFormat::fromBytes("").GetCount(), 1);
 }
+
+TEST(KbFormats, TextsWithTheProjectFilesStructureBytesAreNamed)
+{
+    struct Row {
+        const char* name;
+        CKnowledgeBase kb;
+        std::string message;
+    };
+    auto kbWith = [](int entry, int field, const std::string& text) {
+        CKnowledgeBase kb;
+        kb.AddEntry({ "|a", "", "", "", "|r" });
+        kb.AddEntry({ "|b", "", "", "", "|r" });
+        if (entry < 0)
+            kb.GetHeader().GetField(field) = text;
+        else
+            kb.GetEntry(entry).GetField(field) = text;
+        return kb;
+    };
+    std::vector<Row> rows;
+    rows.push_back(
+        { "storable: carriage return, tab, 0x98, a zero byte", kbWith(1, 4, std::string("|a\r\t\x98\0", 6)), "" });
+    rows.push_back({ "line break in a reply", kbWith(1, 4, "|a\nb"),
+        "entries[1].replies: holds the control byte 0x0A (a line break), which a project file takes for structure" });
+    rows.push_back({ "author marker in a key list", kbWith(0, 0, "|\x04"),
+        "entries[0].keys: holds the control byte 0x04, which a project file takes for structure" });
+    rows.push_back({ "header marker in the name", kbWith(-1, 0, "\x0B"),
+        "header.name: holds the control byte 0x0B, which a project file takes for structure" });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string message;
+        try {
+            ProjectFileFormat::requireStorable(row.kb);
+        } catch (const KbFormatError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, row.message);
+    }
+}
