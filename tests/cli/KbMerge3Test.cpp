@@ -197,3 +197,49 @@ TEST(KbThreeWayMerge, TheToolWritesTheMergeReportsConflictsAndExitsAsAMergeDrive
     }
     EXPECT_FALSE(std::filesystem::exists(folder.file("new.op")));
 }
+
+TEST(KbThreeWayMerge, AChangeOnOneSideOnlyComesThroughWhole)
+{
+    // For random projects and random edits of one side (texts changed, entries removed, added and moved), the merge
+    // gives that side exactly, whichever side it is, and the same edits on both sides give them once.
+    KbGenerator generator(33);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const CKnowledgeBase base = generator.roundTripSafe(12, 4);
+        CKnowledgeBase edited = base;
+        const int edits = generator.number(0, 6);
+        for (int e = 0; e < edits; ++e) {
+            const int i = generator.number(0, edited.GetCount() - 1);
+            switch (generator.number(0, 4)) {
+            case 0:
+                edited.GetEntry(i).GetField(generator.number(1, 4)) = generator.wordList(2, 3, true);
+                break;
+            case 1:
+                if (edited.GetCount() > 1)
+                    edited.RemoveEntry(i);
+                break;
+            case 2:
+                edited.InsertEntry(i, { generator.wordList(2, 3, true), "", "", "x", "|r" });
+                break;
+            case 3: {
+                KbEntry moved = edited.GetEntry(i);
+                edited.RemoveEntry(i);
+                edited.InsertEntry(generator.number(0, edited.GetCount()), std::move(moved));
+                break;
+            }
+            default:
+                edited.GetHeader().GetField(generator.number(0, 4)) = generator.plainText(3);
+                break;
+            }
+        }
+        for (int side = 0; side < 3; ++side) {
+            const KbThreeWayMerge::Result result = side == 0 ? KbThreeWayMerge::merge(base, edited, base)
+                : side == 1                                  ? KbThreeWayMerge::merge(base, base, edited)
+                                                             : KbThreeWayMerge::merge(base, edited, edited);
+            EXPECT_TRUE(result.conflicts.empty()) << "side " << side;
+            EXPECT_TRUE(KbGenerator::sameContent(result.merged, edited))
+                << "side " << side << "\nexpected " << KbGenerator::describe(edited) << "\nmerged "
+                << KbGenerator::describe(result.merged);
+        }
+    }
+}
