@@ -6,6 +6,7 @@
 #include "KnowledgeBase.h"
 #include "Utf8Text.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <ostream>
@@ -99,15 +100,38 @@ private:
     int m_nLine = 1;
 };
 
-bool needsQuotes(std::string_view utf8)
+bool needsQuotes(const std::string& bytes)
 {
-    for (const char c : utf8) {
+    for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (c == ',' || c == '"' || b < 0x20 || b == 0x7F)
             return true;
     }
     return false;
 }
+
+// The UTF-8 form of each byte's character, looked up instead of converted text by text.
+struct Utf8Table {
+    std::array<std::array<char, 3>, 256> bytes {};
+    std::array<unsigned char, 256> length {};
+
+    Utf8Table()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const std::string utf8 = CodePage1251::toUtf8(std::string(1, static_cast<char>(b)));
+            length[static_cast<std::size_t>(b)] = static_cast<unsigned char>(utf8.size());
+            std::copy(utf8.begin(), utf8.end(), bytes[static_cast<std::size_t>(b)].begin());
+        }
+    }
+};
+
+const Utf8Table& utf8Table()
+{
+    static const Utf8Table table;
+    return table;
+}
+
+constexpr std::size_t kWritePieceBytes = 1 << 20;
 
 } // namespace
 
@@ -162,25 +186,41 @@ CKnowledgeBase CsvFormat::read(std::istream& in) const
 void CsvFormat::write(const CKnowledgeBase& kb, std::ostream& out) const
 {
     requireEntries(kb);
-    out << kHeaderLine << "\r\n";
+    // Records are gathered into pieces of about a megabyte, so the stream sees few large writes.
+    std::string piece(kHeaderLine);
+    piece += "\r\n";
     for (int i = 0; i < kb.GetCount() && out; ++i) {
         const KbEntry& entry = kb.GetEntry(i);
-        for (int k = 0; k < 5; ++k)
-            out << (k == 0 ? "" : ",") << quote(CodePage1251::toUtf8(entry.GetField(k)));
-        out << "\r\n";
+        for (int k = 0; k < 5; ++k) {
+            if (k > 0)
+                piece.push_back(',');
+            appendField(piece, entry.GetField(k));
+        }
+        piece += "\r\n";
+        if (piece.size() >= kWritePieceBytes) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            piece.clear();
+        }
     }
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
-std::string CsvFormat::quote(std::string_view utf8)
+void CsvFormat::appendField(std::string& out, const std::string& bytes)
 {
-    if (!needsQuotes(utf8))
-        return std::string(utf8);
-    std::string out = "\"";
-    for (const char c : utf8) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
+    const Utf8Table& table = utf8Table();
+    const bool quoted = needsQuotes(bytes);
+    if (quoted)
+        out.push_back('"');
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            if (c == '"')
+                out.push_back('"');
+            out.push_back(c);
+        } else {
+            out.append(table.bytes[b].data(), table.length[b]);
+        }
     }
-    out.push_back('"');
-    return out;
+    if (quoted)
+        out.push_back('"');
 }

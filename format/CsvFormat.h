@@ -20,7 +20,7 @@ public:
     CKnowledgeBase read(std::istream& in) const override;
     void write(const CKnowledgeBase& kb, std::ostream& out) const override;
 
-    // The field as it stands in a record: quoted (inner quotes doubled) when it holds a comma, a quote or any
-    // control character, as is otherwise.
-    static std::string quote(std::string_view utf8);
+    // Appends the text as a field of a record, in UTF-8: quoted (inner quotes doubled) when it holds a comma, a
+    // quote or a control character below 0x20 or 0x7F, as is otherwise.
+    static void appendField(std::string& out, const std::string& bytes);
 };
