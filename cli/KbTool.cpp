@@ -9,7 +9,6 @@
 #include "KbRoundTrip.h"
 #include "KbThreeWayMerge.h"
 #include "KnowledgeBase.h"
-#include "ProjectFileCodec.h"
 #include "ProjectFileFormat.h"
 #include "SafeFileWriter.h"
 
