@@ -71,6 +71,8 @@ inline constexpr CommandResource kCommands[] = {
     { ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", "&Панель инструментов", "Show or hide the toolbar\nToggle ToolBar", -1 },
     { ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR", "&Строка состояния", "Show or hide the status bar\nToggle StatusBar",
         -1 },
+    { ID_VIEW_ITEMS, "ID_VIEW_ITEMS", "&Элементы",
+        "Показать или скрыть панель элементов: текущее поле по одному элементу в строке\nЭлементы", -1 },
     { ID_WINDOW_NEW, "ID_WINDOW_NEW", "&Новое окно", "Open another window for the active document\nNew Window", -1 },
     { ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", "&Каскадом", "Arrange windows so they overlap\nCascade Windows", -1 },
     { ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", "&Рядом", "Arrange windows as non-overlapping tiles\nTile Windows",
@@ -200,6 +202,7 @@ inline constexpr MenuItemResource kProjectEditItems[] = {
 inline constexpr MenuItemResource kProjectViewItems[] = {
     { ID_VIEW_TOOLBAR },
     { ID_VIEW_STATUS_BAR, "&Строка состония" },
+    { ID_VIEW_ITEMS },
 };
 inline constexpr MenuItemResource kProjectWindowItems[] = {
     { ID_WINDOW_NEW },

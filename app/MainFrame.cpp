@@ -2,13 +2,18 @@
 
 #include "Artwork.h"
 #include "KeyboardIndicator.h"
+#include "OrvelProjectEditorDoc.h"
+#include "OrvelProjectEditorView.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
 #include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QSettings>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QWindow>
@@ -56,6 +61,7 @@ bool CMainFrame::LoadFrame(int nIDResource)
         return false;
     createMenus();
     createAccelerators();
+    createItemPanel();
     UpdateCommandUI();
     return true;
 }
@@ -257,6 +263,57 @@ void CMainFrame::createAccelerators()
         // Bound to the frame itself, so that the key works whichever menu set or bar is shown.
         addAction(action);
     }
+}
+
+namespace {
+
+// Whether the item editor was shown when the editor last ran; off at the first start.
+const QString kItemPanelSetting = QStringLiteral("Panels/Items");
+
+} // namespace
+
+void CMainFrame::createItemPanel()
+{
+    m_wndItems.setAllowedAreas(Qt::AllDockWidgetAreas);
+    addDockWidget(Qt::RightDockWidgetArea, &m_wndItems);
+    m_wndItems.hide();
+    for (QAction* action : GetActions(ID_VIEW_ITEMS))
+        action->setCheckable(true);
+    addCommand(
+        ID_VIEW_ITEMS, [this] { showItemPanel(m_wndItems.isHidden()); }, [this] { return MDIGetActive() != nullptr; });
+    // The panel's own close button is the same as unchecking its item.
+    connect(m_wndItems.toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+        if (!shown && MDIGetActive())
+            showItemPanel(false);
+    });
+    connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, &CMainFrame::followActiveView);
+    followActiveView();
+}
+
+void CMainFrame::showItemPanel(bool shown)
+{
+    QSettings().setValue(kItemPanelSetting, shown);
+    for (QAction* action : GetActions(ID_VIEW_ITEMS))
+        action->setChecked(shown);
+    followActiveView();
+}
+
+void CMainFrame::followActiveView()
+{
+    disconnect(m_itemsViewConnection);
+    auto* view = qobject_cast<COrvelProjectEditorView*>(GetActiveView());
+    const bool wanted = QSettings().value(kItemPanelSetting, false).toBool();
+    for (QAction* action : GetActions(ID_VIEW_ITEMS))
+        action->setChecked(wanted);
+    // Without a project window there is nothing to show: the panel waits for the next one.
+    m_wndItems.setVisible(wanted && view);
+    if (!view) {
+        m_wndItems.ShowField(nullptr, -1, 0);
+        return;
+    }
+    auto show = [this, view] { m_wndItems.ShowField(view->GetDocument(), view->currentEntry(), view->shownField()); };
+    m_itemsViewConnection = connect(view, &COrvelProjectEditorView::currentShown, &m_wndItems, show);
+    show();
 }
 
 void CMainFrame::updateCapsLockPane()

@@ -4,6 +4,7 @@
 #include "../framework/MainFrame.h"
 
 #include "AppResource.h"
+#include "ItemEditorPanel.h"
 
 #include <QLabel>
 #include <QList>
@@ -47,6 +48,10 @@ private:
     QAction* historyAction(int id);
     void createAccelerators();
     void updateCapsLockPane();
+    // The item editor follows the active project window's current entry and shown field.
+    void createItemPanel();
+    void followActiveView();
+    void showItemPanel(bool shown);
 
     QStatusBar m_wndStatusBar;
     QToolBar m_wndToolBar;
@@ -55,6 +60,8 @@ private:
     QLabel m_wndCreditText;
     QLabel m_wndEntryPane;
     QLabel m_wndCapsPane;
+    ItemEditorPanel m_wndItems;
+    QMetaObject::Connection m_itemsViewConnection;
 
     QList<QMenu*> m_mainMenus;
     QList<QMenu*> m_projectMenus;

@@ -1,6 +1,7 @@
 // The entry editor view on a project of a million entries: opening, typing, adding, deleting, switching the
 // shown field, searching, merging and taking a merge back, each against the plain knowledge-base work it wraps,
 // and the memory that the history of a long run of typing holds.
+#include "ItemEditorPanel.h"
 #include "KnowledgeBase.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
@@ -398,6 +401,63 @@ void BM_MergeRedo(benchmark::State& state)
 }
 BENCHMARK(BM_MergeRedo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A reply list of 20,000 items, about 1 MB, in entry 0 of the project window; the item editor shows it.
+struct ItemPanelSetUp {
+    ItemEditorPanel panel;
+    ItemPanelSetUp()
+    {
+        Window& window = projectWindow();
+        std::string replies;
+        for (int i = 0; replies.size() < (1 << 20); ++i)
+            replies += "|ответ номер " + std::to_string(i) + " из длинного списка ответов";
+        window.doc->SetEntryField(1, 4, replies);
+        window.view->FillList(4);
+        panel.resize(400, 600);
+        panel.show();
+        QCoreApplication::processEvents();
+    }
+};
+std::unique_ptr<ItemPanelSetUp> g_itemPanel;
+
+ItemPanelSetUp& itemPanel()
+{
+    if (!g_itemPanel)
+        g_itemPanel = std::make_unique<ItemPanelSetUp>();
+    return *g_itemPanel;
+}
+
+void BM_ItemPanelShowEntry(benchmark::State& state)
+{
+    ItemPanelSetUp& setUp = itemPanel();
+    COrvelProjectEditorDoc* doc = projectWindow().doc.get();
+    for (auto _ : state) {
+        setUp.panel.ShowField(doc, 1, 4);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        setUp.panel.ShowField(doc, 0, 4);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ItemPanelShowEntry)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+void BM_ItemPanelKeystroke(benchmark::State& state)
+{
+    ItemPanelSetUp& setUp = itemPanel();
+    setUp.panel.ShowField(projectWindow().doc.get(), 1, 4);
+    ItemTextEdit& editor = setUp.panel.editor();
+    editor.setFocus();
+    // In the middle of the list, as an author edits a reply there.
+    QTextCursor cursor(editor.document()->findBlockByNumber(editor.blockCount() / 2));
+    editor.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeKey(&editor, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ItemPanelKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 // Collects the mean real time of every benchmark, for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -451,6 +511,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    g_itemPanel.reset();
     g_projectWindow.reset();
     g_mergedWindow.reset();
 
@@ -479,6 +540,10 @@ int main(int argc, char** argv)
         std::printf("%-48s %10.0f  (target < %d bytes) %s\n", "heap after 10,000 keystrokes in one field", bytes,
             1 << 20, bytes < (1 << 20) ? "met" : "MISSED");
     }
+    printRatio(reporter, "item panel: show a 1 MB list / Load", "BM_ItemPanelShowEntry/iterations:20",
+        "BM_Load/iterations:5", 0.05);
+    printRatio(reporter, "item panel: keystroke in a 1 MB list / Load", "BM_ItemPanelKeystroke/iterations:200",
+        "BM_Load/iterations:5", 0.01);
     std::fflush(stdout);
     return 0;
 }

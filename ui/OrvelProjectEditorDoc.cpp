@@ -8,6 +8,7 @@
 #include "TextSplice.h"
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -56,6 +57,17 @@ void COrvelProjectEditorDoc::SetEntryField(int i, int k, const std::string& text
     if (splice.isEmpty())
         return;
     push(new EntryTextCommand(this, i, k, std::move(splice), EntryTextCommand::Clock::now()));
+}
+
+void COrvelProjectEditorDoc::ReplaceInEntryField(int i, int k, std::size_t pos, std::size_t length, std::string bytes)
+{
+    const std::string& current = m_knowledgeBase.GetEntry(i).GetField(k);
+    if (pos > current.size() || length > current.size() - pos)
+        throw std::out_of_range("replacing past the end of a field");
+    if (length == 0 && bytes.empty())
+        return;
+    push(new EntryTextCommand(
+        this, i, k, TextSplice::replacing(pos, length, std::move(bytes)), EntryTextCommand::Clock::now()));
 }
 
 void COrvelProjectEditorDoc::EndTyping()

@@ -28,6 +28,9 @@ public:
     // Field k of entry i becomes text (typing). Keystrokes in one field of one entry make one change, until
     // EndTyping, another change, a save or a pause of more than two seconds ends the run.
     void SetEntryField(int i, int k, const std::string& text);
+    // The length bytes at pos of field k of entry i become bytes: typing, as SetEntryField, for an editor that
+    // knows what it changed and so need not hand over a whole text of megabytes.
+    void ReplaceInEntryField(int i, int k, std::size_t pos, std::size_t length, std::string bytes);
     // Ends the run of typing, so that the next keystroke starts a change of its own.
     void EndTyping();
     // Appends a new entry: one empty key and one empty reply, written by the project's author. Its index.

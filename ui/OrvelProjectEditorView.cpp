@@ -47,6 +47,15 @@ QFont formFont()
     return font;
 }
 
+// A row's field name, for screen readers, as a tool tip and as the status-bar prompt: the rows carry no label.
+void nameControl(QWidget& widget, const char* name)
+{
+    const QString text = QString::fromUtf8(name);
+    widget.setAccessibleName(text);
+    widget.setToolTip(text);
+    widget.setStatusTip(text);
+}
+
 void setId(QWidget& widget, const char* name, int id)
 {
     widget.setObjectName(QString::fromLatin1(name));
@@ -124,7 +133,7 @@ void COrvelProjectEditorView::setControlsUp()
 
     setId(m_editSearch, "IDC_SEARCH_TEXT", IDC_SEARCH_TEXT);
     setEditUp(m_editSearch);
-    m_editSearch.setAccessibleName(QString::fromUtf8(IDS_SEARCH_NAME));
+    nameControl(m_editSearch, IDS_SEARCH_NAME);
 
     // The form's default button: never shown, it turns Enter anywhere in the form into the search command.
     setId(m_btnSearch, "IDC_SEARCH", IDC_SEARCH);
@@ -137,14 +146,14 @@ void COrvelProjectEditorView::setControlsUp()
     for (int k = 0; k < 5; ++k) {
         QRadioButton& radio = fieldRadio(k);
         setId(radio, radioIds[k], IDC_FIELD_RADIO0 + k);
-        radio.setAccessibleName(QString::fromUtf8(IDS_FIELD_NAMES[k]));
+        nameControl(radio, IDS_FIELD_NAMES[k]);
         radio.installEventFilter(this);
         m_radioGroup.addButton(&radio, k);
 
         QLineEdit& edit = fieldEdit(k);
         setId(edit, editIds[k], IDC_FIELD_EDIT0 + k);
         setEditUp(edit);
-        edit.setAccessibleName(QString::fromUtf8(IDS_FIELD_NAMES[k]));
+        nameControl(edit, IDS_FIELD_NAMES[k]);
         // textChanged covers every change (typing, paste, cut, drops); code that sets texts holds m_bUpdating,
         // so only the user's changes go to the document.
         connect(&edit, &QLineEdit::textChanged, this, [this, k] { writeBack(k); });
@@ -286,6 +295,7 @@ void COrvelProjectEditorView::FillList(int nField)
         LoadSelectedEntry();
     }
     m_nCurrent = 0;
+    emit currentShown();
 }
 
 void COrvelProjectEditorView::LoadSelectedEntry()
@@ -306,6 +316,7 @@ void COrvelProjectEditorView::loadEntry(int i, bool showIndex)
         showFieldText(k, entry.GetField(k), 0);
     if (showIndex)
         SetStatusPaneText(ID_INDICATOR_ENTRY, QString::number(static_cast<unsigned>(i)));
+    emit currentShown();
 }
 
 void COrvelProjectEditorView::showFieldText(int k, const std::string& text, int cursor)
@@ -578,8 +589,10 @@ void COrvelProjectEditorView::onEntryInserted(int index)
         loadEntry(index, true);
         return;
     }
-    if (index <= m_nCurrent)
+    if (index <= m_nCurrent) {
         ++m_nCurrent;
+        emit currentShown();
+    }
     selectLine(m_nCurrent);
 }
 
@@ -595,6 +608,7 @@ void COrvelProjectEditorView::onEntryRemoved(int index)
     const bool replayedHere = GetDocument()->IsReplayingHistory() && isActiveView();
     if (index < m_nCurrent && !replayedHere) {
         --m_nCurrent;
+        emit currentShown();
         selectLine(m_nCurrent);
     } else if (index == m_nCurrent || replayedHere) {
         // As a delete here would: the line that took its place, or the new last line.

@@ -50,6 +50,10 @@ public:
     // The control with a form id (IDC_...), or null.
     QWidget* control(int id);
 
+signals:
+    // The current entry or the shown field changed (currentEntry(), shownField()).
+    void currentShown();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

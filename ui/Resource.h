@@ -5,6 +5,7 @@ inline constexpr int ID_PROJECT_PROPERTIES = 32772;
 inline constexpr int ID_ENTRY_DELETE = 32774;
 inline constexpr int ID_ENTRY_ADD = 32777;
 inline constexpr int ID_ADD_FROM_FILE = 32779;
+inline constexpr int ID_VIEW_ITEMS = 32850;
 
 inline constexpr int ID_INDICATOR_ENTRY = 101;
 

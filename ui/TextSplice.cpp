@@ -45,6 +45,15 @@ TextSplice TextSplice::between(const std::string& before, const std::string& aft
     return splice;
 }
 
+TextSplice TextSplice::replacing(std::size_t pos, std::size_t length, std::string bytes)
+{
+    TextSplice splice;
+    splice.m_nPos = pos;
+    splice.m_nLength = length;
+    splice.m_strBytes = std::move(bytes);
+    return splice;
+}
+
 void TextSplice::applyTo(std::string& text)
 {
     std::string removed = text.substr(m_nPos, m_nLength);

@@ -10,6 +10,8 @@ class TextSplice {
 public:
     // The splice that turns before into after: the bytes between their common beginning and end.
     static TextSplice between(const std::string& before, const std::string& after);
+    // The splice that puts bytes where a text holds length bytes at pos: a change known as it was made.
+    static TextSplice replacing(std::size_t pos, std::size_t length, std::string bytes);
 
     // Swaps the held bytes with the ones they stand for in text; text must be the text the splice was made for.
     void applyTo(std::string& text);
