@@ -1,0 +1,153 @@
+#include "JournalCodec.h"
+
+#include "ContentHash.h"
+#include "KnowledgeBase.h"
+
+#include <stdexcept>
+
+namespace {
+
+void putNumber(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void putIndex(std::string& out, int value)
+{
+    if (value < 0)
+        throw std::invalid_argument("negative number in a recovery record");
+    putNumber(out, static_cast<std::uint32_t>(value), 4);
+}
+
+void putText(std::string& out, std::string_view text)
+{
+    if (text.size() > 0xFFFFFFFFu)
+        throw std::length_error("text too long for a recovery record");
+    putNumber(out, text.size(), 4);
+    out.append(text);
+}
+
+void putEntry(std::string& out, const KbEntry& entry)
+{
+    for (int k = 0; k < 5; ++k)
+        putText(out, entry.GetField(k));
+}
+
+void putHeader(std::string& out, const KbHeader& header)
+{
+    for (int k = 0; k < 5; ++k)
+        putText(out, header.GetField(k));
+}
+
+// Opens a record of the type at the end of out; Record's end fills in its length and check.
+class Record {
+public:
+    Record(std::string& out, JournalCodec::Type type)
+        : m_out(out)
+        , m_nStart(out.size())
+    {
+        m_out.append(JournalCodec::kFrameBytes, '\0');
+        m_out.push_back(static_cast<char>(type));
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+    void close()
+    {
+        const std::size_t payload = m_nStart + JournalCodec::kFrameBytes;
+        const std::size_t length = m_out.size() - payload;
+        const std::uint32_t check = JournalCodec::Check(std::string_view(m_out).substr(payload));
+        std::string frame;
+        putNumber(frame, length, 8);
+        putNumber(frame, check, 4);
+        m_out.replace(m_nStart, JournalCodec::kFrameBytes, frame);
+    }
+
+private:
+    std::string& m_out;
+    std::size_t m_nStart;
+};
+
+} // namespace
+
+void JournalCodec::AppendSignature(std::string& out)
+{
+    out.append(kSignature);
+}
+
+void JournalCodec::AppendHeader(std::string& out, const JournalHeader& header)
+{
+    Record record(out, Type::Header);
+    out.push_back(header.hasFile ? 1 : 0);
+    putText(out, header.base.path);
+    putNumber(out, static_cast<std::uint64_t>(header.base.size), 8);
+    putNumber(out, static_cast<std::uint64_t>(header.base.modifiedNs), 8);
+    putNumber(out, header.base.inode, 8);
+    putNumber(out, header.base.device, 8);
+    putNumber(out, header.base.hash, 8);
+    putText(out, header.title);
+    record.close();
+}
+
+void JournalCodec::AppendField(std::string& out, int index, int field, std::string_view text)
+{
+    Record record(out, Type::Field);
+    putIndex(out, index);
+    out.push_back(static_cast<char>(field));
+    putText(out, text);
+    record.close();
+}
+
+void JournalCodec::AppendInsert(std::string& out, int index, const KbEntry& entry)
+{
+    Record record(out, Type::Insert);
+    putIndex(out, index);
+    putEntry(out, entry);
+    record.close();
+}
+
+void JournalCodec::AppendRemove(std::string& out, int index)
+{
+    Record record(out, Type::Remove);
+    putIndex(out, index);
+    record.close();
+}
+
+void JournalCodec::AppendEntries(std::string& out, const CKnowledgeBase& kb, int first)
+{
+    Record record(out, Type::Append);
+    putIndex(out, kb.GetCount() - first);
+    for (int i = first; i < kb.GetCount(); ++i)
+        putEntry(out, kb.GetEntry(i));
+    record.close();
+}
+
+void JournalCodec::AppendRemoveLast(std::string& out, int count)
+{
+    Record record(out, Type::RemoveLast);
+    putIndex(out, count);
+    record.close();
+}
+
+void JournalCodec::AppendSetHeader(std::string& out, const KbHeader& header)
+{
+    Record record(out, Type::SetHeader);
+    putHeader(out, header);
+    record.close();
+}
+
+void JournalCodec::AppendSnapshot(std::string& out, const CKnowledgeBase& kb)
+{
+    Record record(out, Type::Snapshot);
+    putHeader(out, kb.GetHeader());
+    putIndex(out, kb.GetCount());
+    for (int i = 0; i < kb.GetCount(); ++i)
+        putEntry(out, kb.GetEntry(i));
+    record.close();
+}
+
+std::uint32_t JournalCodec::Check(std::string_view payload)
+{
+    return static_cast<std::uint32_t>(ContentHash::Of(payload));
+}

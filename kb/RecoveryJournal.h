@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FileHandle.h"
+#include "JournalHeader.h"
+#include "RecoveryLock.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+class CKnowledgeBase;
+struct KbEntry;
+
+// The recovery record of one project while it has unsaved changes: the changes of its document appended to a
+// journal file (JournalCodec) that only this object writes, under the record's lock.
+//
+// A text change only marks its field; the text goes out when the journal is flushed, so a run of keystrokes
+// costs one record per flush and not one per keystroke. The marks follow the entries through later insertions
+// and removals, and a change of entries is recorded at once with the entries' texts as they are then: the
+// records in the file, replayed in order, always give the project as it was at the last flush.
+class RecoveryJournal {
+public:
+    // Creates the journal of the locked record and writes its signature and header (not yet synced). Throws
+    // KbFileError.
+    RecoveryJournal(RecoveryLock lock, JournalHeader header);
+    RecoveryJournal(const RecoveryJournal&) = delete;
+    RecoveryJournal& operator=(const RecoveryJournal&) = delete;
+    // Closes the journal and releases the lock; the record stays (a crash leaves it just as well).
+    ~RecoveryJournal();
+
+    // The changes of the document, each told after it was made.
+    void FieldChanged(int index, int field);
+    void HeaderChanged();
+    void EntryInserted(int index, const KbEntry& entry);
+    void EntryRemoved(int index);
+    // Entries first to the end of kb were appended.
+    void EntriesAppended(const CKnowledgeBase& kb, int first);
+    void LastEntriesRemoved(int count);
+    // Anything may have changed: the whole project is recorded.
+    void Snapshot(const CKnowledgeBase& kb);
+
+    // True when changes were told since the last Flush.
+    bool HasUnflushed() const;
+    // Writes what was told, texts taken from kb as they are now, to the file (it then survives the end of this
+    // process). Throws KbFileError.
+    void Flush(const CKnowledgeBase& kb);
+    // Forces what was flushed onto the disk (it then survives a power cut). Throws KbFileError.
+    void Sync();
+    // When the journal has grown beyond twice the project's size (and a floor), rewrites it as its header and one
+    // snapshot of kb, so that its size and its replay stay bounded by the project's. True when it did.
+    bool CompactIfLarge(const CKnowledgeBase& kb);
+    void Compact(const CKnowledgeBase& kb);
+    // Deletes the record: the project was saved, or its changes were given up. Throws KbFileError.
+    void Remove();
+
+    // Bytes in the journal file.
+    std::uint64_t FileSize() const { return m_nFileSize; }
+    const std::string& JournalPath() const { return m_strPath; }
+    const JournalHeader& Header() const { return m_header; }
+
+    // A journal smaller than this is never compacted.
+    static constexpr std::uint64_t kCompactionFloor = 16u << 20;
+
+private:
+    void writeOut(const std::string& bytes);
+
+    RecoveryLock m_lock;
+    JournalHeader m_header;
+    std::string m_strPath;
+    FileHandle m_file;
+    std::string m_buffer;
+    std::set<std::pair<int, int>> m_pendingFields;
+    bool m_bHeaderPending = false;
+    bool m_bUnsynced = false;
+    std::uint64_t m_nFileSize = 0;
+};
