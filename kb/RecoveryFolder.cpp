@@ -23,6 +23,9 @@ constexpr std::string_view kLockSuffix = ".lock";
 
 void makeFolder(const std::string& path)
 {
+    struct stat status { };
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         throw KbFileError("mkdir", path, errno);
 }

@@ -1,0 +1,547 @@
+#include "ContentHash.h"
+#include "FileIdentity.h"
+#include "JournalCodec.h"
+#include "JournalReplay.h"
+#include "KbFileError.h"
+#include "KbGenerator.h"
+#include "KnowledgeBase.h"
+#include "RecoveryFolder.h"
+#include "RecoveryJournal.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+CKnowledgeBase baseKb()
+{
+    CKnowledgeBase kb;
+    kb.GetHeader() = KbHeader { "name", "desc", "partner", "author", "mail" };
+    for (const char* keys : { "|a", "|b", "|c", "|d" })
+        kb.AddEntry(KbEntry { keys, "|2", "|3", " au", "|r" });
+    return kb;
+}
+
+JournalHeader headerFor(const std::string& path)
+{
+    JournalHeader header;
+    header.hasFile = !path.empty();
+    header.base.path = path;
+    header.base.size = 1234;
+    header.base.modifiedNs = 5678;
+    header.base.hash = 0xABCDEF;
+    header.title = "Проект";
+    return header;
+}
+
+// A project and its journal changed together, as the document does it: first the project, then the journal is
+// told.
+struct Recorded {
+    explicit Recorded(const RecoveryFolder& folder, CKnowledgeBase start = baseKb())
+        : kb(std::move(start))
+        , journal(std::make_unique<RecoveryJournal>(folder.NewRecord(), headerFor("/p/x.op")))
+    {
+    }
+
+    void setField(int i, int k, const std::string& text)
+    {
+        kb.GetEntry(i).GetField(k) = text;
+        journal->FieldChanged(i, k);
+    }
+    void insert(int i, const KbEntry& entry)
+    {
+        kb.InsertEntry(i, entry);
+        journal->EntryInserted(i, kb.GetEntry(i));
+    }
+    void remove(int i)
+    {
+        kb.RemoveEntry(i);
+        journal->EntryRemoved(i);
+    }
+    void merge(const CKnowledgeBase& source)
+    {
+        const int first = kb.GetCount();
+        KbMergeStats stats;
+        kb.MergeEntries(source, &stats);
+        for (int i : stats.blankTakenFrom)
+            journal->FieldChanged(i, 3);
+        journal->EntriesAppended(kb, first);
+    }
+    void removeLast(int n)
+    {
+        kb.RemoveLastEntries(n);
+        journal->LastEntriesRemoved(n);
+    }
+    void setHeader(const KbHeader& header)
+    {
+        kb.GetHeader() = header;
+        journal->HeaderChanged();
+    }
+    void flush() { journal->Flush(kb); }
+    std::string bytes() const { return TempFolder::readBytes(journal->JournalPath()); }
+
+    CKnowledgeBase kb;
+    std::unique_ptr<RecoveryJournal> journal;
+};
+
+void expectReplayGives(const std::string& bytes, const CKnowledgeBase& expected, const std::string& what)
+{
+    CKnowledgeBase replayed = baseKb();
+    const JournalReplay::Result result = JournalReplay::Replay(bytes, replayed);
+    EXPECT_EQ(result.lost, 0) << what;
+    EXPECT_EQ(result.goodBytes, bytes.size()) << what;
+    EXPECT_TRUE(KbGenerator::sameContent(replayed, expected))
+        << what << "\nreplayed:\n"
+        << KbGenerator::describe(replayed) << "\nexpected:\n"
+        << KbGenerator::describe(expected);
+}
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    RecoveryFolder folder { temp.file("state/orvel-project-editor/recovery") };
+
+    void SetUp() override { folder.Create(); }
+};
+
+// Each row changes the project as an editor would and flushes at the moments named; replaying the journal on the
+// base must give the project back.
+struct Scenario {
+    const char* name;
+    std::function<void(Recorded&)> run;
+};
+
+const Scenario kScenarios[] = {
+    { "a run of keystrokes in one field is one text",
+        [](Recorded& r) {
+            for (const char* text : { "|a1", "|a12", "|a123" })
+                r.setField(0, 0, text);
+        } },
+    { "typing, then an entry inserted before it: the text lands on the moved entry",
+        [](Recorded& r) {
+            r.setField(2, 4, "|typed");
+            r.insert(1, KbEntry { "|new", "", "", "", "" });
+            r.setField(1, 0, "|new, typed");
+        } },
+    { "typing in an entry that is then removed, and in one after it",
+        [](Recorded& r) {
+            r.setField(1, 1, "|lost");
+            r.setField(3, 1, "|kept");
+            r.remove(1);
+        } },
+    { "an entry removed and put back (undo) with its texts",
+        [](Recorded& r) {
+            const KbEntry held = r.kb.GetEntry(2);
+            r.remove(2);
+            r.flush();
+            r.insert(2, held);
+        } },
+    { "a merge appends and takes blanks; its undo gives them back",
+        [](Recorded& r) {
+            CKnowledgeBase source;
+            source.AddEntry(KbEntry { "|a", "", "", "", "" });
+            source.AddEntry(KbEntry { "|z", "|2", "", " src", "|r" });
+            r.merge(source);
+            r.flush();
+            r.setField(0, 3, " au");
+            r.removeLast(1);
+        } },
+    { "the header set twice between flushes",
+        [](Recorded& r) {
+            r.setHeader(KbHeader { "n1", "", "", "", "" });
+            r.setHeader(KbHeader { "n2", "d", "p", "a", "m" });
+        } },
+    { "a snapshot after changes replaces all of them",
+        [](Recorded& r) {
+            r.setField(0, 0, "|before");
+            r.insert(0, KbEntry {});
+            r.journal->Snapshot(r.kb);
+            r.setField(0, 2, "|after");
+        } },
+    { "texts with every byte value and empty texts",
+        [](Recorded& r) {
+            std::string all;
+            for (int b = 0; b < 256; ++b)
+                all.push_back(static_cast<char>(b));
+            r.setField(3, 3, all);
+            r.setField(0, 0, "");
+        } },
+};
+
+TEST_F(RecoveryTest, ReplayGivesTheProjectBackInEveryScenario)
+{
+    for (const Scenario& scenario : kScenarios) {
+        Recorded r(folder);
+        scenario.run(r);
+        r.flush();
+        expectReplayGives(r.bytes(), r.kb, scenario.name);
+    }
+}
+
+// Random changes with flushes at random moments: what the journal holds at each flush gives the project as it was
+// then.
+TEST_F(RecoveryTest, RandomChangesReplayToTheStateOfEveryFlush)
+{
+    KbGenerator generator(7);
+    for (int round = 0; round < 20; ++round) {
+        Recorded r(folder);
+        for (int step = 0; step < 60; ++step) {
+            const int count = r.kb.GetCount();
+            switch (generator.number(0, 6)) {
+            case 0:
+            case 1:
+            case 2:
+                r.setField(generator.number(0, count - 1), generator.number(0, 4), generator.wordList(3, 5, false));
+                break;
+            case 3:
+                r.insert(generator.number(0, count),
+                    KbEntry { generator.wordList(2, 3, true), "", "", generator.plainText(4), "|r" });
+                break;
+            case 4:
+                if (count > 1)
+                    r.remove(generator.number(0, count - 1));
+                break;
+            case 5:
+                r.setHeader(KbHeader { generator.plainText(5), "", "", "", "" });
+                break;
+            case 6:
+                r.flush();
+                expectReplayGives(r.bytes(), r.kb, "round " + std::to_string(round) + " step " + std::to_string(step));
+                break;
+            }
+        }
+        r.flush();
+        expectReplayGives(r.bytes(), r.kb, "round " + std::to_string(round) + " end");
+    }
+}
+
+// The crash may cut the journal anywhere in its last record: every complete record before the cut comes back and
+// the cut one counts as lost.
+TEST_F(RecoveryTest, ACutInTheLastRecordKeepsEveryRecordBeforeIt)
+{
+    Recorded r(folder);
+    r.setField(0, 0, "|first");
+    r.flush();
+    r.insert(1, KbEntry { "|second", "|x", "", "me", "|y" });
+    r.flush();
+    const CKnowledgeBase before = r.kb;
+    const std::size_t lastStart = r.bytes().size();
+    r.setField(1, 4, "|the last change, cut short by the crash");
+    r.flush();
+    const std::string whole = r.bytes();
+    ASSERT_GT(whole.size(), lastStart + JournalCodec::kFrameBytes);
+
+    for (std::size_t cut = lastStart; cut < whole.size(); ++cut) {
+        CKnowledgeBase replayed = baseKb();
+        const JournalReplay::Result result = JournalReplay::Replay(whole.substr(0, cut), replayed);
+        const std::string at = "cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size());
+        EXPECT_EQ(result.applied, 2) << at;
+        EXPECT_EQ(result.lost, cut == lastStart ? 0 : 1) << at;
+        EXPECT_EQ(result.goodBytes, lastStart) << at;
+        EXPECT_TRUE(KbGenerator::sameContent(replayed, before)) << at;
+    }
+}
+
+TEST_F(RecoveryTest, DamageStopsTheReplayAndCountsTheRecordsAfterIt)
+{
+    Recorded r(folder);
+    std::vector<std::size_t> ends;
+    for (int i = 0; i < 5; ++i) {
+        r.setField(i % 4, 1, "|v" + std::to_string(i));
+        r.flush();
+        ends.push_back(r.bytes().size());
+    }
+    const std::string whole = r.bytes();
+    struct Row {
+        const char* name;
+        std::function<std::string(std::string)> damage;
+        int applied;
+        int lost;
+    };
+    const Row rows[] = {
+        { "a flipped byte in the third record's text", [&](std::string b) { b[ends[2] - 1] ^= 0x20; return b; }, 2, 3 },
+        { "a third record whose length runs past the end",
+            [&](std::string b) { b[ends[1] + 7] = 0x7F; return b; }, 2, 1 },
+        { "garbage appended after the last record", [&](std::string b) { return b + "junk"; }, 5, 1 },
+        { "a second header in place of a change",
+            [&](std::string b) {
+                std::string header;
+                JournalCodec::AppendHeader(header, headerFor("/elsewhere"));
+                return b.substr(0, ends[0]) + header + b.substr(ends[0]);
+            },
+            1, 5 },
+    };
+    for (const Row& row : rows) {
+        CKnowledgeBase replayed = baseKb();
+        const JournalReplay::Result result = JournalReplay::Replay(row.damage(whole), replayed);
+        EXPECT_EQ(result.applied, row.applied) << row.name;
+        EXPECT_EQ(result.lost, row.lost) << row.name;
+    }
+}
+
+TEST_F(RecoveryTest, RecordsThatDoNotFitTheProjectAreDamage)
+{
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> append;
+    };
+    const Row rows[] = {
+        { "a field of an entry beyond the end", [](std::string& b) { JournalCodec::AppendField(b, 4, 0, "|x"); } },
+        { "field number 5", [](std::string& b) { JournalCodec::AppendField(b, 0, 5, "|x"); } },
+        { "an insertion beyond the end", [](std::string& b) { JournalCodec::AppendInsert(b, 5, KbEntry {}); } },
+        { "a removal beyond the end", [](std::string& b) { JournalCodec::AppendRemove(b, 4); } },
+        { "removing every entry from the end", [](std::string& b) { JournalCodec::AppendRemoveLast(b, 4); } },
+    };
+    for (const Row& row : rows) {
+        std::string bytes;
+        JournalCodec::AppendSignature(bytes);
+        JournalCodec::AppendHeader(bytes, headerFor(""));
+        JournalCodec::AppendField(bytes, 0, 0, "|applied");
+        row.append(bytes);
+        CKnowledgeBase replayed = baseKb();
+        const JournalReplay::Result result = JournalReplay::Replay(bytes, replayed);
+        EXPECT_EQ(result.applied, 1) << row.name;
+        EXPECT_EQ(result.lost, 1) << row.name;
+        EXPECT_EQ(replayed.GetCount(), 4) << row.name;
+        EXPECT_EQ(replayed.GetEntry(0).m_strKeys, "|applied") << row.name;
+    }
+}
+
+TEST_F(RecoveryTest, TheHeaderComesBackAndADamagedStartAppliesNothing)
+{
+    Recorded r(folder);
+    r.setField(0, 0, "|x");
+    r.flush();
+    const std::string bytes = r.bytes();
+    const std::optional<JournalHeader> header = JournalReplay::ReadHeader(bytes);
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->hasFile);
+    EXPECT_EQ(header->base.path, "/p/x.op");
+    EXPECT_EQ(header->base.size, 1234);
+    EXPECT_EQ(header->base.modifiedNs, 5678);
+    EXPECT_EQ(header->base.hash, 0xABCDEFu);
+    EXPECT_EQ(header->title, "Проект");
+
+    for (std::size_t cut = 0; cut < 40; ++cut) {
+        std::string damaged = bytes;
+        damaged[cut] ^= 0x01;
+        CKnowledgeBase replayed = baseKb();
+        EXPECT_FALSE(JournalReplay::ReadHeader(damaged)) << "byte " << cut;
+        EXPECT_EQ(JournalReplay::Replay(damaged, replayed).applied, 0) << "byte " << cut;
+        EXPECT_TRUE(KbGenerator::sameContent(replayed, baseKb())) << "byte " << cut;
+    }
+}
+
+TEST_F(RecoveryTest, CompactionRewritesTheJournalAsOneSnapshotUnderTheSameLock)
+{
+    Recorded r(folder);
+    for (int i = 0; i < 50; ++i) {
+        r.setField(i % 4, 4, "|reply " + std::to_string(i) + std::string(200, 'x'));
+        r.flush();
+    }
+    const std::uint64_t grown = r.journal->FileSize();
+    EXPECT_FALSE(r.journal->CompactIfLarge(r.kb)) << "below the floor";
+    r.journal->Compact(r.kb);
+    EXPECT_LT(r.journal->FileSize(), grown / 5);
+    EXPECT_EQ(r.journal->FileSize(), r.bytes().size());
+    r.setField(0, 0, "|after the compaction");
+    r.flush();
+    expectReplayGives(r.bytes(), r.kb, "compacted");
+    EXPECT_TRUE(folder.TakeAbandoned().empty()) << "the record stays locked";
+    EXPECT_EQ(temp.names().size(), 1u);
+}
+
+TEST_F(RecoveryTest, ALiveRecordIsNeverTakenAndAnAbandonedOneIs)
+{
+    Recorded live(folder);
+    live.setField(0, 0, "|live");
+    live.flush();
+    EXPECT_TRUE(folder.TakeAbandoned().empty()) << "held by this process";
+
+    // Another editor, killed after it wrote its record.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Recorded other(folder);
+        other.setField(1, 1, "|other");
+        other.flush();
+        (void)!::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_TRUE(folder.TakeAbandoned().empty()) << "the other editor still runs";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    std::vector<RecoveryLock> abandoned = folder.TakeAbandoned();
+    ASSERT_EQ(abandoned.size(), 1u);
+    EXPECT_NE(abandoned[0].JournalPath(), live.journal->JournalPath());
+    CKnowledgeBase replayed = baseKb();
+    EXPECT_EQ(JournalReplay::Replay(RecoveryFolder::ReadJournal(abandoned[0]), replayed).applied, 1);
+    EXPECT_EQ(replayed.GetEntry(1).m_strList2, "|other");
+    EXPECT_TRUE(folder.TakeAbandoned().empty()) << "taken by this call's caller";
+
+    abandoned[0].RemoveRecord();
+    EXPECT_TRUE(folder.TakeAbandoned().empty());
+    live.journal->Remove();
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST_F(RecoveryTest, AReleasedRecordIsOfferedAgain)
+{
+    {
+        Recorded r(folder);
+        r.setField(0, 0, "|x");
+        r.flush();
+    }
+    for (int start = 0; start < 2; ++start) {
+        std::vector<RecoveryLock> abandoned = folder.TakeAbandoned();
+        ASSERT_EQ(abandoned.size(), 1u) << "start " << start;
+        abandoned[0].Release();
+    }
+}
+
+TEST_F(RecoveryTest, TheFolderIsPrivate)
+{
+    struct stat status { };
+    ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    folder.Create();
+    ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << "narrowed again";
+
+    Recorded r(folder);
+    r.flush();
+    ASSERT_EQ(::stat(r.journal->JournalPath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(::symlink(folder.path().c_str(), temp.file("link").c_str()), 0);
+    RecoveryFolder linked(temp.file("link"));
+    EXPECT_THROW(linked.Create(), KbFileError);
+}
+
+TEST_F(RecoveryTest, TheDefaultFolderFollowsXdgStateHome)
+{
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_STATE_HOME", "/state", 1);
+    EXPECT_EQ(RecoveryFolder::DefaultPath(), "/state/orvel-project-editor/recovery");
+    ::setenv("XDG_STATE_HOME", "relative", 1);
+    EXPECT_EQ(RecoveryFolder::DefaultPath(), std::string(std::getenv("HOME")) + "/.local/state/orvel-project-editor/recovery");
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(RecoveryFolder::DefaultPath(), std::string(std::getenv("HOME")) + "/.local/state/orvel-project-editor/recovery");
+    if (saved)
+        ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
+}
+
+// A write that fails half-way (a file size limit) leaves no partial record to hide the later ones.
+TEST_F(RecoveryTest, AFailedWriteLeavesNoPartialRecord)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        Recorded r(folder);
+        r.setField(0, 0, "|small");
+        r.flush();
+        const rlim_t size = r.journal->FileSize();
+        const rlimit limit { size + 100, RLIM_INFINITY };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        r.setField(1, 0, std::string(1000, 'x'));
+        bool failed = false;
+        try {
+            r.flush();
+        } catch (const KbFileError&) {
+            failed = true;
+        }
+        const rlimit none { RLIM_INFINITY, RLIM_INFINITY };
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        const bool cut = r.bytes().size() == size;
+        r.flush(); // the record that failed goes out now
+        CKnowledgeBase replayed = baseKb();
+        const JournalReplay::Result result = JournalReplay::Replay(r.bytes(), replayed);
+        const bool whole = result.lost == 0 && KbGenerator::sameContent(replayed, r.kb);
+        ::_exit(failed && cut && whole ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ContentHashTest, PiecesOfAnySizeGiveTheSameHash)
+{
+    KbGenerator generator(3);
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.push_back(static_cast<char>(generator.number(0, 255)));
+    for (std::size_t length : { 0u, 1u, 7u, 31u, 32u, 33u, 64u, 100u, 300u }) {
+        const std::string_view whole = std::string_view(bytes).substr(0, length);
+        const std::uint64_t expected = ContentHash::Of(whole);
+        for (std::size_t piece = 1; piece <= 40; ++piece) {
+            ContentHash hash;
+            for (std::size_t at = 0; at < whole.size(); at += piece)
+                hash.Feed(whole.substr(at, piece));
+            EXPECT_EQ(hash.Value(), expected) << "length " << length << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(ContentHashTest, OneChangedBitOrLengthChangesTheHash)
+{
+    const std::string bytes(100, 'a');
+    const std::uint64_t base = ContentHash::Of(bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::string changed = bytes;
+        changed[i] ^= 0x01;
+        EXPECT_NE(ContentHash::Of(changed), base) << "byte " << i;
+    }
+    EXPECT_NE(ContentHash::Of(bytes + '\0'), base);
+    EXPECT_NE(ContentHash::Of(bytes.substr(1)), base);
+}
+
+TEST(FileIdentityTest, TellsRewritesAndReplacementsApart)
+{
+    TempFolder temp;
+    const std::string path = temp.file("p.op");
+    TempFolder::writeBytes(path, "content");
+    const std::optional<FileIdentity> first = FileIdentity::Read(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size, 7);
+    EXPECT_EQ(first->hash, ContentHash::Of("content"));
+    EXPECT_TRUE(FileIdentity::Stat(path)->SameStatus(*first));
+
+    // The same bytes written again by another program through a rename: the same content, another file.
+    TempFolder::writeBytes(temp.file("tmp"), "content");
+    ASSERT_EQ(::rename(temp.file("tmp").c_str(), path.c_str()), 0);
+    const std::optional<FileIdentity> replaced = FileIdentity::Read(path);
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(replaced->SameStatus(*first));
+    EXPECT_TRUE(replaced->SameContent(*first));
+
+    TempFolder::writeBytes(path, "contenT");
+    EXPECT_FALSE(FileIdentity::Read(path)->SameContent(*first));
+
+    EXPECT_FALSE(FileIdentity::Read(temp.file("missing")));
+    EXPECT_FALSE(FileIdentity::Stat(temp.path())) << "a folder is no project file";
+}
+
+} // namespace
