@@ -19,8 +19,8 @@ FileIdentity fromStatus(const std::string& path, const struct stat& status)
     FileIdentity identity;
     identity.path = path;
     identity.size = static_cast<std::int64_t>(status.st_size);
-    identity.modifiedNs
-        = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    identity.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000
+        + static_cast<std::int64_t>(status.st_mtim.tv_nsec);
     identity.inode = static_cast<std::uint64_t>(status.st_ino);
     identity.device = static_cast<std::uint64_t>(status.st_dev);
     return identity;

@@ -73,8 +73,7 @@ std::string RecoveryFolder::DefaultPath()
 
 void RecoveryFolder::Create() const
 {
-    for (std::size_t slash = m_strPath.find('/', 1); slash != std::string::npos;
-         slash = m_strPath.find('/', slash + 1))
+    for (std::size_t slash = m_strPath.find('/', 1); slash != std::string::npos; slash = m_strPath.find('/', slash + 1))
         makeFolder(m_strPath.substr(0, slash));
     makeFolder(m_strPath);
     // The records hold the author's unsaved texts: the folder must be this user's own and no one else's.
@@ -90,17 +89,17 @@ void RecoveryFolder::Create() const
 RecoveryLock RecoveryFolder::NewRecord() const
 {
     static std::atomic<unsigned> counter { 0 };
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[64];
         std::snprintf(name, sizeof name, "%020lld-%d-%u", static_cast<long long>(now), static_cast<int>(::getpid()),
             counter.fetch_add(1));
         const std::string base = m_strPath + "/" + name;
         // O_EXCL: a name is never shared with a record someone else made.
-        const int fd = ::open((base + std::string(kLockSuffix)).c_str(),
-            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(
+            (base + std::string(kLockSuffix)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -120,7 +119,8 @@ std::vector<RecoveryLock> RecoveryFolder::TakeAbandoned() const
     const std::vector<std::string> names = namesIn(m_strPath);
     for (const std::string& name : names) {
         if (name.ends_with(kJournalSuffix)) {
-            RecoveryLock lock = RecoveryLock::TryTake(m_strPath + "/" + name.substr(0, name.size() - kJournalSuffix.size()));
+            RecoveryLock lock
+                = RecoveryLock::TryTake(m_strPath + "/" + name.substr(0, name.size() - kJournalSuffix.size()));
             // The owner may have finished with it between the listing and the lock.
             if (lock.held() && exists(lock.JournalPath()))
                 locks.push_back(std::move(lock));

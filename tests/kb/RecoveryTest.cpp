@@ -102,10 +102,9 @@ void expectReplayGives(const std::string& bytes, const CKnowledgeBase& expected,
     const JournalReplay::Result result = JournalReplay::Replay(bytes, replayed);
     EXPECT_EQ(result.lost, 0) << what;
     EXPECT_EQ(result.goodBytes, bytes.size()) << what;
-    EXPECT_TRUE(KbGenerator::sameContent(replayed, expected))
-        << what << "\nreplayed:\n"
-        << KbGenerator::describe(replayed) << "\nexpected:\n"
-        << KbGenerator::describe(expected);
+    EXPECT_TRUE(KbGenerator::sameContent(replayed, expected)) << what << "\nreplayed:\n"
+                                                              << KbGenerator::describe(replayed) << "\nexpected:\n"
+                                                              << KbGenerator::describe(expected);
 }
 
 class RecoveryTest : public ::testing::Test {
@@ -271,9 +270,18 @@ TEST_F(RecoveryTest, DamageStopsTheReplayAndCountsTheRecordsAfterIt)
         int lost;
     };
     const Row rows[] = {
-        { "a flipped byte in the third record's text", [&](std::string b) { b[ends[2] - 1] ^= 0x20; return b; }, 2, 3 },
+        { "a flipped byte in the third record's text",
+            [&](std::string b) {
+                b[ends[2] - 1] ^= 0x20;
+                return b;
+            },
+            2, 3 },
         { "a third record whose length runs past the end",
-            [&](std::string b) { b[ends[1] + 7] = 0x7F; return b; }, 2, 1 },
+            [&](std::string b) {
+                b[ends[1] + 7] = 0x7F;
+                return b;
+            },
+            2, 1 },
         { "garbage appended after the last record", [&](std::string b) { return b + "junk"; }, 5, 1 },
         { "a second header in place of a change",
             [&](std::string b) {
@@ -446,9 +454,11 @@ TEST_F(RecoveryTest, TheDefaultFolderFollowsXdgStateHome)
     ::setenv("XDG_STATE_HOME", "/state", 1);
     EXPECT_EQ(RecoveryFolder::DefaultPath(), "/state/orvel-project-editor/recovery");
     ::setenv("XDG_STATE_HOME", "relative", 1);
-    EXPECT_EQ(RecoveryFolder::DefaultPath(), std::string(std::getenv("HOME")) + "/.local/state/orvel-project-editor/recovery");
+    EXPECT_EQ(RecoveryFolder::DefaultPath(),
+        std::string(std::getenv("HOME")) + "/.local/state/orvel-project-editor/recovery");
     ::unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(RecoveryFolder::DefaultPath(), std::string(std::getenv("HOME")) + "/.local/state/orvel-project-editor/recovery");
+    EXPECT_EQ(RecoveryFolder::DefaultPath(),
+        std::string(std::getenv("HOME")) + "/.local/state/orvel-project-editor/recovery");
     if (saved)
         ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
 }
