@@ -203,6 +203,17 @@ bool Document::SaveModified()
 bool Document::DoSave(const QString& path)
 {
     QString target = path;
+    if (!target.isEmpty()) {
+        switch (checkSaveTarget(target)) {
+        case SaveCheck::Write:
+            break;
+        case SaveCheck::SaveAs:
+            target.clear();
+            break;
+        case SaveCheck::Cancel:
+            return false;
+        }
+    }
     if (target.isEmpty()) {
         QString suggested = m_pathName;
         if (suggested.isEmpty()) {
@@ -225,6 +236,11 @@ bool Document::DoSave(const QString& path)
     if (Application* app = Application::instance())
         app->AddToRecentFileList(m_pathName);
     return true;
+}
+
+Document::SaveCheck Document::checkSaveTarget(const QString&)
+{
+    return SaveCheck::Write;
 }
 
 void Document::OnCloseDocument()

@@ -47,7 +47,8 @@ public:
     virtual bool OnSaveDocument(const QString& path);
     // Asks "Save changes to %1?" when modified; false when the user cancelled or the save failed.
     virtual bool SaveModified();
-    // Saves under the path, or asks for one (Save As) when path is empty; true when saved.
+    // Saves under the path, or asks for one (Save As) when path is empty; true when saved. A path given is first
+    // offered to checkSaveTarget.
     bool DoSave(const QString& path);
     // Closes all windows of the document and destroys it, without asking.
     void OnCloseDocument();
@@ -59,6 +60,12 @@ signals:
     void titleChanged(const QString& title);
 
 protected:
+    // What a save to path is to do: write it, ask for another path instead, or not save at all (asking nothing
+    // more). The framework's documents always write; a document may first ask whether to overwrite a file that
+    // another program changed.
+    enum class SaveCheck { Write, SaveAs, Cancel };
+    virtual SaveCheck checkSaveTarget(const QString& path);
+
     // Reads or writes the document's content; false or an exception is a failure.
     virtual bool loadFromPath(const QString& path) = 0;
     virtual bool saveToPath(const QString& path) = 0;

@@ -18,3 +18,9 @@ void Prompts::install(Prompts* prompts)
 {
     g_installed = prompts;
 }
+
+int Prompts::askChoice(QWidget*, const QString&, const QStringList& buttons)
+{
+    // Prompts that know no such question answer it as a closed prompt would.
+    return static_cast<int>(buttons.size()) - 1;
+}

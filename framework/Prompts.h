@@ -33,6 +33,9 @@ public:
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
     virtual int runDialog(QDialog& dialog) = 0;
+    // A question with buttons of its own, the first one the default: the index of the button chosen. Closing the
+    // prompt without a choice (Escape) chooses the last button, which callers make the one that changes nothing.
+    virtual int askChoice(QWidget* parent, const QString& text, const QStringList& buttons);
 
     // The prompts the running program uses; the Qt dialogs unless a test installed others.
     static Prompts& instance();

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -77,4 +78,19 @@ void QtPrompts::showMessage(QWidget* parent, const QString& text)
 int QtPrompts::runDialog(QDialog& dialog)
 {
     return dialog.exec();
+}
+
+int QtPrompts::askChoice(QWidget* parent, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, parent);
+    QList<QPushButton*> pushButtons;
+    for (const QString& label : buttons)
+        pushButtons.append(box.addButton(label, QMessageBox::ActionRole));
+    if (pushButtons.isEmpty())
+        return -1;
+    box.setDefaultButton(pushButtons.first());
+    box.setEscapeButton(pushButtons.last());
+    box.exec();
+    const auto chosen = pushButtons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    return chosen >= 0 ? static_cast<int>(chosen) : static_cast<int>(pushButtons.size()) - 1;
 }

@@ -10,4 +10,5 @@ public:
     Answer askSaveChanges(QWidget* parent, const QString& text) override;
     void showMessage(QWidget* parent, const QString& text) override;
     int runDialog(QDialog& dialog) override;
+    int askChoice(QWidget* parent, const QString& text, const QStringList& buttons) override;
 };

@@ -30,6 +30,11 @@ void ScriptedPrompts::setNextAnswer(Answer answer)
     m_answers.enqueue(answer);
 }
 
+void ScriptedPrompts::setNextChoice(const QString& button)
+{
+    m_choices.enqueue(button);
+}
+
 void ScriptedPrompts::setNextDialogAction(std::function<int(QDialog&)> action)
 {
     m_dialogActions.enqueue(std::move(action));
@@ -37,7 +42,7 @@ void ScriptedPrompts::setNextDialogAction(std::function<int(QDialog&)> action)
 
 bool ScriptedPrompts::allAnswersUsed() const
 {
-    return m_fileNames.isEmpty() && m_answers.isEmpty() && m_dialogActions.isEmpty();
+    return m_fileNames.isEmpty() && m_answers.isEmpty() && m_choices.isEmpty() && m_dialogActions.isEmpty();
 }
 
 void ScriptedPrompts::clearRecords()
@@ -89,6 +94,18 @@ int ScriptedPrompts::runDialog(QDialog& dialog)
             dialog.done(result);
     }
     return dialog.result();
+}
+
+int ScriptedPrompts::askChoice(QWidget*, const QString& text, const QStringList& buttons)
+{
+    m_questions.append(text);
+    if (m_choices.isEmpty())
+        qFatal("ScriptedPrompts: unexpected question \"%s\"", qPrintable(text));
+    const QString button = m_choices.dequeue();
+    const auto index = buttons.indexOf(button);
+    if (index < 0)
+        qFatal("ScriptedPrompts: no button \"%s\" in \"%s\"", qPrintable(button), qPrintable(buttons.join(", ")));
+    return static_cast<int>(index);
 }
 
 QString ScriptedPrompts::nextFileName(const FileRequest& request)

@@ -24,12 +24,15 @@ public:
     void setNextFileName(const QString& path, const QString& filter = QString());
     // Queues the answer of the next save question.
     void setNextAnswer(Answer answer);
+    // Queues the button that answers the next askChoice, by its text.
+    void setNextChoice(const QString& button);
     // Queues what runDialog does with the next dialog: it is shown non-modally, the action may type into it and
     // click its buttons; when the action leaves it open it is ended with the action's result.
     void setNextDialogAction(std::function<int(QDialog&)> action);
 
     // Everything asked so far, in order.
     const QList<FileRequest>& fileRequests() const { return m_fileRequests; }
+    // The texts of the save questions and of askChoice, in order.
     const QStringList& questions() const { return m_questions; }
     const QStringList& messages() const { return m_messages; }
     const QStringList& dialogTitles() const { return m_dialogTitles; }
@@ -43,6 +46,7 @@ public:
     Answer askSaveChanges(QWidget* parent, const QString& text) override;
     void showMessage(QWidget* parent, const QString& text) override;
     int runDialog(QDialog& dialog) override;
+    int askChoice(QWidget* parent, const QString& text, const QStringList& buttons) override;
 
 private:
     QString nextFileName(const FileRequest& request);
@@ -50,6 +54,7 @@ private:
     QQueue<QString> m_fileNames;
     QQueue<QString> m_fileFilters;
     QQueue<Answer> m_answers;
+    QQueue<QString> m_choices;
     QQueue<std::function<int(QDialog&)>> m_dialogActions;
     QList<FileRequest> m_fileRequests;
     QStringList m_questions;

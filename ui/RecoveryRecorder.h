@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FileIdentity.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class CKnowledgeBase;
+class RecoveryJournal;
+
+// Keeps the recovery record of one project while it has unsaved changes: it is told every change of the
+// project, starts a record at the first one, flushes the record within a second of a change and syncs it at most
+// once a second, compacts it when it has grown past the project's size, and deletes it when the project is
+// saved, its changes are given up or it is closed normally. A crash leaves the record for the next start.
+class RecoveryRecorder : public QObject {
+    Q_OBJECT
+public:
+    // kb is the project, read at every flush; it outlives the recorder. The records go to folder (the user's
+    // recovery folder when empty).
+    explicit RecoveryRecorder(const CKnowledgeBase& kb, QString folder = {}, QObject* parent = nullptr);
+    // Deletes the record: closing a project normally gives its unsaved changes up.
+    ~RecoveryRecorder() override;
+
+    // The project now holds exactly the file at path as status describes it (loaded or saved), or the defaults
+    // of a new project when path is empty. Deletes the record.
+    void setBase(const QString& path, const std::optional<FileIdentity>& status, const QString& title);
+    // The project's content is no longer its base's (restored, or its file gone): the next record starts with
+    // the whole project.
+    void setBaseLost();
+    // The changes are saved or given up: deletes the record until the next change.
+    void discard();
+
+    // The changes, each told after it was made.
+    void fieldChanged(int index, int field);
+    void headerChanged();
+    void entryInserted(int index);
+    void entryRemoved(int index);
+    void entriesAppended(int first);
+    void lastEntriesRemoved(int count);
+    // Anything may have changed: the whole project is recorded.
+    void entriesReset();
+
+    // Writes and syncs what is pending now, as the timer would.
+    void flushNow();
+
+    bool isRecording() const { return m_journal != nullptr; }
+    // The journal file of the record, or empty.
+    QString journalPath() const;
+
+    // A change reaches the file at most this long after it was made; syncs are this far apart at least.
+    static constexpr int kFlushMs = 1000;
+
+signals:
+    // The record could not be written (a full disk, a folder that cannot be made): the project's changes are not
+    // protected until the next save.
+    void recordingFailed(const QString& reason);
+
+private:
+    bool ensureStarted();
+    void changed();
+    void fail(const std::exception& error);
+
+    const CKnowledgeBase& m_kb;
+    QString m_strFolder;
+    QString m_strBasePath;
+    std::optional<FileIdentity> m_baseStatus;
+    QString m_strTitle;
+    bool m_bBaseHeld = true;
+    bool m_bFailed = false;
+    std::unique_ptr<RecoveryJournal> m_journal;
+    QTimer m_flushTimer;
+};
