@@ -1,0 +1,279 @@
+// The recovery recorder's timing and life of a record, and the project file watcher, on real files and timers.
+#include "JournalReplay.h"
+#include "KnowledgeBase.h"
+#include "ProjectFileWatcher.h"
+#include "RecoveryFolder.h"
+#include "RecoveryRecorder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The project that replaying the record's journal on base gives.
+CKnowledgeBase replayed(const QString& journal, CKnowledgeBase base, int* lost = nullptr)
+{
+    const QByteArray bytes = readAll(journal);
+    const JournalReplay::Result result
+        = JournalReplay::Replay(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), base);
+    if (lost)
+        *lost = result.lost;
+    return base;
+}
+
+bool sameContent(const CKnowledgeBase& a, const CKnowledgeBase& b)
+{
+    if (!(a.GetHeader() == b.GetHeader()) || a.GetCount() != b.GetCount())
+        return false;
+    for (int i = 0; i < a.GetCount(); ++i) {
+        if (!(a.GetEntry(i) == b.GetEntry(i)))
+            return false;
+    }
+    return true;
+}
+
+CKnowledgeBase defaults()
+{
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    return kb;
+}
+
+} // namespace
+
+class TestRecoveryRecorder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_temp.isValid());
+        m_folder = m_temp.filePath("recovery");
+    }
+    void cleanup() { QDir(m_folder).removeRecursively(); }
+
+    void aChangeReachesTheRecordWithinTwoSeconds();
+    void theRecordGoesWithSaveDiscardAndNormalEnd();
+    void aBaseThatChangedMakesTheRecordCarryTheWholeProject();
+    void aFolderThatCannotBeMadeIsToldOnce();
+    void theWatcherTellsEachOutsideChangeOnce_data();
+    void theWatcherTellsEachOutsideChangeOnce();
+    void theWatcherFollowsAReplacedFile();
+
+private:
+    QTemporaryDir m_temp;
+    QString m_folder;
+};
+
+void TestRecoveryRecorder::aChangeReachesTheRecordWithinTwoSeconds()
+{
+    CKnowledgeBase kb = defaults();
+    RecoveryRecorder recorder(kb, m_folder);
+    recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
+    QVERIFY(!recorder.isRecording());
+
+    QElapsedTimer clock;
+    clock.start();
+    kb.GetEntry(0).m_strKeys = "|typed";
+    recorder.fieldChanged(0, 0);
+    QVERIFY(recorder.isRecording());
+    const QString journal = recorder.journalPath();
+    QVERIFY(journal.startsWith(m_folder));
+    // The record is there at once, the change within the flush interval, read as a crash would leave it.
+    QTRY_VERIFY_WITH_TIMEOUT(sameContent(replayed(journal, defaults()), kb), 2000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+
+    // A run of keystrokes in between flushes: only the last text matters.
+    for (const char* text : { "|t", "|ty", "|typ" }) {
+        kb.GetEntry(0).m_strList2 = text;
+        recorder.fieldChanged(0, 1);
+    }
+    kb.InsertEntry(0, KbEntry { "|new", "", "", "", "" });
+    recorder.entryInserted(0);
+    QTRY_VERIFY_WITH_TIMEOUT(sameContent(replayed(journal, defaults()), kb), 2000);
+
+    struct stat status { };
+    QCOMPARE(::stat(QFile::encodeName(m_folder).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, 0700u);
+}
+
+void TestRecoveryRecorder::theRecordGoesWithSaveDiscardAndNormalEnd()
+{
+    CKnowledgeBase kb = defaults();
+    QString journal;
+    {
+        RecoveryRecorder recorder(kb, m_folder);
+        recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
+        recorder.headerChanged();
+        journal = recorder.journalPath();
+        QVERIFY(QFile::exists(journal));
+        recorder.discard();
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(!recorder.isRecording());
+
+        // The next change starts a new record; setBase (a save) ends it too.
+        recorder.headerChanged();
+        journal = recorder.journalPath();
+        QVERIFY(QFile::exists(journal));
+        recorder.setBase(m_temp.filePath("saved.op"), std::nullopt, QStringLiteral("saved.op"));
+        QVERIFY(!QFile::exists(journal));
+
+        recorder.headerChanged();
+        journal = recorder.journalPath();
+        QVERIFY(QFile::exists(journal));
+    }
+    QVERIFY2(!QFile::exists(journal), "closing the project normally gives the record up");
+    QVERIFY(QDir(m_folder).entryList(QDir::Files).isEmpty());
+}
+
+void TestRecoveryRecorder::aBaseThatChangedMakesTheRecordCarryTheWholeProject()
+{
+    const QString path = m_temp.filePath("p.op");
+    CKnowledgeBase kb = defaults();
+    QVERIFY(kb.Save(QFile::encodeName(path).toStdString()));
+    const std::optional<FileIdentity> loaded = FileIdentity::Stat(QFile::encodeName(path).toStdString());
+    QVERIFY(loaded);
+
+    struct Row {
+        const char* name;
+        bool changeFile;
+        bool expectHash;
+    };
+    for (const Row& row : { Row { "file as loaded", false, true }, Row { "file changed since", true, false } }) {
+        CKnowledgeBase project = kb;
+        RecoveryRecorder recorder(project, m_folder);
+        recorder.setBase(path, loaded, QStringLiteral("p.op"));
+        if (row.changeFile) {
+            QTest::qWait(20);
+            writeAll(path,
+                QByteArray("\x0b"
+                           "changed"));
+        }
+        project.GetEntry(0).m_strAuthor = "me";
+        recorder.fieldChanged(0, 3);
+        recorder.flushNow();
+        const QByteArray bytes = readAll(recorder.journalPath());
+        const std::optional<JournalHeader> header
+            = JournalReplay::ReadHeader(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        QVERIFY2(header, row.name);
+        QVERIFY2(header->hasFile, row.name);
+        QCOMPARE(QFile::decodeName(header->base.path.c_str()), path);
+        QCOMPARE(header->base.hash != 0, row.expectHash);
+        // Replayed on anything, a record that carries the whole project gives it back; one on its base needs it.
+        const CKnowledgeBase onOther = replayed(recorder.journalPath(), CKnowledgeBase());
+        QCOMPARE(sameContent(onOther, project), row.changeFile);
+        QVERIFY2(sameContent(replayed(recorder.journalPath(), kb), project), row.name);
+    }
+}
+
+void TestRecoveryRecorder::aFolderThatCannotBeMadeIsToldOnce()
+{
+    // A file where the folder should be.
+    writeAll(m_temp.filePath("blocked"), "x");
+    CKnowledgeBase kb = defaults();
+    RecoveryRecorder recorder(kb, m_temp.filePath("blocked/recovery"));
+    QSignalSpy failed(&recorder, &RecoveryRecorder::recordingFailed);
+    recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
+    for (int i = 0; i < 3; ++i)
+        recorder.fieldChanged(0, 0);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("blocked")));
+    QVERIFY(!recorder.isRecording());
+}
+
+void TestRecoveryRecorder::theWatcherTellsEachOutsideChangeOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("written in place") << "inplace" << true << false;
+    QTest::newRow("replaced by a rename") << "rename" << true << false;
+    QTest::newRow("deleted") << "delete" << false << true;
+    QTest::newRow("moved away") << "move" << false << true;
+    QTest::newRow("the project's own save") << "own" << false << false;
+}
+
+void TestRecoveryRecorder::theWatcherTellsEachOutsideChangeOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, changed);
+    QFETCH(bool, removed);
+    const QString path = m_temp.filePath("w.op");
+    writeAll(path, "first");
+    ProjectFileWatcher watcher;
+    QSignalSpy changedSpy(&watcher, &ProjectFileWatcher::changedOnDisk);
+    QSignalSpy removedSpy(&watcher, &ProjectFileWatcher::removedFromDisk);
+    watcher.watch(path, FileIdentity::Stat(QFile::encodeName(path).toStdString()));
+    QVERIFY(!watcher.changedSinceAccepted());
+    QTest::qWait(20); // a later modification time
+
+    if (how == "inplace") {
+        writeAll(path, "second, longer");
+    } else if (how == "rename") {
+        writeAll(path + ".tmp", "second");
+        QVERIFY(QFile::rename(path + ".tmp", path) || (QFile::remove(path) && QFile::rename(path + ".tmp", path)));
+    } else if (how == "delete") {
+        QVERIFY(QFile::remove(path));
+    } else if (how == "move") {
+        QVERIFY(QFile::rename(path, m_temp.filePath("elsewhere.op")));
+    } else {
+        writeAll(path, "saved by the project");
+        watcher.watch(path, FileIdentity::Stat(QFile::encodeName(path).toStdString()));
+    }
+    QTest::qWait(ProjectFileWatcher::kSettleMs * 4);
+    QTRY_COMPARE_WITH_TIMEOUT(changedSpy.count(), changed ? 1 : 0, 2000);
+    QCOMPARE(removedSpy.count(), removed ? 1 : 0);
+    QCOMPARE(watcher.changedSinceAccepted(), changed || removed);
+    // Nothing new: nothing more told.
+    watcher.checkNow();
+    QCOMPARE(changedSpy.count() + removedSpy.count(), (changed ? 1 : 0) + (removed ? 1 : 0));
+}
+
+void TestRecoveryRecorder::theWatcherFollowsAReplacedFile()
+{
+    const QString path = m_temp.filePath("r.op");
+    writeAll(path, "first");
+    ProjectFileWatcher watcher;
+    QSignalSpy changedSpy(&watcher, &ProjectFileWatcher::changedOnDisk);
+    QSignalSpy removedSpy(&watcher, &ProjectFileWatcher::removedFromDisk);
+    watcher.watch(path, FileIdentity::Stat(QFile::encodeName(path).toStdString()));
+    QTest::qWait(20);
+    writeAll(path + ".tmp", "second");
+    QVERIFY(::rename(QFile::encodeName(path + ".tmp").constData(), QFile::encodeName(path).constData()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(changedSpy.count(), 1, 2000);
+    // The new file is watched: a write into it in place is seen as well, and so is its deletion and return.
+    QTest::qWait(20);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "+", 1), 1);
+    ::close(fd);
+    QTRY_COMPARE_WITH_TIMEOUT(changedSpy.count(), 2, 2000);
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE_WITH_TIMEOUT(removedSpy.count(), 1, 2000);
+    writeAll(path, "back again");
+    QTRY_COMPARE_WITH_TIMEOUT(changedSpy.count(), 3, 2000);
+}
+
+QTEST_GUILESS_MAIN(TestRecoveryRecorder)
+#include "tst_recovery_recorder.moc"
