@@ -54,3 +54,32 @@ inline constexpr const char* IDS_UNDO_ENTRY_ADD = "добавление запи
 inline constexpr const char* IDS_UNDO_ENTRY_DELETE = "удаление записи";
 inline constexpr const char* IDS_UNDO_ADD_FROM_FILE = "добавление из файла";
 inline constexpr const char* IDS_UNDO_PROPERTIES = "изменение свойств проекта";
+
+// Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
+inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";
+inline constexpr const char* IDS_RECOVERY_RESTORE = "Восстановить";
+inline constexpr const char* IDS_RECOVERY_DELETE = "Удалить";
+inline constexpr const char* IDS_RECOVERY_LATER = "Позже";
+inline constexpr const char* IDS_RECOVERY_FILE_CHANGED
+    = "Файл %1 изменён после того, как начались эти изменения: они будут восстановлены в новый проект без имени, "
+      "а файл останется как есть.";
+inline constexpr const char* IDS_RECOVERY_FILE_GONE
+    = "Файла %1 больше нет: изменения будут восстановлены в новый проект без имени.";
+inline constexpr const char* IDS_RECOVERY_UNREADABLE
+    = "Запись несохранённых изменений %1 не читается: восстановить из неё нечего. Удалить её?";
+inline constexpr const char* IDS_RECOVERY_DAMAGED
+    = "Запись несохранённых изменений проекта %1 повреждена: восстановлено изменений: %2, потеряно: %3.";
+inline constexpr const char* IDS_RECOVERY_NOT_RECORDING
+    = "Несохранённые изменения не записываются для восстановления после сбоя: %1";
+inline constexpr const char* IDS_FILE_CHANGED_RELOAD
+    = "Файл %1 изменён другой программой. Загрузить его заново? Несохранённые изменения будут потеряны.";
+inline constexpr const char* IDS_FILE_RELOAD = "Загрузить";
+inline constexpr const char* IDS_FILE_KEEP_MINE = "Оставить мои";
+inline constexpr const char* IDS_FILE_RELOADED = "Файл %1 изменён другой программой и загружен заново.";
+inline constexpr const char* IDS_FILE_RELOAD_FAILED = "Файл %1 изменён другой программой, но не загружается.";
+inline constexpr const char* IDS_FILE_OVERWRITE = "Файл %1 изменён другой программой после открытия. Перезаписать его?";
+inline constexpr const char* IDS_FILE_OVERWRITE_YES = "Перезаписать";
+inline constexpr const char* IDS_FILE_SAVE_AS = "Сохранить как...";
+inline constexpr const char* IDS_FILE_CANCEL = "Отмена";
+inline constexpr const char* IDS_FILE_GONE_TITLE = "%1 (файл удалён)";
+inline constexpr const char* IDS_FILE_GONE = "Файл %1 удалён или перемещён другой программой; при сохранении он будет записан снова.";
