@@ -11,6 +11,7 @@
 #include "OrvelProjectEditorView.h"
 #include "ProjectExchange.h"
 #include "Prompts.h"
+#include "RecoveryOffer.h"
 #include "ShellRegistration.h"
 
 #include <QDir>
@@ -91,6 +92,8 @@ bool COrvelProjectEditorApp::InitInstance()
 
     for (const QString& path : std::exchange(m_pendingOpenRequests, {}))
         OnShellOpen(path);
+    // What an editor that ended without saving left behind is offered once the window is up.
+    RecoveryOffer().run(GetDocManager(), m_mainFrame.get());
     return true;
 }
 

@@ -18,6 +18,9 @@ public:
     Document();
     ~Document() override;
 
+    // What a save to a path is to do (checkSaveTarget).
+    enum class SaveCheck { Write, SaveAs, Cancel };
+
     // Modified while the history is away from its saved point or the flag is set; modifiedChanged tells each
     // change. Clearing it makes the history's present state the saved point.
     bool IsModified() const;
@@ -63,7 +66,6 @@ protected:
     // What a save to path is to do: write it, ask for another path instead, or not save at all (asking nothing
     // more). The framework's documents always write; a document may first ask whether to overwrite a file that
     // another program changed.
-    enum class SaveCheck { Write, SaveAs, Cancel };
     virtual SaveCheck checkSaveTarget(const QString& path);
 
     // Reads or writes the document's content; false or an exception is a failure.

@@ -5,8 +5,14 @@
 #include "HeaderCommand.h"
 #include "LocalFileName.h"
 #include "MergeCommand.h"
+#include "ProjectFileGuard.h"
+#include "Resource.h"
+#include "RestoreCommand.h"
 #include "TextSplice.h"
 
+#include <QFileInfo>
+
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -30,13 +36,33 @@ private:
     bool m_old;
 };
 
+std::optional<FileIdentity> statusOf(const QString& path)
+{
+    return FileIdentity::Stat(LocalFileName::encode(path).toStdString());
+}
+
 } // namespace
 
 #include <utility>
 
 COrvelProjectEditorDoc::COrvelProjectEditorDoc()
+    : m_fileGuard(new ProjectFileGuard(*this))
 {
     m_knowledgeBase.InitDefaults();
+    // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
+    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
+    connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);
+    connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_recorder, &RecoveryRecorder::entryRemoved);
+    connect(this, &COrvelProjectEditorDoc::headerChanged, &m_recorder, &RecoveryRecorder::headerChanged);
+    // Back at the saved point (a save, an undo, a reload) the project is its file again and needs no record.
+    connect(this, &Document::modifiedChanged, &m_recorder, [this](bool modified) {
+        if (!modified)
+            m_recorder.discard();
+    });
+    connect(this, &Document::titleChanged, &m_recorder, &RecoveryRecorder::setTitle);
+    connect(&m_recorder, &RecoveryRecorder::recordingFailed, this, [this](const QString& reason) {
+        m_fileGuard->showStatus(QString::fromUtf8(IDS_RECOVERY_NOT_RECORDING).arg(reason));
+    });
 }
 
 bool COrvelProjectEditorDoc::OnNewDocument()
@@ -99,6 +125,68 @@ void COrvelProjectEditorDoc::MergeEntries(CKnowledgeBase source)
 void COrvelProjectEditorDoc::SetHeader(const KbHeader& header)
 {
     push(new HeaderCommand(this, header));
+}
+
+void COrvelProjectEditorDoc::RestoreChanges(CKnowledgeBase restored)
+{
+    push(new RestoreCommand(this, std::move(restored)));
+}
+
+bool COrvelProjectEditorDoc::ReloadFromFile()
+{
+    const QString path = GetPathName();
+    const std::optional<FileIdentity> status = statusOf(path);
+    if (path.isEmpty() || !status)
+        return false;
+    CKnowledgeBase fresh;
+    fresh.InitDefaults();
+    try {
+        // An empty file holds the defaults of a new project, as when it is opened.
+        if (status->size > 0 && !fresh.Load(LocalFileName::encode(path).toStdString()))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    EndTyping();
+    std::swap(m_knowledgeBase, fresh);
+    // The history led to the content that is gone; the file's content is the new saved point.
+    GetUndoStack().clear();
+    SetModifiedFlag(false);
+    emit entriesReset();
+    fileMatched(path, status);
+    return true;
+}
+
+void COrvelProjectEditorDoc::FileContentLost()
+{
+    m_recorder.setBaseLost();
+}
+
+bool COrvelProjectEditorDoc::FlushRecovery()
+{
+    return m_recorder.flushNow();
+}
+
+bool COrvelProjectEditorDoc::OnOpenDocument(const QString& path)
+{
+    const std::optional<FileIdentity> status = statusOf(path);
+    if (!Document::OnOpenDocument(path))
+        return false;
+    fileMatched(path, status);
+    return true;
+}
+
+bool COrvelProjectEditorDoc::OnSaveDocument(const QString& path)
+{
+    if (!Document::OnSaveDocument(path))
+        return false;
+    fileMatched(path, statusOf(path));
+    return true;
+}
+
+Document::SaveCheck COrvelProjectEditorDoc::checkSaveTarget(const QString& path)
+{
+    return m_fileGuard->checkSave(path);
 }
 
 bool COrvelProjectEditorDoc::IsReplayingHistory() const
@@ -200,5 +288,28 @@ void COrvelProjectEditorDoc::applyMerge(
             held.push_back(std::move(m_knowledgeBase.GetEntry(i)));
         m_knowledgeBase.RemoveLastEntries(stats.appended);
     }
+    for (int index : stats.blankTakenFrom)
+        m_recorder.fieldChanged(index, 3);
+    if (stats.appended > 0) {
+        if (source || redo)
+            m_recorder.entriesAppended(m_knowledgeBase.GetCount() - stats.appended);
+        else
+            m_recorder.lastEntriesRemoved(stats.appended);
+    }
     emit entriesReset();
+}
+
+void COrvelProjectEditorDoc::applyContent(CKnowledgeBase& held)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    EndTyping();
+    std::swap(m_knowledgeBase, held);
+    m_recorder.entriesReset();
+    emit entriesReset();
+}
+
+void COrvelProjectEditorDoc::fileMatched(const QString& path, const std::optional<FileIdentity>& status)
+{
+    m_recorder.setBase(path, status, QFileInfo(path).fileName());
+    m_fileGuard->fileMatched(path, status);
 }

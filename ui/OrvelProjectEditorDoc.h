@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Document.h"
+#include "FileIdentity.h"
 #include "KnowledgeBase.h"
+#include "RecoveryRecorder.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+class ProjectFileGuard;
 class QUndoCommand;
 class TextSplice;
 
@@ -42,6 +45,23 @@ public:
     // The five header texts become header's (the properties dialog's "Сохранить"); a change even when equal.
     void SetHeader(const KbHeader& header);
 
+    // The content becomes restored's, as one change (the recovery of unsaved changes after a crash).
+    void RestoreChanges(CKnowledgeBase restored);
+    // Reads the project's file again, in place of the content and its history (another program changed it).
+    // False, with nothing changed, when the file cannot be read.
+    bool ReloadFromFile();
+    // The project's file is gone: its content exists only here now, and its recovery record carries it whole.
+    void FileContentLost();
+    // Writes the recovery record's pending changes and syncs them now; false when the record cannot be written.
+    bool FlushRecovery();
+    // The recovery record of the unsaved changes, and the watch on the project's file.
+    RecoveryRecorder& GetRecoveryRecorder() { return m_recorder; }
+    ProjectFileGuard& GetFileGuard() { return *m_fileGuard; }
+
+    // The file's state is taken before it is read and after it is written, for the watch on it.
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+
     // True while the history is undoing or redoing a change (not while a change is first made).
     bool IsReplayingHistory() const;
 
@@ -63,6 +83,8 @@ signals:
     void entriesReset();
 
 protected:
+    // A save over a file that another program changed asks first.
+    SaveCheck checkSaveTarget(const QString& path) override;
     // Load and Save report a file they cannot open by false: that is a failed open or save here.
     bool loadFromPath(const QString& path) override;
     bool saveToPath(const QString& path) override;
@@ -72,6 +94,7 @@ private:
     friend class AddRemoveEntryCommand;
     friend class HeaderCommand;
     friend class MergeCommand;
+    friend class RestoreCommand;
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
@@ -79,10 +102,14 @@ private:
     void applyPresence(int i, KbEntry& held, bool insert);
     void applyHeader(KbHeader& held);
     void applyMerge(const CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
+    void applyContent(CKnowledgeBase& held);
+    void fileMatched(const QString& path, const std::optional<FileIdentity>& status);
     void push(QUndoCommand* command);
     int typingRun() const { return m_nTypingRun; }
 
     CKnowledgeBase m_knowledgeBase;
+    RecoveryRecorder m_recorder { m_knowledgeBase };
+    ProjectFileGuard* m_fileGuard;
     int m_nTypingRun = 0;
     bool m_bPushing = false;
     bool m_bReplaying = false;

@@ -1,13 +1,14 @@
 #include "ProjectFileWatcher.h"
 
-#include <QFile>
+#include "LocalFileName.h"
+
 #include <QFileInfo>
 
 namespace {
 
 std::optional<FileIdentity> statusOf(const QString& path)
 {
-    return FileIdentity::Stat(QFile::encodeName(path).toStdString());
+    return FileIdentity::Stat(LocalFileName::encode(path).toStdString());
 }
 
 bool sameState(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)

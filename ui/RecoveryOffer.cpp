@@ -5,12 +5,12 @@
 #include "JournalReplay.h"
 #include "KbFileError.h"
 #include "KnowledgeBase.h"
+#include "LocalFileName.h"
 #include "OrvelProjectEditorDoc.h"
 #include "Prompts.h"
 #include "RecoveryFolder.h"
 #include "Resource.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
@@ -63,14 +63,15 @@ bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* pare
     Prompts& prompts = Prompts::instance();
     if (!header) {
         const QString name = QFileInfo(QString::fromStdString(lock.JournalPath())).fileName();
-        const int answer = prompts.askChoice(parent, text(IDS_RECOVERY_UNREADABLE).arg(name),
-            { text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
+        const int answer = prompts.askChoice(
+            parent, text(IDS_RECOVERY_UNREADABLE).arg(name), { text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
         if (answer == 0)
             lock.RemoveRecord();
         return false;
     }
 
-    const QString path = header->hasFile ? QFile::decodeName(header->base.path.c_str()) : QString();
+    const QString path
+        = header->hasFile ? LocalFileName::decode(QByteArray::fromStdString(header->base.path)) : QString();
     const QString name = header->hasFile ? QFileInfo(path).fileName() : QString::fromStdString(header->title);
     std::optional<FileIdentity> fileNow;
     try {
@@ -83,7 +84,8 @@ bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* pare
     const bool ontoFile = header->hasFile && fileNow && fileNow->SameContent(header->base);
     QString question = text(IDS_RECOVERY_QUESTION).arg(name);
     if (header->hasFile && !ontoFile)
-        question += QStringLiteral("\n\n") + text(fileNow ? IDS_RECOVERY_FILE_CHANGED : IDS_RECOVERY_FILE_GONE).arg(path);
+        question
+            += QStringLiteral("\n\n") + text(fileNow ? IDS_RECOVERY_FILE_CHANGED : IDS_RECOVERY_FILE_GONE).arg(path);
     const int answer = prompts.askChoice(
         parent, question, { text(IDS_RECOVERY_RESTORE), text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
     if (answer == Delete) {
@@ -119,8 +121,7 @@ bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* pare
     const JournalReplay::Result result = JournalReplay::Replay(bytes, kb);
     doc->RestoreChanges(std::move(kb));
     if (result.lost > 0) {
-        prompts.showMessage(
-            parent, text(IDS_RECOVERY_DAMAGED).arg(name).arg(result.applied).arg(result.lost));
+        prompts.showMessage(parent, text(IDS_RECOVERY_DAMAGED).arg(name).arg(result.applied).arg(result.lost));
     }
     // The restored project has a record of its own, on the disk, before this one goes.
     if (doc->FlushRecovery())

@@ -2,10 +2,9 @@
 
 #include "KbFileError.h"
 #include "KnowledgeBase.h"
+#include "LocalFileName.h"
 #include "RecoveryFolder.h"
 #include "RecoveryJournal.h"
-
-#include <QFile>
 
 #include <exception>
 #include <utility>
@@ -40,15 +39,17 @@ void RecoveryRecorder::setBase(const QString& path, const std::optional<FileIden
 
 void RecoveryRecorder::setBaseLost()
 {
+    // Recorded at once: the content may have no other copy anywhere.
     m_bBaseHeld = false;
-    if (m_journal)
-        entriesReset();
+    entriesReset();
 }
 
 void RecoveryRecorder::discard()
 {
     m_flushTimer.stop();
     m_bFailed = false;
+    // Without a record the project is its base again (saved, or back at its saved point).
+    m_bBaseHeld = true;
     if (!m_journal)
         return;
     std::unique_ptr<RecoveryJournal> journal = std::move(m_journal);
@@ -115,18 +116,20 @@ void RecoveryRecorder::entriesReset()
     }
 }
 
-void RecoveryRecorder::flushNow()
+bool RecoveryRecorder::flushNow()
 {
     m_flushTimer.stop();
     if (!m_journal)
-        return;
+        return false;
     try {
         m_journal->Flush(m_kb);
         m_journal->CompactIfLarge(m_kb);
         m_journal->Sync();
         m_bFailed = false;
+        return true;
     } catch (const std::exception& error) {
         fail(error);
+        return false;
     }
 }
 
@@ -150,7 +153,7 @@ bool RecoveryRecorder::ensureStarted()
         header.title = m_strTitle.toStdString();
         bool baseHeld = m_bBaseHeld;
         if (header.hasFile) {
-            const std::string path = QFile::encodeName(m_strBasePath).toStdString();
+            const std::string path = LocalFileName::encode(m_strBasePath).toStdString();
             // The hash is taken now, from the file as it is; it describes the project's base only while the
             // file is still the one that was loaded or saved.
             const std::optional<FileIdentity> read = baseHeld ? FileIdentity::Read(path) : std::nullopt;

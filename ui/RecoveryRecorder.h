@@ -45,8 +45,11 @@ public:
     // Anything may have changed: the whole project is recorded.
     void entriesReset();
 
-    // Writes and syncs what is pending now, as the timer would.
-    void flushNow();
+    // The title that a record begun from now on names the project by.
+    void setTitle(const QString& title) { m_strTitle = title; }
+
+    // Writes and syncs what is pending now, as the timer would; false when the record cannot be written.
+    bool flushNow();
 
     bool isRecording() const { return m_journal != nullptr; }
     // The journal file of the record, or empty.

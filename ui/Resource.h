@@ -54,6 +54,7 @@ inline constexpr const char* IDS_UNDO_ENTRY_ADD = "добавление запи
 inline constexpr const char* IDS_UNDO_ENTRY_DELETE = "удаление записи";
 inline constexpr const char* IDS_UNDO_ADD_FROM_FILE = "добавление из файла";
 inline constexpr const char* IDS_UNDO_PROPERTIES = "изменение свойств проекта";
+inline constexpr const char* IDS_UNDO_RESTORE = "восстановление несохранённых изменений";
 
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
 inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";
