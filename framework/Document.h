@@ -54,7 +54,7 @@ public:
     // offered to checkSaveTarget.
     bool DoSave(const QString& path);
     // Closes all windows of the document and destroys it, without asking.
-    void OnCloseDocument();
+    virtual void OnCloseDocument();
     // Renumbers the captions of the document's windows (":1", ":2" when there are several).
     void UpdateFrameCounts();
 

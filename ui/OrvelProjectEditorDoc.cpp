@@ -184,6 +184,21 @@ bool COrvelProjectEditorDoc::OnSaveDocument(const QString& path)
     return true;
 }
 
+bool COrvelProjectEditorDoc::SaveModified()
+{
+    if (!Document::SaveModified())
+        return false;
+    m_recorder.discard(!IsModified());
+    return true;
+}
+
+void COrvelProjectEditorDoc::OnCloseDocument()
+{
+    m_recorder.discard();
+    m_fileGuard->fileMatched(QString(), std::nullopt);
+    Document::OnCloseDocument();
+}
+
 Document::SaveCheck COrvelProjectEditorDoc::checkSaveTarget(const QString& path)
 {
     return m_fileGuard->checkSave(path);

@@ -61,6 +61,10 @@ public:
     // The file's state is taken before it is read and after it is written, for the watch on it.
     bool OnOpenDocument(const QString& path) override;
     bool OnSaveDocument(const QString& path) override;
+    // "Нет" in the save question gives the changes up: their record goes with the answer.
+    bool SaveModified() override;
+    // A project closed normally leaves no record (the destruction itself comes later).
+    void OnCloseDocument() override;
 
     // True while the history is undoing or redoing a change (not while a change is first made).
     bool IsReplayingHistory() const;

@@ -59,6 +59,9 @@ Document::SaveCheck ProjectFileGuard::checkSave(const QString& path)
         return Document::SaveCheck::Write;
     const int answer = Prompts::instance().askChoice(promptParent(), text(IDS_FILE_OVERWRITE).arg(fileName()),
         { text(IDS_FILE_OVERWRITE_YES), text(IDS_FILE_SAVE_AS), text(IDS_FILE_CANCEL) });
+    // Asked about once: the watch does not ask about the same change again.
+    m_watcher.acknowledge();
+    m_bQuestionPending = false;
     switch (answer) {
     case 0:
         return Document::SaveCheck::Write;

@@ -50,6 +50,12 @@ bool ProjectFileWatcher::changedSinceAccepted() const
     return !m_strPath.isEmpty() && !sameState(statusOf(m_strPath), m_accepted);
 }
 
+void ProjectFileWatcher::acknowledge()
+{
+    if (!m_strPath.isEmpty())
+        m_lastTold = statusOf(m_strPath);
+}
+
 void ProjectFileWatcher::checkNow()
 {
     m_settle.stop();

@@ -25,6 +25,8 @@ public:
     const std::optional<FileIdentity>& accepted() const { return m_accepted; }
     // The file's state now differs from the accepted one (changed, replaced, or gone).
     bool changedSinceAccepted() const;
+    // The file's present state has been dealt with (the author was asked about it): it is not told again.
+    void acknowledge();
     // Looks at the file now instead of after the pause; the tests and a window's activation use it.
     void checkNow();
 

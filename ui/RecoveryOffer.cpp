@@ -121,7 +121,7 @@ bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* pare
     const JournalReplay::Result result = JournalReplay::Replay(bytes, kb);
     doc->RestoreChanges(std::move(kb));
     if (result.lost > 0) {
-        prompts.showMessage(parent, text(IDS_RECOVERY_DAMAGED).arg(name).arg(result.applied).arg(result.lost));
+        prompts.showMessage(parent, text(IDS_RECOVERY_DAMAGED).arg(name).arg(result.lost));
     }
     // The restored project has a record of its own, on the disk, before this one goes.
     if (doc->FlushRecovery())

@@ -44,12 +44,11 @@ void RecoveryRecorder::setBaseLost()
     entriesReset();
 }
 
-void RecoveryRecorder::discard()
+void RecoveryRecorder::discard(bool contentIsBase)
 {
     m_flushTimer.stop();
     m_bFailed = false;
-    // Without a record the project is its base again (saved, or back at its saved point).
-    m_bBaseHeld = true;
+    m_bBaseHeld = contentIsBase;
     if (!m_journal)
         return;
     std::unique_ptr<RecoveryJournal> journal = std::move(m_journal);
@@ -164,8 +163,8 @@ bool RecoveryRecorder::ensureStarted()
             header.base.path = path;
         }
         m_journal = std::make_unique<RecoveryJournal>(folder.NewRecord(), header);
-        // Without its base the record has to carry the whole project.
-        if (!baseHeld)
+        // Without its base the record has to carry the whole project; a small project it carries anyway.
+        if (!baseHeld || m_kb.GetLastSize() <= kWholeProjectBytes)
             m_journal->Snapshot(m_kb);
         return true;
     } catch (const std::exception& error) {

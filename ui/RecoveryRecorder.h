@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +33,10 @@ public:
     // The project's content is no longer its base's (restored, or its file gone): the next record starts with
     // the whole project.
     void setBaseLost();
-    // The changes are saved or given up: deletes the record until the next change.
-    void discard();
+    // The changes are saved or given up: deletes the record until the next change. contentIsBase tells whether
+    // the project is its base again; if not (changes given up in a project that stays open), the next record
+    // starts with the whole project.
+    void discard(bool contentIsBase = true);
 
     // The changes, each told after it was made.
     void fieldChanged(int index, int field);
@@ -57,6 +60,9 @@ public:
 
     // A change reaches the file at most this long after it was made; syncs are this far apart at least.
     static constexpr int kFlushMs = 1000;
+    // A record of a project up to this size starts with the whole project, so that it restores exactly even
+    // when the file it began from is changed or gone by then; a larger one relies on its file alone.
+    static constexpr std::int64_t kWholeProjectBytes = 1 << 20;
 
 signals:
     // The record could not be written (a full disk, a folder that cannot be made): the project's changes are not

@@ -68,8 +68,9 @@ inline constexpr const char* IDS_RECOVERY_FILE_GONE
     = "Файла %1 больше нет: изменения будут восстановлены в новый проект без имени.";
 inline constexpr const char* IDS_RECOVERY_UNREADABLE
     = "Запись несохранённых изменений %1 не читается: восстановить из неё нечего. Удалить её?";
-inline constexpr const char* IDS_RECOVERY_DAMAGED
-    = "Запись несохранённых изменений проекта %1 повреждена: восстановлено изменений: %2, потеряно: %3.";
+inline constexpr const char* IDS_RECOVERY_DAMAGED = "Запись несохранённых изменений проекта %1 повреждена: "
+                                                    "восстановлено всё, что записано до повреждения; потеряно "
+                                                    "изменений: %2.";
 inline constexpr const char* IDS_RECOVERY_NOT_RECORDING
     = "Несохранённые изменения не записываются для восстановления после сбоя: %1";
 inline constexpr const char* IDS_FILE_CHANGED_RELOAD
@@ -83,4 +84,5 @@ inline constexpr const char* IDS_FILE_OVERWRITE_YES = "Перезаписать"
 inline constexpr const char* IDS_FILE_SAVE_AS = "Сохранить как...";
 inline constexpr const char* IDS_FILE_CANCEL = "Отмена";
 inline constexpr const char* IDS_FILE_GONE_TITLE = "%1 (файл удалён)";
-inline constexpr const char* IDS_FILE_GONE = "Файл %1 удалён или перемещён другой программой; при сохранении он будет записан снова.";
+inline constexpr const char* IDS_FILE_GONE
+    = "Файл %1 удалён или перемещён другой программой; при сохранении он будет записан снова.";

@@ -76,6 +76,7 @@ private slots:
     void aChangeReachesTheRecordWithinTwoSeconds();
     void theRecordGoesWithSaveDiscardAndNormalEnd();
     void aBaseThatChangedMakesTheRecordCarryTheWholeProject();
+    void aSmallProjectIsCarriedWhole();
     void aFolderThatCannotBeMadeIsToldOnce();
     void theWatcherTellsEachOutsideChangeOnce_data();
     void theWatcherTellsEachOutsideChangeOnce();
@@ -149,8 +150,10 @@ void TestRecoveryRecorder::theRecordGoesWithSaveDiscardAndNormalEnd()
 
 void TestRecoveryRecorder::aBaseThatChangedMakesTheRecordCarryTheWholeProject()
 {
+    // Larger than a record carries whole anyway.
     const QString path = m_temp.filePath("p.op");
     CKnowledgeBase kb = defaults();
+    kb.GetEntry(0).m_strReplies = "|" + std::string(RecoveryRecorder::kWholeProjectBytes + 1000, 'r');
     QVERIFY(kb.Save(QFile::encodeName(path).toStdString()));
     const std::optional<FileIdentity> loaded = FileIdentity::Stat(QFile::encodeName(path).toStdString());
     QVERIFY(loaded);
@@ -185,6 +188,20 @@ void TestRecoveryRecorder::aBaseThatChangedMakesTheRecordCarryTheWholeProject()
         QCOMPARE(sameContent(onOther, project), row.changeFile);
         QVERIFY2(sameContent(replayed(recorder.journalPath(), kb), project), row.name);
     }
+}
+
+void TestRecoveryRecorder::aSmallProjectIsCarriedWhole()
+{
+    const QString path = m_temp.filePath("small.op");
+    CKnowledgeBase kb = defaults();
+    QVERIFY(kb.Save(QFile::encodeName(path).toStdString()));
+    RecoveryRecorder recorder(kb, m_folder);
+    recorder.setBase(path, FileIdentity::Stat(QFile::encodeName(path).toStdString()), QStringLiteral("small.op"));
+    kb.GetEntry(0).m_strAuthor = "me";
+    recorder.fieldChanged(0, 3);
+    recorder.flushNow();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(sameContent(replayed(recorder.journalPath(), CKnowledgeBase()), kb));
 }
 
 void TestRecoveryRecorder::aFolderThatCannotBeMadeIsToldOnce()

@@ -1,0 +1,506 @@
+// Unsaved changes on real windows: their recovery record while typing, its end with a save, "Нет" and an undo,
+// the offer at start with each answer and each state of the file, and the watch on files that other programs
+// change, replace or delete.
+#include "EditorFixture.h"
+#include "FileIdentity.h"
+#include "ProjectFileGuard.h"
+#include "RecoveryFolder.h"
+#include "RecoveryOffer.h"
+#include "RecoveryRecorder.h"
+
+#include <QDir>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace fixture;
+
+namespace {
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString recoveryFolder()
+{
+    return QString::fromStdString(RecoveryFolder::DefaultPath());
+}
+
+QStringList journals()
+{
+    return QDir(recoveryFolder()).entryList({ QStringLiteral("*.journal") }, QDir::Files, QDir::Name);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What a crash leaves: a copy of the live record that no running editor holds.
+QString abandonedCopy(COrvelProjectEditorDoc* doc, int cutBytes = 0)
+{
+    doc->FlushRecovery();
+    const QString live = doc->GetRecoveryRecorder().journalPath();
+    QByteArray bytes = readAll(live);
+    bytes.chop(cutBytes);
+    const QString copy = recoveryFolder() + QStringLiteral("/00000000000000000001-crashed.journal");
+    writeAll(copy, bytes);
+    return copy;
+}
+
+KbEntry keys(const char* k)
+{
+    return entry(k);
+}
+
+} // namespace
+
+class TestRecovery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void typingReachesTheRecordWithinTwoSeconds();
+    void theRecordEndsWithSaveNoAndUndo_data();
+    void theRecordEndsWithSaveNoAndUndo();
+    void twoProjectsKeepTwoRecords();
+    void aCrashedRecordIsOffered_data();
+    void aCrashedRecordIsOffered();
+    void aDamagedRecordRestoresWhatComesBeforeTheDamage();
+    void aRecordOfAnotherLiveEditorIsNotOffered();
+    void aRestoredProjectIsRecordedAgain();
+
+    void anOutsideChangeReloadsAnUnchangedProject();
+    void anOutsideChangeToAChangedProjectIsAsked_data();
+    void anOutsideChangeToAChangedProjectIsAsked();
+    void aSaveOverAnOutsideChangeAsks_data();
+    void aSaveOverAnOutsideChangeAsks();
+    void aDeletedFileLeavesTheProjectOpenAndModified();
+
+private:
+    QString project(const QString& name, const std::vector<KbEntry>& entries);
+
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+void TestRecovery::init()
+{
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_files->isValid());
+    QDir(recoveryFolder()).removeRecursively();
+}
+
+void TestRecovery::cleanup()
+{
+    QDir(recoveryFolder()).removeRecursively();
+}
+
+QString TestRecovery::project(const QString& name, const std::vector<KbEntry>& entries)
+{
+    const QString path = m_files->filePath(name);
+    if (!writeProject(path, entries))
+        return {};
+    return QFileInfo(path).canonicalFilePath();
+}
+
+void TestRecovery::typingReachesTheRecordWithinTwoSeconds()
+{
+    const QString path = project(QStringLiteral("t.op"), { keys("|one"), keys("|two") });
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    QVERIFY(view);
+    QVERIFY(journals().isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    typeInto(view, 0, QStringLiteral("|typed"));
+    QCOMPARE(journals().size(), 1);
+    const QString journal = recoveryFolder() + u'/' + journals().first();
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(journal).contains("|one|typed"), 2000);
+    QVERIFY(clock.elapsed() < 2000);
+    struct stat status { };
+    QCOMPARE(::stat(QFile::encodeName(recoveryFolder()).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, 0700u);
+    QVERIFY2(!QFileInfo(m_files->filePath(QStringLiteral("t.op")))
+                  .dir()
+                  .entryList()
+                  .join(u' ')
+                  .contains(QStringLiteral("journal")),
+        "never beside the project");
+}
+
+void TestRecovery::theRecordEndsWithSaveNoAndUndo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a completed save") << "save" << false;
+    QTest::newRow("\"Нет\" in the save question") << "no" << false;
+    QTest::newRow("cancel in the save question") << "cancel" << true;
+    QTest::newRow("undo back to the saved point") << "undo" << false;
+    QTest::newRow("a save that fails") << "failed save" << true;
+}
+
+void TestRecovery::theRecordEndsWithSaveNoAndUndo()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, kept);
+    const QString path = project(QStringLiteral("e.op"), { keys("|one") });
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    QVERIFY(view);
+    typeInto(view, 0, QStringLiteral("x"));
+    QCOMPARE(journals().size(), 1);
+    if (how == "save") {
+        QVERIFY(editor.trigger("ID_FILE_SAVE"));
+    } else if (how == "no" || how == "cancel") {
+        editor.prompts.setNextAnswer(how == "no" ? Prompts::Answer::No : Prompts::Answer::Cancel);
+        QVERIFY(editor.trigger("ID_FILE_CLOSE"));
+    } else if (how == "undo") {
+        QVERIFY(editor.trigger("ID_EDIT_UNDO"));
+    } else {
+        // A file that cannot be replaced: its folder refuses (CI runs as root, which the mode would not stop).
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        editor.prompts.setNextChoice(text(IDS_FILE_OVERWRITE_YES));
+        QVERIFY(editor.trigger("ID_FILE_SAVE"));
+        QVERIFY(!editor.prompts.messages().isEmpty());
+    }
+    QCOMPARE(journals().size(), kept ? 1 : 0);
+    QVERIFY(editor.prompts.allAnswersUsed());
+}
+
+void TestRecovery::twoProjectsKeepTwoRecords()
+{
+    const QString first = project(QStringLiteral("a.op"), { keys("|a") });
+    const QString second = project(QStringLiteral("b.op"), { keys("|b") });
+    Editor editor;
+    COrvelProjectEditorView* a = editor.open(first);
+    typeInto(a, 0, QStringLiteral("1"));
+    COrvelProjectEditorView* b = editor.open(second);
+    typeInto(b, 0, QStringLiteral("2"));
+    QCOMPARE(journals().size(), 2);
+    QVERIFY(editor.trigger("ID_FILE_SAVE"));
+    QCOMPARE(journals().size(), 1);
+    QVERIFY(a->GetDocument()->FlushRecovery());
+    QVERIFY(readAll(a->GetDocument()->GetRecoveryRecorder().journalPath()).contains("|a1"));
+}
+
+void TestRecovery::aCrashedRecordIsOffered_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("answer");
+    for (const char* file : { "unchanged", "changed", "deleted", "never saved" }) {
+        for (const char* answer : { IDS_RECOVERY_RESTORE, IDS_RECOVERY_DELETE, IDS_RECOVERY_LATER })
+            QTest::addRow("%s file, %s", file, answer) << file << text(answer);
+    }
+}
+
+void TestRecovery::aCrashedRecordIsOffered()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, answer);
+    const bool saved = file != "never saved";
+    const QString path = saved ? project(QStringLiteral("c.op"), { keys("|one"), keys("|two") }) : QString();
+    QString copy;
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = saved ? editor.open(path) : editor.newProject();
+        QVERIFY(view);
+        typeInto(view, 0, QStringLiteral("|typed"));
+        QVERIFY(editor.trigger("ID_ENTRY_ADD"));
+        copy = abandonedCopy(view->GetDocument());
+        editor.prompts.setNextAnswer(Prompts::Answer::No);
+    }
+    QCOMPARE(journals(), QStringList { QFileInfo(copy).fileName() });
+    if (file == "changed")
+        QVERIFY(writeProject(path, { keys("|other"), keys("|two") }));
+    else if (file == "deleted")
+        QVERIFY(QFile::remove(path));
+    const QByteArray fileBefore = readAll(path);
+
+    Editor editor;
+    editor.prompts.setNextChoice(answer);
+    QCOMPARE(
+        RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), answer == text(IDS_RECOVERY_RESTORE) ? 1 : 0);
+    QCOMPARE(editor.prompts.questions().size(), 1);
+    const QString question = editor.prompts.questions().first();
+    const QString name = saved ? QStringLiteral("c.op") : QStringLiteral("Project1");
+    QVERIFY2(question.startsWith(text(IDS_RECOVERY_QUESTION).arg(name)), qPrintable(question));
+    QCOMPARE(question.contains(path.isEmpty() ? QStringLiteral("\x01") : path), file == "changed" || file == "deleted");
+
+    const QList<Document*> docs = editor.app.GetDocManager().GetDocuments();
+    if (answer == text(IDS_RECOVERY_LATER)) {
+        QVERIFY(docs.isEmpty());
+        QCOMPARE(journals(), QStringList { QFileInfo(copy).fileName() });
+        return;
+    }
+    if (answer == text(IDS_RECOVERY_DELETE)) {
+        QVERIFY(docs.isEmpty());
+        QVERIFY(journals().isEmpty());
+        return;
+    }
+    QCOMPARE(docs.size(), 1);
+    auto* doc = qobject_cast<COrvelProjectEditorDoc*>(docs.first());
+    QVERIFY(doc->IsModified());
+    // Onto the file it was made on, or else into a project of its own; the file is never touched.
+    QCOMPARE(doc->GetPathName(), file == "unchanged" ? path : QString());
+    const CKnowledgeBase& kb = doc->GetKnowledgeBase();
+    QCOMPARE(kb.GetCount(), saved ? 3 : 2);
+    if (saved)
+        QCOMPARE(kb.GetEntry(0).m_strKeys, std::string("|one|typed"));
+    else
+        QVERIFY(kb.GetEntry(0).m_strKeys.ends_with("|typed"));
+    QCOMPARE(readAll(path), fileBefore);
+    // The old record went once the restored project had its own.
+    QCOMPARE(journals().size(), 1);
+    QVERIFY(!journals().contains(QFileInfo(copy).fileName()));
+    // Undone, the restore gives the file's content back.
+    QVERIFY(editor.trigger("ID_EDIT_UNDO"));
+    if (file == "unchanged") {
+        QVERIFY(!doc->IsModified());
+        QCOMPARE(doc->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|one"));
+    }
+}
+
+void TestRecovery::aDamagedRecordRestoresWhatComesBeforeTheDamage()
+{
+    const QString path = project(QStringLiteral("d.op"), { keys("|one") });
+    QString copy;
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = editor.open(path);
+        typeInto(view, 0, QStringLiteral("|first"));
+        view->GetDocument()->FlushRecovery();
+        QVERIFY(editor.trigger("ID_ENTRY_ADD"));
+        copy = abandonedCopy(view->GetDocument(), 3);
+        editor.prompts.setNextAnswer(Prompts::Answer::No);
+    }
+    Editor editor;
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_RESTORE));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 1);
+    QCOMPARE(editor.prompts.messages(), QStringList { text(IDS_RECOVERY_DAMAGED).arg("d.op").arg(1) });
+    auto* doc = qobject_cast<COrvelProjectEditorDoc*>(editor.app.GetDocManager().GetDocuments().value(0));
+    QVERIFY(doc);
+    QCOMPARE(doc->GetKnowledgeBase().GetCount(), 1);
+    QCOMPARE(doc->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|one|first"));
+
+    // A record that cannot be read at all is kept until the author says otherwise.
+    writeAll(recoveryFolder() + QStringLiteral("/0-garbage.journal"), "not a record");
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_LATER));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 0);
+    QVERIFY(journals().contains(QStringLiteral("0-garbage.journal")));
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_DELETE));
+    RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame);
+    QVERIFY(!journals().contains(QStringLiteral("0-garbage.journal")));
+    QVERIFY(editor.prompts.questions().last().startsWith(text(IDS_RECOVERY_UNREADABLE).arg("0-garbage.journal")));
+}
+
+void TestRecovery::aRecordOfAnotherLiveEditorIsNotOffered()
+{
+    const QString path = project(QStringLiteral("l.op"), { keys("|one") });
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    typeInto(view, 0, QStringLiteral("|live"));
+    QCOMPARE(journals().size(), 1);
+    // No question is scripted: one would abort the test.
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 0);
+    QCOMPARE(journals().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(recoveryFolder() + u'/' + journals().first()).contains("|one|live"), 2000);
+}
+
+void TestRecovery::aRestoredProjectIsRecordedAgain()
+{
+    const QString path = project(QStringLiteral("r.op"), { keys("|one") });
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = editor.open(path);
+        typeInto(view, 0, QStringLiteral("|1"));
+        abandonedCopy(view->GetDocument());
+        editor.prompts.setNextAnswer(Prompts::Answer::No);
+    }
+    // Restored, then the restored editor crashes too: the new record holds everything once more.
+    QString second;
+    {
+        Editor editor;
+        editor.prompts.setNextChoice(text(IDS_RECOVERY_RESTORE));
+        RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame);
+        COrvelProjectEditorView* view = editor.activeView();
+        QVERIFY(view);
+        typeInto(view, 0, QStringLiteral("|2"));
+        second = abandonedCopy(view->GetDocument());
+        editor.prompts.setNextAnswer(Prompts::Answer::No);
+    }
+    Editor editor;
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_RESTORE));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 1);
+    auto* doc = qobject_cast<COrvelProjectEditorDoc*>(editor.app.GetDocManager().GetDocuments().value(0));
+    QVERIFY(doc);
+    QCOMPARE(doc->GetPathName(), path);
+    QCOMPARE(doc->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|one|1|2"));
+}
+
+void TestRecovery::anOutsideChangeReloadsAnUnchangedProject()
+{
+    const QString path = project(QStringLiteral("o.op"), { keys("|a"), keys("|b"), keys("|c") });
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    clickRadio(view, 4);
+    clickLine(view, 1);
+    QCOMPARE(selectedLine(view), 1);
+    QTest::qWait(20);
+    // Another program writes it through a rename, as saving programs do.
+    const QString temporary = m_files->filePath(QStringLiteral("other.tmp"));
+    QVERIFY(writeProject(temporary, { entry("|A", "", "", "", "|1"), entry("|B", "", "", "", "|2") }));
+    QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(kbOf(view).GetEntry(0).m_strKeys, std::string("|A"), 3000);
+    QVERIFY(!view->GetDocument()->IsModified());
+    QCOMPARE(lines(view), (QStringList { QStringLiteral("|1"), QStringLiteral("|2") }));
+    QCOMPARE(selectedLine(view), 1);
+    QCOMPARE(edit(view, 0).text(), QStringLiteral("|B"));
+    QCOMPARE(editor.frame.statusBar()->currentMessage(), text(IDS_FILE_RELOADED).arg("o.op"));
+    QVERIFY(editor.prompts.questions().isEmpty());
+
+    // The replacing file is watched too: a write into it in place is seen as well.
+    QTest::qWait(20);
+    QVERIFY(writeProject(temporary, { keys("|in place") }));
+    writeAll(path, readAll(temporary));
+    QTRY_COMPARE_WITH_TIMEOUT(kbOf(view).GetEntry(0).m_strKeys, std::string("|in place"), 3000);
+    QCOMPARE(selectedLine(view), 0);
+}
+
+void TestRecovery::anOutsideChangeToAChangedProjectIsAsked_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Загрузить") << text(IDS_FILE_RELOAD);
+    QTest::newRow("Оставить мои") << text(IDS_FILE_KEEP_MINE);
+}
+
+void TestRecovery::anOutsideChangeToAChangedProjectIsAsked()
+{
+    QFETCH(QString, answer);
+    const QString path = project(QStringLiteral("m.op"), { keys("|a") });
+    const QString other = project(QStringLiteral("other.op"), { keys("|x") });
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    typeInto(view, 0, QStringLiteral("|mine"));
+    // The other project's window is the active one: the question waits for this project's.
+    COrvelProjectEditorView* otherView = editor.open(other);
+    QVERIFY(otherView);
+    QTest::qWait(20);
+    QVERIFY(writeProject(path, { keys("|theirs") }));
+    QTRY_VERIFY_WITH_TIMEOUT(view->GetDocument()->GetFileGuard().questionPending(), 3000);
+    QTest::qWait(100);
+    QVERIFY(editor.prompts.questions().isEmpty());
+
+    editor.prompts.setNextChoice(answer);
+    editor.activate(view);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.prompts.questions().size(), 1, 2000);
+    QCOMPARE(editor.prompts.questions().first(), text(IDS_FILE_CHANGED_RELOAD).arg("m.op"));
+    const bool reloaded = answer == text(IDS_FILE_RELOAD);
+    QCOMPARE(kbOf(view).GetEntry(0).m_strKeys, std::string(reloaded ? "|theirs" : "|a|mine"));
+    QCOMPARE(view->GetDocument()->IsModified(), !reloaded);
+    QCOMPARE(journals().size(), reloaded ? 0 : 1);
+    // Activating again asks nothing more for the same change.
+    editor.activate(otherView);
+    editor.activate(view);
+    QTest::qWait(50);
+    QCOMPARE(editor.prompts.questions().size(), 1);
+    if (!reloaded) {
+        // The next save asks once more before it overwrites the other program's file.
+        editor.prompts.setNextChoice(text(IDS_FILE_CANCEL));
+        QVERIFY(editor.trigger("ID_FILE_SAVE"));
+        QCOMPARE(editor.prompts.questions().size(), 2);
+        QCOMPARE(editor.prompts.questions().last(), text(IDS_FILE_OVERWRITE).arg("m.op"));
+        CKnowledgeBase onDisk;
+        QVERIFY(onDisk.Load(QFile::encodeName(path).toStdString()));
+        QCOMPARE(onDisk.GetEntry(0).m_strKeys, std::string("|theirs"));
+    }
+}
+
+void TestRecovery::aSaveOverAnOutsideChangeAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Перезаписать") << text(IDS_FILE_OVERWRITE_YES);
+    QTest::newRow("Сохранить как...") << text(IDS_FILE_SAVE_AS);
+    QTest::newRow("Отмена") << text(IDS_FILE_CANCEL);
+}
+
+void TestRecovery::aSaveOverAnOutsideChangeAsks()
+{
+    QFETCH(QString, answer);
+    const QString path = project(QStringLiteral("s.op"), { keys("|a") });
+    const QString elsewhere = m_files->filePath(QStringLiteral("elsewhere.op"));
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    typeInto(view, 0, QStringLiteral("|mine"));
+    QTest::qWait(20);
+    // Changed just before the save, before the watch could tell: the save itself looks.
+    QVERIFY(writeProject(path, { keys("|theirs") }));
+    editor.prompts.setNextChoice(answer);
+    if (answer == text(IDS_FILE_SAVE_AS))
+        editor.prompts.setNextFileName(elsewhere);
+    QVERIFY(editor.trigger("ID_FILE_SAVE"));
+    QCOMPARE(editor.prompts.questions().value(0), text(IDS_FILE_OVERWRITE).arg("s.op"));
+    QVERIFY(editor.prompts.allAnswersUsed());
+
+    CKnowledgeBase onDisk;
+    QVERIFY(onDisk.Load(QFile::encodeName(path).toStdString()));
+    const bool overwritten = answer == text(IDS_FILE_OVERWRITE_YES);
+    QCOMPARE(onDisk.GetEntry(0).m_strKeys, std::string(overwritten ? "|a|mine" : "|theirs"));
+    QCOMPARE(view->GetDocument()->IsModified(), answer == text(IDS_FILE_CANCEL));
+    if (answer == text(IDS_FILE_SAVE_AS)) {
+        QCOMPARE(view->GetDocument()->GetPathName(), elsewhere);
+        CKnowledgeBase saved;
+        QVERIFY(saved.Load(QFile::encodeName(elsewhere).toStdString()));
+        QCOMPARE(saved.GetEntry(0).m_strKeys, std::string("|a|mine"));
+    }
+    // After a save the file is the project's own again: the next one asks nothing.
+    if (overwritten) {
+        typeInto(view, 0, QStringLiteral("!"));
+        QVERIFY(editor.trigger("ID_FILE_SAVE"));
+        QCOMPARE(editor.prompts.questions().size(), 1);
+    }
+    QTest::qWait(ProjectFileWatcher::kSettleMs * 3);
+    QCOMPARE(editor.prompts.questions().size(), 1);
+}
+
+void TestRecovery::aDeletedFileLeavesTheProjectOpenAndModified()
+{
+    const QString path = project(QStringLiteral("g.op"), { keys("|a") });
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY_WITH_TIMEOUT(doc->IsModified(), 3000);
+    QCOMPARE(doc->GetTitle(), text(IDS_FILE_GONE_TITLE).arg("g.op"));
+    QVERIFY(view->GetParentFrame()->windowTitle().contains(text(IDS_FILE_GONE_TITLE).arg("g.op")));
+    QCOMPARE(kbOf(view).GetEntry(0).m_strKeys, std::string("|a"));
+    // Its content lives only here now: recorded whole at once.
+    QCOMPARE(journals().size(), 1);
+    QVERIFY(doc->FlushRecovery());
+    QVERIFY(readAll(doc->GetRecoveryRecorder().journalPath()).contains("|a"));
+
+    // Saving writes it again, without a question.
+    QVERIFY(editor.trigger("ID_FILE_SAVE"));
+    QVERIFY(editor.prompts.questions().isEmpty());
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!doc->IsModified());
+    QCOMPARE(doc->GetTitle(), QStringLiteral("g.op"));
+    QVERIFY(journals().isEmpty());
+}
+
+QTEST_MAIN(TestRecovery)
+#include "tst_recovery.moc"
