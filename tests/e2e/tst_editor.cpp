@@ -21,6 +21,33 @@ QString binary(const char* name)
     return QString::fromLatin1(kBinDir) + u'/' + QString::fromLatin1(name);
 }
 
+QString recoveryFolder()
+{
+    return QDir::homePath() + u"/.local/state/orvel-project-editor/recovery"_s;
+}
+
+// The journals of the recovery folder, each read whole.
+QList<QByteArray> recoveryJournals()
+{
+    QList<QByteArray> journals;
+    const QDir folder(recoveryFolder());
+    for (const QString& name : folder.entryList({ u"*.journal"_s }, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            journals.append(file.readAll());
+    }
+    return journals;
+}
+
+bool someJournalHolds(const QByteArray& bytes)
+{
+    for (const QByteArray& journal : recoveryJournals()) {
+        if (journal.contains(bytes))
+            return true;
+    }
+    return false;
+}
+
 QString settingsFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -42,6 +69,9 @@ private slots:
     void failingPathEndsWithoutMainWindow();
     void secondStartHandsItsFileToTheFirst();
     void unregisterSaysSoAndShowsNoMainWindow();
+    void killedEditorOffersItsChanges_data();
+    void killedEditorOffersItsChanges();
+    void secondEditorLeavesTheFirstsRecordAlone();
 
 private:
     struct Result {
@@ -57,6 +87,8 @@ private:
     // Ends the editor as a person would: the "&Файл" menu, then its last item "&Выход".
     void quitThroughMenu(QProcess& editor, const QString& window);
     QString makeProject(const QString& name, const QString& keys);
+    // Types text at the end of the keys edit of the project window, as a person would.
+    void typeAtEndOfKeys(const QString& window, const QString& text);
     QString dumpedKeys(const QString& path);
 
     QProcess m_xvfb;
@@ -94,6 +126,7 @@ void TestEditorEndToEnd::cleanupTestCase()
 
 void TestEditorEndToEnd::init()
 {
+    QDir(recoveryFolder()).removeRecursively();
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
 }
@@ -196,14 +229,8 @@ QString TestEditorEndToEnd::dumpedKeys(const QString& path)
     return json.mid(begin, json.indexOf(u'"', begin) - begin);
 }
 
-void TestEditorEndToEnd::editSaveAndQuit()
+void TestEditorEndToEnd::typeAtEndOfKeys(const QString& window, const QString& text)
 {
-    const QString path = makeProject(u"typed.op"_s, u"|start"_s);
-    QVERIFY(!path.isEmpty());
-    auto* editor = m_editors.emplace_back(new QProcess);
-    startEditor(*editor, { path });
-    const QString window = waitForWindow(u"typed\\.op"_s);
-    QVERIFY2(!window.isEmpty(), "the project's window never came");
     QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, window }).exitCode, 0);
 
     // Into the list, then back through the tab order to the keys edit, whose text ends in "|start".
@@ -226,8 +253,19 @@ void TestEditorEndToEnd::editSaveAndQuit()
                          u"shift+Tab"_s, u"End"_s })
                  .exitCode,
         0);
-    QCOMPARE(xdotool({ u"type"_s, u"--delay"_s, u"30"_s, u"|typed"_s }).exitCode, 0);
+    QCOMPARE(xdotool({ u"type"_s, u"--delay"_s, u"30"_s, text }).exitCode, 0);
     QTest::qWait(200);
+}
+
+void TestEditorEndToEnd::editSaveAndQuit()
+{
+    const QString path = makeProject(u"typed.op"_s, u"|start"_s);
+    QVERIFY(!path.isEmpty());
+    auto* editor = m_editors.emplace_back(new QProcess);
+    startEditor(*editor, { path });
+    const QString window = waitForWindow(u"typed\\.op"_s);
+    QVERIFY2(!window.isEmpty(), "the project's window never came");
+    typeAtEndOfKeys(window, u"|typed"_s);
     QCOMPARE(xdotool({ u"key"_s, u"ctrl+s"_s }).exitCode, 0);
     QTRY_COMPARE_WITH_TIMEOUT(dumpedKeys(path), u"|start|typed"_s, 15000);
 
@@ -303,6 +341,108 @@ void TestEditorEndToEnd::unregisterSaysSoAndShowsNoMainWindow()
     QVERIFY(editor->waitForFinished(30000));
     QCOMPARE(editor->exitCode(), 0);
     QVERIFY(!QFile::exists(settingsFile()));
+}
+
+void TestEditorEndToEnd::killedEditorOffersItsChanges_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("answer");
+    // The question's first button is the default; Escape chooses its last.
+    QTest::newRow("Восстановить") << u"Return"_s << u"restore"_s;
+    QTest::newRow("Удалить") << u"Tab space"_s << u"delete"_s;
+    QTest::newRow("Позже") << u"Escape"_s << u"later"_s;
+}
+
+void TestEditorEndToEnd::killedEditorOffersItsChanges()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, answer);
+    const QString path = makeProject(u"crashed.op"_s, u"|start"_s);
+    QVERIFY(!path.isEmpty());
+    auto* editor = m_editors.emplace_back(new QProcess);
+    startEditor(*editor, { path });
+    QString window = waitForWindow(u"crashed\\.op"_s);
+    QVERIFY2(!window.isEmpty(), "the project's window never came");
+    typeAtEndOfKeys(window, u"|typed"_s);
+    // Within two seconds the typing is in a record, as the kill finds it.
+    QTRY_VERIFY_WITH_TIMEOUT(someJournalHolds("|start|typed"), 5000);
+    editor->kill();
+    QVERIFY(editor->waitForFinished(30000));
+    QCOMPARE(editor->exitStatus(), QProcess::CrashExit);
+
+    auto* again = m_editors.emplace_back(new QProcess);
+    startEditor(*again, {});
+    const QString box = waitForWindow(kMessageBoxName);
+    QVERIFY2(!box.isEmpty(), "no question about the unsaved changes");
+    QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, box }).exitCode, 0);
+    QTest::qWait(300);
+    QCOMPARE(xdotool(QStringList { u"key"_s, u"--delay"_s, u"100"_s } + keys.split(u' ')).exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowVisible(kMessageBoxName), 10000);
+
+    if (answer == u"restore"_s) {
+        window = waitForWindow(u"crashed\\.op"_s);
+        QVERIFY2(!window.isEmpty(), "the restored project's window never came");
+        // Restored, not saved: the file is as it was until the author saves.
+        QCOMPARE(dumpedKeys(path), u"|start"_s);
+        QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, window }).exitCode, 0);
+        QCOMPARE(xdotool({ u"key"_s, u"ctrl+s"_s }).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dumpedKeys(path), u"|start|typed"_s, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recoveryJournals().isEmpty(), 5000);
+    } else {
+        window = waitForWindow(kMainWindowName);
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(dumpedKeys(path), u"|start"_s);
+        QCOMPARE(recoveryJournals().size(), answer == u"later"_s ? 1 : 0);
+    }
+    quitThroughMenu(*again, window);
+    QVERIFY(again->waitForFinished(30000));
+    QCOMPARE(again->exitCode(), 0);
+    // A normal exit leaves only what the author chose to keep.
+    QCOMPARE(recoveryJournals().size(), answer == u"later"_s ? 1 : 0);
+}
+
+void TestEditorEndToEnd::secondEditorLeavesTheFirstsRecordAlone()
+{
+    const QString path = makeProject(u"shared.op"_s, u"|start"_s);
+    QVERIFY(!path.isEmpty());
+    auto* first = m_editors.emplace_back(new QProcess);
+    startEditor(*first, { path });
+    const QString window = waitForWindow(u"shared\\.op"_s);
+    QVERIFY(!window.isEmpty());
+    typeAtEndOfKeys(window, u"|one"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(someJournalHolds("|start|one"), 5000);
+
+    // A second editor of its own (no file to hand over): it asks nothing about the first one's record.
+    auto* second = m_editors.emplace_back(new QProcess);
+    startEditor(*second, {});
+    const QString pid = QString::number(second->processId());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return xdotool(
+                       { u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s, pid, u"--name"_s, kMainWindowName })
+                       .exitCode
+                == 0;
+        },
+        30000));
+    QTest::qWait(1000);
+    QVERIFY2(!windowVisible(kMessageBoxName), "the second editor asked about a live record");
+    QCOMPARE(recoveryJournals().size(), 1);
+    const QString secondWindow
+        = xdotool({ u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s, pid, u"--name"_s, kMainWindowName })
+              .output.split(u'\n')
+              .value(0)
+              .trimmed();
+    // Without a window manager the newer main window may lie under the older one: bring it up first.
+    QCOMPARE(xdotool({ u"windowraise"_s, secondWindow }).exitCode, 0);
+    QTest::qWait(300);
+    quitThroughMenu(*second, secondWindow);
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitCode(), 0);
+
+    // The first one's record is whole and still follows its typing.
+    typeAtEndOfKeys(window, u"|two"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(someJournalHolds("|start|one|two"), 5000);
+    QCOMPARE(recoveryJournals().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEditorEndToEnd)
