@@ -159,6 +159,24 @@ void BM_Keystroke(benchmark::State& state)
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// The worst case of the recovery record: every keystroke written and synced on its own, as if each came more
+// than a second after the one before (the editor flushes at most once a second).
+void BM_KeystrokeFlushed(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    window.view->FillList(0);
+    QWidget* edit = window.view->control(IDC_FIELD_EDIT0);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        if (!window.doc->FlushRecovery())
+            state.SkipWithError("the recovery record was not written");
+    }
+}
+BENCHMARK(BM_KeystrokeFlushed)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 // A reply list of a megabyte in entry 1 of the open project, shown in the edits; the list shows the keys.
 constexpr std::size_t kBigField = 1u << 20;
 
@@ -497,6 +515,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir dir;
+    // The recovery records of the benchmark's projects stay out of the user's own.
+    qputenv("XDG_STATE_HOME", QDir(dir.path()).filePath("state").toUtf8());
     g_paths.project = QDir(dir.path()).filePath("project.op").toStdString();
     g_paths.search = QDir(dir.path()).filePath("search.op").toStdString();
     g_paths.source = QDir(dir.path()).filePath("source.op").toStdString();
@@ -519,6 +539,8 @@ int main(int argc, char** argv)
     printRatio(reporter, "open (load and fill) / Load", "BM_OpenAndFill/iterations:5", "BM_Load/iterations:5", 1.2);
     printRatio(
         reporter, "keystroke (history recording) / Load", "BM_Keystroke/iterations:200", "BM_Load/iterations:5", 0.01);
+    printRatio(reporter, "keystroke, recovery record written and synced / Load", "BM_KeystrokeFlushed/iterations:200",
+        "BM_Load/iterations:5", 0.01);
     printRatio(reporter, "keystroke in a 1 MB field / Load", "BM_KeystrokeInMegabyteField/iterations:50",
         "BM_Load/iterations:5", 0);
     printRatio(reporter, "select the entry of a 1 MB field / Load", "BM_SelectMegabyteEntry/iterations:50",

@@ -9,8 +9,22 @@ namespace {
 
 void putNumber(std::string& out, std::uint64_t value, int bytes)
 {
+    char little[8];
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        little[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out.append(little, static_cast<std::size_t>(bytes));
+}
+
+// The bytes that entries first to the end of kb take in a record, so that the record is made in one allocation.
+std::size_t entriesSize(const CKnowledgeBase& kb, int first)
+{
+    std::size_t size = 0;
+    for (int i = first; i < kb.GetCount(); ++i) {
+        const KbEntry& entry = kb.GetEntry(i);
+        for (int k = 0; k < 5; ++k)
+            size += 4 + entry.GetField(k).size();
+    }
+    return size;
 }
 
 void putIndex(std::string& out, int value)
@@ -116,6 +130,7 @@ void JournalCodec::AppendRemove(std::string& out, int index)
 
 void JournalCodec::AppendEntries(std::string& out, const CKnowledgeBase& kb, int first)
 {
+    out.reserve(out.size() + JournalCodec::kFrameBytes + 5 + entriesSize(kb, first));
     Record record(out, Type::Append);
     putIndex(out, kb.GetCount() - first);
     for (int i = first; i < kb.GetCount(); ++i)
@@ -139,6 +154,7 @@ void JournalCodec::AppendSetHeader(std::string& out, const KbHeader& header)
 
 void JournalCodec::AppendSnapshot(std::string& out, const CKnowledgeBase& kb)
 {
+    out.reserve(out.size() + JournalCodec::kFrameBytes + 1 + 5 * 4 + 1000 + 4 + entriesSize(kb, 0));
     Record record(out, Type::Snapshot);
     putHeader(out, kb.GetHeader());
     putIndex(out, kb.GetCount());

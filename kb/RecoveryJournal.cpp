@@ -50,7 +50,10 @@ RecoveryJournal::~RecoveryJournal() = default;
 
 void RecoveryJournal::FieldChanged(int index, int field)
 {
-    m_pendingFields.emplace(index, field);
+    // A run of keystrokes marks the same field again and again: kept once.
+    const std::pair<int, int> mark { index, field };
+    if (m_pendingFields.empty() || m_pendingFields.back() != mark)
+        m_pendingFields.push_back(mark);
 }
 
 void RecoveryJournal::HeaderChanged()
@@ -61,21 +64,20 @@ void RecoveryJournal::HeaderChanged()
 void RecoveryJournal::EntryInserted(int index, const KbEntry& entry)
 {
     // Marks at and after the new entry now name the entry one further on.
-    std::set<std::pair<int, int>> moved;
-    for (const auto& [i, k] : m_pendingFields)
-        moved.emplace(i >= index ? i + 1 : i, k);
-    m_pendingFields = std::move(moved);
+    for (auto& [i, k] : m_pendingFields) {
+        if (i >= index)
+            ++i;
+    }
     JournalCodec::AppendInsert(m_buffer, index, entry);
 }
 
 void RecoveryJournal::EntryRemoved(int index)
 {
-    std::set<std::pair<int, int>> moved;
-    for (const auto& [i, k] : m_pendingFields) {
-        if (i != index)
-            moved.emplace(i > index ? i - 1 : i, k);
+    std::erase_if(m_pendingFields, [index](const std::pair<int, int>& mark) { return mark.first == index; });
+    for (auto& [i, k] : m_pendingFields) {
+        if (i > index)
+            --i;
     }
-    m_pendingFields = std::move(moved);
     JournalCodec::AppendRemove(m_buffer, index);
 }
 
@@ -106,6 +108,8 @@ bool RecoveryJournal::HasUnflushed() const
 
 void RecoveryJournal::Flush(const CKnowledgeBase& kb)
 {
+    std::sort(m_pendingFields.begin(), m_pendingFields.end());
+    m_pendingFields.erase(std::unique(m_pendingFields.begin(), m_pendingFields.end()), m_pendingFields.end());
     for (const auto& [i, k] : m_pendingFields) {
         if (i < kb.GetCount())
             JournalCodec::AppendField(m_buffer, i, k, kb.GetEntry(i).GetField(k));

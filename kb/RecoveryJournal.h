@@ -5,9 +5,9 @@
 #include "RecoveryLock.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CKnowledgeBase;
 struct KbEntry;
@@ -70,7 +70,8 @@ private:
     std::string m_strPath;
     FileHandle m_file;
     std::string m_buffer;
-    std::set<std::pair<int, int>> m_pendingFields;
+    // Marked fields as (entry, field), in the order marked, repeats allowed; sorted and made unique at a flush.
+    std::vector<std::pair<int, int>> m_pendingFields;
     bool m_bHeaderPending = false;
     bool m_bUnsynced = false;
     std::uint64_t m_nFileSize = 0;
