@@ -127,6 +127,8 @@ void TestDocumentFiles::savingOntoAPathThatBecameAPipeFails()
     typeInto(view, 0, QStringLiteral("|два"));
     QVERIFY(QFile::remove(path));
     QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    // Another program put the pipe there: the save asks first, and the author says to overwrite.
+    m_editor->prompts.setNextChoice(QString::fromUtf8(IDS_FILE_OVERWRITE_YES));
     {
         HangGuard guard;
         QVERIFY(m_editor->trigger("ID_FILE_SAVE"));
