@@ -213,6 +213,8 @@ void COrvelProjectEditorDoc::ReplaceContent(CKnowledgeBase content)
 {
     m_knowledgeBase = std::move(content);
     GetUndoStack().clear();
+    // The content is no file's: its recovery record carries it whole from now on.
+    m_recorder.setBaseLost();
     emit entriesReset();
 }
 

@@ -83,6 +83,7 @@ private slots:
     void aDamagedRecordRestoresWhatComesBeforeTheDamage();
     void aRecordOfAnotherLiveEditorIsNotOffered();
     void aRestoredProjectIsRecordedAgain();
+    void anImportedProjectIsRecordedWhole();
 
     void anOutsideChangeReloadsAnUnchangedProject();
     void anOutsideChangeToAChangedProjectIsAsked_data();
@@ -350,6 +351,32 @@ void TestRecovery::aRestoredProjectIsRecordedAgain()
     QVERIFY(doc);
     QCOMPARE(doc->GetPathName(), path);
     QCOMPARE(doc->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|one|1|2"));
+}
+
+void TestRecovery::anImportedProjectIsRecordedWhole()
+{
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = editor.newProject();
+        CKnowledgeBase imported;
+        imported.InitDefaults();
+        imported.GetEntry(0).m_strKeys = "|imported";
+        imported.AddEntry(keys("|second"));
+        view->GetDocument()->ReplaceContent(std::move(imported));
+        view->GetDocument()->SetModifiedFlag(true);
+        // Nothing typed yet, and the content exists nowhere else.
+        QCOMPARE(journals().size(), 1);
+        abandonedCopy(view->GetDocument());
+        editor.prompts.setNextAnswer(Prompts::Answer::No);
+    }
+    Editor editor;
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_RESTORE));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 1);
+    auto* doc = qobject_cast<COrvelProjectEditorDoc*>(editor.app.GetDocManager().GetDocuments().value(0));
+    QVERIFY(doc);
+    QVERIFY(doc->GetPathName().isEmpty());
+    QCOMPARE(doc->GetKnowledgeBase().GetCount(), 2);
+    QCOMPARE(doc->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|imported"));
 }
 
 void TestRecovery::anOutsideChangeReloadsAnUnchangedProject()
