@@ -219,7 +219,7 @@ void printRatios()
     for (const char* name :
         { "KeystrokeMarked", "KeystrokeFlushed", "KeystrokeFlushedAndSynced", "Compact", "Replay10000" }) {
         if (t.count(name))
-            std::printf("  %-28s %10.4f%% of Load\n", name, 100 * t.at(name) / load);
+            std::printf("  %-28s %12.6f%% of Load\n", name, 100 * t.at(name) / load);
     }
 }
 
