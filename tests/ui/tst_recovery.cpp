@@ -3,6 +3,8 @@
 // change, replace or delete.
 #include "EditorFixture.h"
 #include "FileIdentity.h"
+#include "JournalReplay.h"
+#include "LocalFileName.h"
 #include "ProjectFileGuard.h"
 #include "RecoveryFolder.h"
 #include "RecoveryOffer.h"
@@ -84,6 +86,7 @@ private slots:
     void aRecordOfAnotherLiveEditorIsNotOffered();
     void aRestoredProjectIsRecordedAgain();
     void anImportedProjectIsRecordedWhole();
+    void everyKindOfChangeAndItsUndoIsRecorded();
 
     void anOutsideChangeReloadsAnUnchangedProject();
     void anOutsideChangeToAChangedProjectIsAsked_data();
@@ -377,6 +380,55 @@ void TestRecovery::anImportedProjectIsRecordedWhole()
     QVERIFY(doc->GetPathName().isEmpty());
     QCOMPARE(doc->GetKnowledgeBase().GetCount(), 2);
     QCOMPARE(doc->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|imported"));
+}
+
+// The record replayed gives the project as it is after each change, its undo and its redo.
+void TestRecovery::everyKindOfChangeAndItsUndoIsRecorded()
+{
+    const QString path = project(QStringLiteral("k.op"), { entry("|a", "", "", " blank"), keys("|b") });
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    const auto recordGivesProject = [&](const char* step) {
+        QVERIFY2(doc->FlushRecovery(), step);
+        const QByteArray bytes = readAll(doc->GetRecoveryRecorder().journalPath());
+        CKnowledgeBase replayed;
+        QVERIFY(replayed.Load(LocalFileName::encode(path).toStdString()));
+        const JournalReplay::Result result = JournalReplay::Replay(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), replayed);
+        QCOMPARE(result.lost, 0);
+        const CKnowledgeBase& live = doc->GetKnowledgeBase();
+        QVERIFY2(replayed.GetHeader() == live.GetHeader(), step);
+        QCOMPARE(replayed.GetCount(), live.GetCount());
+        for (int i = 0; i < live.GetCount(); ++i)
+            QVERIFY2(replayed.GetEntry(i) == live.GetEntry(i), step);
+    };
+    CKnowledgeBase source;
+    source.AddEntry(entry("|a"));
+    source.AddEntry(entry("|new", "|2", "", " src"));
+    source.AddEntry(entry("|new"));
+
+    typeInto(view, 1, QStringLiteral("|typed"));
+    recordGivesProject("typing");
+    QVERIFY(editor.trigger("ID_ENTRY_ADD"));
+    recordGivesProject("add");
+    doc->MergeEntries(source);
+    recordGivesProject("merge");
+    KbHeader header = doc->GetKnowledgeBase().GetHeader();
+    header.m_strName = "renamed";
+    doc->SetHeader(header);
+    recordGivesProject("header");
+    doc->RemoveEntry(0);
+    recordGivesProject("remove");
+    for (int undo = 0; undo < 5; ++undo) {
+        QVERIFY(editor.trigger("ID_EDIT_UNDO"));
+        if (doc->IsModified())
+            recordGivesProject("undo");
+    }
+    for (int redo = 0; redo < 5; ++redo) {
+        QVERIFY(editor.trigger("ID_EDIT_REDO"));
+        recordGivesProject("redo");
+    }
 }
 
 void TestRecovery::anOutsideChangeReloadsAnUnchangedProject()
