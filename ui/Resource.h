@@ -86,3 +86,6 @@ inline constexpr const char* IDS_FILE_CANCEL = "Отмена";
 inline constexpr const char* IDS_FILE_GONE_TITLE = "%1 (файл удалён)";
 inline constexpr const char* IDS_FILE_GONE
     = "Файл %1 удалён или перемещён другой программой; при сохранении он будет записан снова.";
+// Texts of the filter bar, the replace dialog and the go-to dialog (UTF-8).
+inline constexpr const char* IDS_FIND_OUTSIDE_CODE_PAGE = "В тексте есть знак вне кодовой страницы 1251";
+inline constexpr const char* IDS_FIND_BAD_PATTERN = "Неверное регулярное выражение: %1 (позиция %2)";
