@@ -18,6 +18,14 @@ std::size_t EntryIndexList::lowerBound(int entry) const
     return static_cast<std::size_t>(std::lower_bound(m_indexes.begin(), m_indexes.end(), entry) - m_indexes.begin());
 }
 
+std::size_t EntryIndexList::add(int entry)
+{
+    const std::size_t line = lowerBound(entry);
+    if (line == m_indexes.size() || m_indexes[line] != entry)
+        m_indexes.insert(m_indexes.begin() + static_cast<std::ptrdiff_t>(line), entry);
+    return line;
+}
+
 int EntryIndexList::entryInserted(int entry, bool include)
 {
     const std::size_t line = lowerBound(entry);

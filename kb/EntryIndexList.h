@@ -23,6 +23,8 @@ public:
 
     // Appends an entry greater than every one held.
     void append(int entry) { m_indexes.push_back(entry); }
+    // Adds an entry index in its place, moving no other; its position.
+    std::size_t add(int entry);
     // An entry was inserted at index entry: later ones move up; the new one joins the list when include is set.
     // Returns the position it took, or -1.
     int entryInserted(int entry, bool include);

@@ -3,6 +3,8 @@
 #include "KnowledgeBase.h"
 #include "TextCodec.h"
 
+#include <algorithm>
+
 EntryListModel::EntryListModel(const CKnowledgeBase& knowledgeBase, QObject* parent)
     : QAbstractListModel(parent)
     , m_knowledgeBase(knowledgeBase)
@@ -17,40 +19,129 @@ int EntryListModel::rowCount(const QModelIndex& parent) const
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const
 {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return {};
+    const int entry = entryAt(index.row());
     // While a removal is being announced the last line may already be gone from the knowledge base.
-    if (!index.isValid() || index.row() >= m_knowledgeBase.GetCount())
+    if (entry < 0 || entry >= m_knowledgeBase.GetCount())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
-        return {};
-    return TextCodec::toQString(m_knowledgeBase.GetEntry(index.row()).GetField(m_nField));
+    return TextCodec::toQString(m_knowledgeBase.GetEntry(entry).GetField(m_nField));
 }
 
 void EntryListModel::showField(int field)
 {
     beginResetModel();
     m_nField = field;
-    m_nRows = m_knowledgeBase.GetCount();
+    if (m_bFiltered) {
+        // Entries that went while the lines were not told (a load, an undone merge) leave the filter.
+        const int count = m_knowledgeBase.GetCount();
+        std::vector<int> kept = m_filter.indexes();
+        kept.erase(std::lower_bound(kept.begin(), kept.end(), count), kept.end());
+        m_filter = EntryIndexList(std::move(kept));
+        m_nRows = static_cast<int>(m_filter.size());
+    } else {
+        m_nRows = m_knowledgeBase.GetCount();
+    }
     endResetModel();
 }
 
-void EntryListModel::lineChanged(int row)
+void EntryListModel::lineChanged(int entry)
 {
+    const int row = lineOf(entry);
     if (row < 0 || row >= m_nRows)
         return;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, { Qt::DisplayRole });
 }
 
-void EntryListModel::lineInserted(int row)
+void EntryListModel::linesChanged(const std::vector<int>& entries)
 {
+    if (entries.empty())
+        return;
+    // One notice for the span of changed lines: the list repaints what it shows of it.
+    const int first = firstLineFrom(entries.front());
+    const int last = std::min(m_nRows, firstLineFrom(entries.back() + 1)) - 1;
+    if (first > last)
+        return;
+    emit dataChanged(index(first), index(last), { Qt::DisplayRole });
+}
+
+void EntryListModel::lineInserted(int entry)
+{
+    const int row = m_bFiltered ? static_cast<int>(m_filter.lowerBound(entry)) : entry;
     beginInsertRows(QModelIndex(), row, row);
+    if (m_bFiltered)
+        m_filter.entryInserted(entry, true);
     ++m_nRows;
     endInsertRows();
 }
 
-void EntryListModel::lineRemoved(int row)
+void EntryListModel::lineRemoved(int entry)
 {
-    beginRemoveRows(QModelIndex(), row, row);
+    if (m_bFiltered) {
+        const int row = m_filter.lineOf(entry);
+        if (row < 0) {
+            m_filter.entryRemoved(entry);
+            return;
+        }
+        beginRemoveRows(QModelIndex(), row, row);
+        m_filter.entryRemoved(entry);
+    } else {
+        beginRemoveRows(QModelIndex(), entry, entry);
+    }
     --m_nRows;
     endRemoveRows();
+}
+
+void EntryListModel::setFilter(EntryIndexList entries)
+{
+    beginResetModel();
+    m_bFiltered = true;
+    m_filter = std::move(entries);
+    m_nRows = static_cast<int>(m_filter.size());
+    endResetModel();
+}
+
+void EntryListModel::clearFilter()
+{
+    if (!m_bFiltered)
+        return;
+    beginResetModel();
+    m_bFiltered = false;
+    m_filter = EntryIndexList();
+    m_nRows = m_knowledgeBase.GetCount();
+    endResetModel();
+}
+
+int EntryListModel::showEntry(int entry)
+{
+    if (!m_bFiltered || m_filter.lineOf(entry) >= 0)
+        return lineOf(entry);
+    const int row = static_cast<int>(m_filter.lowerBound(entry));
+    beginInsertRows(QModelIndex(), row, row);
+    m_filter.add(entry);
+    ++m_nRows;
+    endInsertRows();
+    return row;
+}
+
+int EntryListModel::entryAt(int row) const
+{
+    if (row < 0 || row >= m_nRows)
+        return -1;
+    return m_bFiltered ? m_filter.at(static_cast<std::size_t>(row)) : row;
+}
+
+int EntryListModel::lineOf(int entry) const
+{
+    if (!m_bFiltered)
+        return entry >= 0 && entry < m_nRows ? entry : -1;
+    return m_filter.lineOf(entry);
+}
+
+int EntryListModel::firstLineFrom(int entry) const
+{
+    if (!m_bFiltered)
+        return std::clamp(entry, 0, m_nRows);
+    return static_cast<int>(m_filter.lowerBound(entry));
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "EntryIndexList.h"
+
 #include <QAbstractListModel>
+
+#include <vector>
 
 class CKnowledgeBase;
 
 // The lines of an entry list: line i is field m_nField of entry i, read from the knowledge base when asked.
-// It copies no texts; the owner tells it of every change so that the views stay in step.
+// Under a filter the lines are those of the filter's entries only, in their order, and every function that
+// takes an entry index maps it to its line. It copies no texts; the owner tells it of every change.
 class EntryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -16,16 +21,38 @@ public:
 
     // Rebuilds every line from the knowledge base, showing field.
     void showField(int field);
-    // Line row shows a changed text.
-    void lineChanged(int row);
-    // An entry was inserted at row (appended when row is the old count).
-    void lineInserted(int row);
-    // The entry at row was removed.
-    void lineRemoved(int row);
+    // The line of entry shows a changed text.
+    void lineChanged(int entry);
+    // Lines of the entries listed (ascending) show changed texts.
+    void linesChanged(const std::vector<int>& entries);
+    // An entry was inserted at index entry (appended when it is the old count); a filter shows it too, so that
+    // a new entry is never hidden.
+    void lineInserted(int entry);
+    // The entry at index entry was removed.
+    void lineRemoved(int entry);
+
+    // Shows only the listed entries, in their order.
+    void setFilter(EntryIndexList entries);
+    // Shows every entry again.
+    void clearFilter();
+    bool isFiltered() const { return m_bFiltered; }
+    // Adds entry to the lines of the filter (going to an entry the filter hides); its line.
+    int showEntry(int entry);
+    // The entries the filter shows (meaningful while filtered).
+    const EntryIndexList& filterEntries() const { return m_filter; }
+
+    // The entry index of line row, or -1.
+    int entryAt(int row) const;
+    // The line of entry, or -1 when the filter hides it.
+    int lineOf(int entry) const;
+    // The first line whose entry index is entry or more; rowCount() when there is none.
+    int firstLineFrom(int entry) const;
 
 private:
     const CKnowledgeBase& m_knowledgeBase;
     int m_nField = 0;
     // The line count the views were last told of; the knowledge base changes before the model hears of it.
     int m_nRows = 0;
+    bool m_bFiltered = false;
+    EntryIndexList m_filter;
 };

@@ -89,3 +89,29 @@ inline constexpr const char* IDS_FILE_GONE
 // Texts of the filter bar, the replace dialog and the go-to dialog (UTF-8).
 inline constexpr const char* IDS_FIND_OUTSIDE_CODE_PAGE = "В тексте есть знак вне кодовой страницы 1251";
 inline constexpr const char* IDS_FIND_BAD_PATTERN = "Неверное регулярное выражение: %1 (позиция %2)";
+inline constexpr const char* IDS_FIELD_CHOICE_SHOWN = "Показанное поле";
+inline constexpr const char* IDS_FIELD_CHOICE_ALL = "Все поля";
+inline constexpr const char* IDS_MATCH_CASE = "Аа";
+inline constexpr const char* IDS_MATCH_CASE_TIP = "С учётом регистра";
+inline constexpr const char* IDS_WHOLE_WORD = "Слово";
+inline constexpr const char* IDS_WHOLE_WORD_TIP = "Только слова целиком";
+inline constexpr const char* IDS_REGEX = ".*";
+inline constexpr const char* IDS_REGEX_TIP = "Регулярное выражение";
+inline constexpr const char* IDS_FILTER_PLACEHOLDER = "Фильтр";
+inline constexpr const char* IDS_FILTER_NAME = "Фильтр списка";
+inline constexpr const char* IDS_FILTER_COUNT = "%1 из %2";
+inline constexpr const char* IDS_REPLACE_TITLE = "Заменить";
+inline constexpr const char* IDS_REPLACE_FIND = "&Найти:";
+inline constexpr const char* IDS_REPLACE_WITH = "&Заменить на:";
+inline constexpr const char* IDS_REPLACE_ONE = "&Заменить";
+inline constexpr const char* IDS_REPLACE_ALL = "Заменить &все";
+inline constexpr const char* IDS_REPLACE_CLOSE = "Закрыть";
+inline constexpr const char* IDS_REPLACE_DONE = "Заменено: %1";
+inline constexpr const char* IDS_REPLACE_NO_MORE = "Больше совпадений нет";
+inline constexpr const char* IDS_GOTO_TITLE = "Перейти к записи";
+inline constexpr const char* IDS_GOTO_LABEL = "&Номер записи (0–%1):";
+inline constexpr const char* IDS_GOTO_OK = "Перейти";
+inline constexpr const char* IDS_GOTO_CANCEL = "Отмена";
+inline constexpr const char* IDS_GOTO_OUT_OF_RANGE = "Нет записи с таким номером: от 0 до %1";
+// The names of the changes in the history.
+inline constexpr const char* IDS_UNDO_REPLACE = "замена";

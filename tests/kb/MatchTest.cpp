@@ -304,6 +304,10 @@ TEST(IndexList, InsertRemoveAndLookUp)
     EXPECT_EQ(list.indexes(), (std::vector<int> { 0, 1, 7 }));
     EXPECT_EQ(list.entryInserted(8, true), 3);
     EXPECT_EQ(list.indexes(), (std::vector<int> { 0, 1, 7, 8 }));
+    // Adding moves no other index, and adding one held changes nothing.
+    EXPECT_EQ(list.add(5), 2u);
+    EXPECT_EQ(list.add(5), 2u);
+    EXPECT_EQ(list.indexes(), (std::vector<int> { 0, 1, 5, 7, 8 }));
 }
 
 TEST(Replacer, PlanListsOldAndNewTextsAndApplyTakesThemBack)
