@@ -65,6 +65,9 @@ inline constexpr CommandResource kCommands[] = {
     // The menu shows the name of the change after these, and the first key of each.
     { ID_EDIT_UNDO, "ID_EDIT_UNDO", "&Отменить", "Undo the last action\nUndo", -1 },
     { ID_EDIT_REDO, "ID_EDIT_REDO", "&Повторить", "Redo the previously undone action\nRedo", -1 },
+    { ID_EDIT_FILTER, "ID_EDIT_FILTER", "&Фильтр...\tCtrl+F", "Показать в списке только подходящие записи\nФильтр", -1 },
+    { ID_EDIT_REPLACE, "ID_EDIT_REPLACE", "&Заменить...\tCtrl+H", "Replace specific text with different text\nReplace", -1 },
+    { ID_EDIT_GOTO, "ID_EDIT_GOTO", "&Перейти к записи...\tCtrl+G", "Перейти к записи по её номеру\nПерейти", -1 },
     { ID_APP_EXIT, "ID_APP_EXIT", "&Выход", "Quit the application; prompts to save documents\nExit", -1 },
     { ID_APP_ABOUT, "ID_APP_ABOUT", "&О программе...",
         "Display program information, version number and copyright\nAbout", -1 },
@@ -197,6 +200,10 @@ inline constexpr MenuItemResource kProjectEditItems[] = {
     { IDC_SEARCH },
     kSeparator,
     { ID_ADD_FROM_FILE },
+    kSeparator,
+    { ID_EDIT_FILTER },
+    { ID_EDIT_REPLACE },
+    { ID_EDIT_GOTO },
 };
 // The project menu's View item reads "состония": the program has always shown it so.
 inline constexpr MenuItemResource kProjectViewItems[] = {
@@ -257,6 +264,9 @@ inline constexpr Accelerator kAccelerators[] = {
     { "Alt+Backspace", ID_EDIT_UNDO },
     { "Ctrl+Y", ID_EDIT_REDO },
     { "Ctrl+Shift+Z", ID_EDIT_REDO },
+    { "Ctrl+F", ID_EDIT_FILTER },
+    { "Ctrl+H", ID_EDIT_REPLACE },
+    { "Ctrl+G", ID_EDIT_GOTO },
 };
 
 // The About box's own texts.

@@ -6,12 +6,14 @@
 #include "LocalFileName.h"
 #include "MergeCommand.h"
 #include "ProjectFileGuard.h"
+#include "ReplaceCommand.h"
 #include "Resource.h"
 #include "RestoreCommand.h"
 #include "TextSplice.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -204,6 +206,13 @@ Document::SaveCheck COrvelProjectEditorDoc::checkSaveTarget(const QString& path)
     return m_fileGuard->checkSave(path);
 }
 
+void COrvelProjectEditorDoc::ReplaceTexts(std::vector<EntryReplacer::FieldChange> changes)
+{
+    if (changes.empty())
+        return;
+    push(new ReplaceCommand(this, std::move(changes)));
+}
+
 bool COrvelProjectEditorDoc::IsReplayingHistory() const
 {
     return m_bReplaying;
@@ -329,4 +338,25 @@ void COrvelProjectEditorDoc::fileMatched(const QString& path, const std::optiona
 {
     m_recorder.setBase(path, status, QFileInfo(path).fileName());
     m_fileGuard->fileMatched(path, status);
+}
+
+void COrvelProjectEditorDoc::applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    if (m_bReplaying)
+        EndTyping();
+    EntryReplacer::apply(m_knowledgeBase, changes, forward);
+    for (const EntryReplacer::FieldChange& change : changes)
+        m_recorder.fieldChanged(change.entry, change.field);
+    std::vector<int> indexes;
+    indexes.reserve(changes.size());
+    for (const EntryReplacer::FieldChange& change : changes) {
+        if (indexes.empty() || indexes.back() != change.entry)
+            indexes.push_back(change.entry);
+    }
+    if (!std::is_sorted(indexes.begin(), indexes.end())) {
+        std::sort(indexes.begin(), indexes.end());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    }
+    emit entriesChanged(indexes);
 }

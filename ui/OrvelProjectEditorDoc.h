@@ -2,6 +2,7 @@
 
 #include "Document.h"
 #include "FileIdentity.h"
+#include "EntryReplacer.h"
 #include "KnowledgeBase.h"
 #include "RecoveryRecorder.h"
 
@@ -65,6 +66,8 @@ public:
     bool SaveModified() override;
     // A project closed normally leaves no record (the destruction itself comes later).
     void OnCloseDocument() override;
+    // Replaces entry texts as one change (find and replace): each change's field takes its new text.
+    void ReplaceTexts(std::vector<EntryReplacer::FieldChange> changes);
 
     // True while the history is undoing or redoing a change (not while a change is first made).
     bool IsReplayingHistory() const;
@@ -83,6 +86,8 @@ signals:
     void entryRemoved(int index);
     // The five header texts changed.
     void headerChanged();
+    // Texts of the entries listed (ascending, each once) changed; no entry came or went.
+    void entriesChanged(const std::vector<int>& indexes);
     // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
     void entriesReset();
 
@@ -99,6 +104,7 @@ private:
     friend class HeaderCommand;
     friend class MergeCommand;
     friend class RestoreCommand;
+    friend class ReplaceCommand;
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
@@ -108,6 +114,7 @@ private:
     void applyMerge(const CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
     void applyContent(CKnowledgeBase& held);
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status);
+    void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
     void push(QUndoCommand* command);
     int typingRun() const { return m_nTypingRun; }
 

@@ -5,13 +5,17 @@
 #include "Cp1251Validator.h"
 #include "DocManager.h"
 #include "FrameworkIds.h"
+#include "GoToEntryDlg.h"
 #include "LocalFileName.h"
 #include "MainFrame.h"
+#include "MatchPattern.h"
 #include "OrvelProjectEditorDoc.h"
 #include "ProjectPropertiesDlg.h"
 #include "Prompts.h"
+#include "ReplaceDlg.h"
 #include "Resource.h"
 #include "TextCodec.h"
+#include "TextMatcher.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -81,6 +85,8 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     , m_editField2(this)
     , m_editField3(this)
     , m_editField4(this)
+    , m_filterBar(this)
+    , m_filter(document->GetKnowledgeBase())
 {
     setMinimumSize(300, 250);
     setFont(formFont());
@@ -91,6 +97,7 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     connect(document, &COrvelProjectEditorDoc::entryInserted, this, &COrvelProjectEditorView::onEntryInserted);
     connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &COrvelProjectEditorView::onEntryRemoved);
     connect(document, &COrvelProjectEditorDoc::entriesReset, this, &COrvelProjectEditorView::onEntriesReset);
+    connect(document, &COrvelProjectEditorDoc::entriesChanged, this, &COrvelProjectEditorView::onEntriesChanged);
 }
 
 COrvelProjectEditorDoc* COrvelProjectEditorView::GetDocument() const
@@ -177,6 +184,13 @@ void COrvelProjectEditorView::setControlsUp()
     setTabOrder(&m_editField4, &m_listEntries);
     setTabOrder(&m_listEntries, &m_radioField0);
     setTabOrder(&m_radioField0, &m_editSearch);
+
+    connect(&m_filterBar, &FilterBar::changed, this, &COrvelProjectEditorView::applyFilter);
+    connect(&m_filterBar, &FilterBar::dismissed, this, [this] {
+        OnSize(0, width(), height());
+        m_listEntries.setFocus();
+    });
+    connect(&m_filter, &EntryFilter::finished, this, &COrvelProjectEditorView::onFilterFinished);
 }
 
 void COrvelProjectEditorView::setCommandsUp()
@@ -186,6 +200,9 @@ void COrvelProjectEditorView::setCommandsUp()
     addCommand(ID_ENTRY_DELETE, [this] { OnEntryDelete(); });
     addCommand(ID_PROJECT_PROPERTIES, [this] { OnProjectProperties(); });
     addCommand(ID_ADD_FROM_FILE, [this] { OnAddFromFile(); });
+    addCommand(ID_EDIT_FILTER, [this] { OnEditFilter(); });
+    addCommand(ID_EDIT_REPLACE, [this] { OnEditReplace(); });
+    addCommand(ID_EDIT_GOTO, [this] { OnEditGoTo(); });
 }
 
 const CKnowledgeBase& COrvelProjectEditorView::knowledgeBase() const
@@ -231,8 +248,13 @@ void COrvelProjectEditorView::OnInitialUpdate()
     // The entry pane of the main window shows the current entry of the active window.
     if (auto* mainFrame = qobject_cast<MainFrame*>(window())) {
         connect(mainFrame, &MainFrame::activeFrameChanged, this, [this](ChildFrame* frame) {
-            if (frame && frame == GetParentFrame())
-                SetStatusPaneText(ID_INDICATOR_ENTRY, QString::number(static_cast<unsigned>(m_nCurrent)));
+            if (!frame || frame != GetParentFrame())
+                return;
+            SetStatusPaneText(ID_INDICATOR_ENTRY,
+                m_nCurrent < 0 ? QString() : QString::number(static_cast<unsigned>(m_nCurrent)));
+            // The replace dialog works on the active window.
+            if (auto* dlg = window()->findChild<ReplaceDlg*>(QString(), Qt::FindDirectChildrenOnly))
+                dlg->setView(this);
         });
     }
 }
@@ -257,7 +279,14 @@ void COrvelProjectEditorView::OnSize(int, int cx, int cy)
                 place(fieldEdit(k), 20, y, cx - 23, 15);
         };
         auto placeSearch = [&] { place(m_editSearch, 4, 4, cx - 7, 15); };
-        auto placeList = [&] { place(m_listEntries, 4, 23, cx - 7, cy - kListBottomGap); };
+        // The filter bar, while shown, takes the top of the list's place.
+        const int barHeight = m_filterBar.isVisibleTo(this) ? m_filterBar.sizeHint().height() : 0;
+        const int barSpace = barHeight > 0 ? barHeight + 4 : 0;
+        auto placeList = [&] {
+            if (barHeight > 0)
+                place(m_filterBar, 4, 23, cx - 7, barHeight);
+            place(m_listEntries, 4, 23 + barSpace, cx - 7, cy - kListBottomGap - barSpace);
+        };
 
         // Growing moves the bottom rows first, shrinking the top ones, so that controls never pass over
         // each other on the way.
@@ -290,12 +319,19 @@ void COrvelProjectEditorView::FillList(int nField)
         fieldRadio(nField).setChecked(true);
         m_bUpdating = wasUpdating;
     }
+    // Under a filter the first line is the first entry it shows.
     if (m_model.rowCount() > 0) {
-        selectLine(0);
+        selectLine(m_model.entryAt(0));
         LoadSelectedEntry();
+    } else {
+        showNoEntry();
     }
-    m_nCurrent = 0;
+    if (!m_model.isFiltered())
+        m_nCurrent = 0;
     emit currentShown();
+    // A filter on the shown field now looks at the new one.
+    if (m_filterBar.fieldChoice() == MatchControls::kShownField && !m_filterBar.text().isEmpty())
+        applyFilter();
 }
 
 void COrvelProjectEditorView::LoadSelectedEntry()
@@ -311,6 +347,8 @@ void COrvelProjectEditorView::LoadSelectedEntry()
 void COrvelProjectEditorView::loadEntry(int i, bool showIndex)
 {
     m_nCurrent = i;
+    for (int k = 0; k < 5; ++k)
+        fieldEdit(k).setEnabled(true);
     const KbEntry& entry = knowledgeBase().GetEntry(i);
     for (int k = 4; k >= 0; --k)
         showFieldText(k, entry.GetField(k), 0);
@@ -363,17 +401,28 @@ bool COrvelProjectEditorView::isHistoryKey(const QKeyEvent& key) const
 
 int COrvelProjectEditorView::selectedLine() const
 {
+    // The entry index of the selected line: under a filter lines and entries differ.
     const QModelIndexList rows = m_listEntries.selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : m_model.entryAt(rows.first().row());
 }
 
 void COrvelProjectEditorView::selectLine(int row)
 {
     const bool wasUpdating = std::exchange(m_bUpdating, true);
-    const QModelIndex line = m_model.index(row);
-    m_listEntries.selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
-    m_listEntries.scrollTo(line);
+    // row is an entry index. An entry that code selects is always shown, also when a filter would hide it.
+    int lineRow = m_model.lineOf(row);
+    if (lineRow < 0 && row >= 0 && row < knowledgeBase().GetCount())
+        lineRow = m_model.showEntry(row);
+    const QModelIndex line = m_model.index(lineRow);
+    if (line.isValid()) {
+        m_listEntries.selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
+        m_listEntries.scrollTo(line);
+    } else {
+        m_listEntries.selectionModel()->clear();
+    }
     m_bUpdating = wasUpdating;
+    if (m_model.isFiltered())
+        updateFilterCount();
 }
 
 void COrvelProjectEditorView::onListSelectionChanged()
@@ -382,7 +431,7 @@ void COrvelProjectEditorView::onListSelectionChanged()
         return;
     // A list box line cannot be unselected by the user: the current entry stays selected.
     if (selectedLine() < 0) {
-        if (m_nCurrent >= 0 && m_nCurrent < m_model.rowCount())
+        if (m_model.lineOf(m_nCurrent) >= 0)
             selectLine(m_nCurrent);
         return;
     }
@@ -456,7 +505,13 @@ int COrvelProjectEditorView::FindNext(int nAfter, const std::string& text) const
     const int count = kb.GetCount();
     if (nAfter >= count)
         return -1;
-    for (int j = std::max(nAfter + 1, 0); j < count; ++j) {
+    // Under a filter only the entries of its lines are looked at, in their order.
+    const int first = std::max(nAfter + 1, 0);
+    const int lines = m_model.rowCount();
+    for (int line = m_model.firstLineFrom(first); line < lines; ++line) {
+        const int j = m_model.entryAt(line);
+        if (j < first || j >= count)
+            continue;
         const std::string& f = kb.GetEntry(j).GetField(m_nField);
         if (f.empty())
             continue;
@@ -495,8 +550,15 @@ void COrvelProjectEditorView::OnEntryDelete()
     const int i = selectedLine();
     if (i < 0)
         return;
+    const int line = m_model.lineOf(i);
     GetDocument()->RemoveEntry(i);
-    selectLine(i < m_model.rowCount() ? i : i - 1);
+    // The line that took its place, or the new last line; under a filter there may be none left.
+    const int row = std::min(line, m_model.rowCount() - 1);
+    if (row < 0) {
+        showNoEntry();
+        return;
+    }
+    selectLine(m_model.entryAt(row));
     LoadSelectedEntry();
 }
 
@@ -581,6 +643,8 @@ void COrvelProjectEditorView::onEntryInserted(int index)
         m_model.lineInserted(index);
         m_bUpdating = wasUpdating;
     }
+    m_filter.entryInserted(index);
+    updateFilterCount();
     if (m_nLayoutState != LayoutState::Ready)
         return;
     if (GetDocument()->IsReplayingHistory() && isActiveView()) {
@@ -598,11 +662,14 @@ void COrvelProjectEditorView::onEntryInserted(int index)
 
 void COrvelProjectEditorView::onEntryRemoved(int index)
 {
+    const int oldLine = m_model.lineOf(index);
     {
         const bool wasUpdating = std::exchange(m_bUpdating, true);
         m_model.lineRemoved(index);
         m_bUpdating = wasUpdating;
     }
+    m_filter.entryRemoved(index);
+    updateFilterCount();
     if (m_nLayoutState != LayoutState::Ready)
         return;
     const bool replayedHere = GetDocument()->IsReplayingHistory() && isActiveView();
@@ -612,9 +679,15 @@ void COrvelProjectEditorView::onEntryRemoved(int index)
         selectLine(m_nCurrent);
     } else if (index == m_nCurrent || replayedHere) {
         // As a delete here would: the line that took its place, or the new last line.
-        const int row = std::min(index, m_model.rowCount() - 1);
-        selectLine(row);
-        loadEntry(row, replayedHere);
+        const int line = oldLine >= 0 ? oldLine : m_model.firstLineFrom(index);
+        const int row = std::min(line, m_model.rowCount() - 1);
+        if (row < 0) {
+            showNoEntry();
+            return;
+        }
+        const int entry = m_model.entryAt(row);
+        selectLine(entry);
+        loadEntry(entry, replayedHere);
     } else {
         selectLine(m_nCurrent);
     }
@@ -627,14 +700,219 @@ void COrvelProjectEditorView::onEntriesReset()
         m_model.showField(m_nField);
         m_bUpdating = wasUpdating;
     }
-    m_nCurrent = std::clamp(m_nCurrent, 0, std::max(0, m_model.rowCount() - 1));
-    if (m_nLayoutState != LayoutState::Ready || m_model.rowCount() == 0)
+    m_nCurrent = std::clamp(m_nCurrent, 0, std::max(0, knowledgeBase().GetCount() - 1));
+    if (m_nLayoutState == LayoutState::Ready && m_model.rowCount() > 0) {
+        if (GetDocument()->IsReplayingHistory() && isActiveView()) {
+            // A merge undone or redone shows the list as the merge did: from its first line.
+            FillList(m_nField);
+        } else {
+            selectLine(m_nCurrent);
+            loadEntry(m_nCurrent, false);
+        }
+    }
+    // Any entry may have changed: a filter matches them all again.
+    if (m_model.isFiltered() || m_filter.isRunning())
+        applyFilter();
+}
+
+void COrvelProjectEditorView::onEntriesChanged(const std::vector<int>& indexes)
+{
+    m_model.linesChanged(indexes);
+    if (m_nLayoutState != LayoutState::Ready || indexes.empty())
         return;
+    const bool currentChanged = std::binary_search(indexes.begin(), indexes.end(), m_nCurrent);
     if (GetDocument()->IsReplayingHistory() && isActiveView()) {
-        // A merge undone or redone shows the list as the merge did: from its first line.
-        FillList(m_nField);
+        // A replace undone or redone: the current entry shows it, or else the first entry it changed.
+        const int shown = currentChanged ? m_nCurrent : indexes.front();
+        selectLine(shown);
+        loadEntry(shown, true);
         return;
     }
-    selectLine(m_nCurrent);
-    loadEntry(m_nCurrent, false);
+    if (!currentChanged)
+        return;
+    const KbEntry& entry = knowledgeBase().GetEntry(m_nCurrent);
+    for (int k = 0; k < 5; ++k)
+        showFieldText(k, entry.GetField(k), fieldEdit(k).cursorPosition());
+}
+
+void COrvelProjectEditorView::OnEditFilter()
+{
+    const bool wasShown = m_filterBar.isVisibleTo(this);
+    m_filterBar.open();
+    if (!wasShown)
+        OnSize(0, width(), height());
+}
+
+void COrvelProjectEditorView::OnEditReplace()
+{
+    GetDocument()->EndTyping();
+    ReplaceDlg* dlg = ReplaceDlg::of(this);
+    dlg->setView(this);
+    // A filter's text is what the user looks at: it is the first thing to replace.
+    if (dlg->m_editFind.text().isEmpty() && !m_filterBar.text().isEmpty()) {
+        dlg->m_controls.setFieldChoice(m_filterBar.fieldChoice());
+        dlg->m_controls.setOptions(m_filterBar.options());
+        dlg->m_editFind.setText(m_filterBar.text());
+    }
+    dlg->show();
+    dlg->raise();
+    dlg->activateWindow();
+    dlg->m_editFind.setFocus(Qt::ShortcutFocusReason);
+    dlg->m_editFind.selectAll();
+}
+
+void COrvelProjectEditorView::OnEditGoTo()
+{
+    GetDocument()->EndTyping();
+    GoToEntryDlg dlg(knowledgeBase().GetCount(), std::max(0, m_nCurrent), this);
+    if (Prompts::instance().runDialog(dlg) != QDialog::Accepted)
+        return;
+    const int entry = dlg.entry();
+    if (entry < 0)
+        return;
+    selectLine(entry);
+    LoadSelectedEntry();
+    m_listEntries.setFocus();
+}
+
+COrvelProjectEditorView::ReplaceOutcome COrvelProjectEditorView::ReplaceCurrent(const ReplaceRequest& request)
+{
+    const MatchPattern pattern = MatchPattern::compile(request.findText, request.options);
+    const std::optional<std::string> replacement = TextCodec::fromQString(request.replacement);
+    if (request.findText.isEmpty() || !pattern.isValid() || !replacement)
+        return {};
+    GetDocument()->EndTyping();
+    const int field = resolveField(request.fieldChoice);
+    ReplaceOutcome outcome;
+    if (m_nCurrent >= 0 && m_model.lineOf(m_nCurrent) >= 0) {
+        EntryReplacer::Plan plan
+            = EntryReplacer(*pattern.matcher(), field, *replacement).planEntry(knowledgeBase(), m_nCurrent);
+        outcome.replacements = static_cast<int>(plan.replacements);
+        GetDocument()->ReplaceTexts(std::move(plan.changes));
+    }
+    const int next = nextMatchAfter(m_nCurrent, *pattern.matcher(), field);
+    if (next >= 0) {
+        selectLine(next);
+        LoadSelectedEntry();
+        outcome.movedToNext = true;
+    }
+    return outcome;
+}
+
+int COrvelProjectEditorView::ReplaceAll(const ReplaceRequest& request)
+{
+    const MatchPattern pattern = MatchPattern::compile(request.findText, request.options);
+    const std::optional<std::string> replacement = TextCodec::fromQString(request.replacement);
+    if (request.findText.isEmpty() || !pattern.isValid() || !replacement)
+        return 0;
+    GetDocument()->EndTyping();
+    const EntryReplacer replacer(*pattern.matcher(), resolveField(request.fieldChoice), *replacement);
+    EntryReplacer::Plan plan = m_model.isFiltered() ? replacer.planWithin(knowledgeBase(), m_model.filterEntries())
+                                                    : replacer.planAll(knowledgeBase());
+    GetDocument()->ReplaceTexts(std::move(plan.changes));
+    return static_cast<int>(plan.replacements);
+}
+
+int COrvelProjectEditorView::resolveField(int fieldChoice) const
+{
+    return fieldChoice == MatchControls::kShownField ? m_nField : fieldChoice;
+}
+
+void COrvelProjectEditorView::applyFilter()
+{
+    const QString text = m_filterBar.text();
+    if (text.isEmpty()) {
+        m_filter.cancel();
+        m_filterBar.clearError();
+        showEveryEntry();
+        return;
+    }
+    const MatchPattern pattern = MatchPattern::compile(text, m_filterBar.options());
+    if (!pattern.isValid()) {
+        // The list stays as it was until the text can be matched.
+        m_filter.cancel();
+        m_filterBar.setError(pattern.error());
+        return;
+    }
+    m_filterBar.clearError();
+    m_filter.start(pattern.matcher(), resolveField(m_filterBar.fieldChoice()));
+}
+
+void COrvelProjectEditorView::onFilterFinished()
+{
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.setFilter(m_filter.takeMatches());
+        m_bUpdating = wasUpdating;
+    }
+    updateFilterCount();
+    if (m_nLayoutState != LayoutState::Ready)
+        return;
+    // The current entry stays current if the filter shows it; otherwise the first line's entry becomes current.
+    if (m_nCurrent >= 0 && m_model.lineOf(m_nCurrent) >= 0) {
+        selectLine(m_nCurrent);
+    } else if (m_model.rowCount() > 0) {
+        GetDocument()->EndTyping();
+        const int first = m_model.entryAt(0);
+        selectLine(first);
+        loadEntry(first, isActiveView());
+    } else {
+        showNoEntry();
+    }
+}
+
+void COrvelProjectEditorView::showEveryEntry()
+{
+    if (m_model.isFiltered()) {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.clearFilter();
+        m_bUpdating = wasUpdating;
+    }
+    m_filterBar.clearCount();
+    if (m_nLayoutState != LayoutState::Ready || knowledgeBase().GetCount() == 0)
+        return;
+    if (m_nCurrent >= 0) {
+        selectLine(m_nCurrent);
+        return;
+    }
+    // No entry was current (the filter showed none): the first one is.
+    selectLine(0);
+    loadEntry(0, isActiveView());
+}
+
+void COrvelProjectEditorView::showNoEntry()
+{
+    GetDocument()->EndTyping();
+    m_nCurrent = -1;
+    for (int k = 4; k >= 0; --k) {
+        showFieldText(k, std::string(), 0);
+        fieldEdit(k).setEnabled(false);
+    }
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_listEntries.selectionModel()->clear();
+        m_bUpdating = wasUpdating;
+    }
+    if (isActiveView())
+        SetStatusPaneText(ID_INDICATOR_ENTRY, QString());
+}
+
+void COrvelProjectEditorView::updateFilterCount()
+{
+    if (m_model.isFiltered())
+        m_filterBar.setCount(m_model.rowCount(), knowledgeBase().GetCount());
+    else
+        m_filterBar.clearCount();
+}
+
+int COrvelProjectEditorView::nextMatchAfter(int entry, const TextMatcher& matcher, int field) const
+{
+    const CKnowledgeBase& kb = knowledgeBase();
+    const int lines = m_model.rowCount();
+    for (int line = m_model.firstLineFrom(entry + 1); line < lines; ++line) {
+        const int j = m_model.entryAt(line);
+        if (j > entry && j < kb.GetCount() && EntryScan::entryMatches(kb.GetEntry(j), matcher, field))
+            return j;
+    }
+    return -1;
 }

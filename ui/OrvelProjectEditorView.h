@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EntryFilter.h"
 #include "EntryListModel.h"
+#include "FilterBar.h"
 #include "View.h"
 
 #include "EntryListView.h"
@@ -14,6 +16,8 @@
 
 class COrvelProjectEditorDoc;
 class CKnowledgeBase;
+struct ReplaceRequest;
+class TextMatcher;
 class QKeyEvent;
 
 // The form that fills a project window: the entry list showing one field of every entry, five radio buttons
@@ -42,6 +46,23 @@ public:
     void OnEntryDelete();
     void OnProjectProperties();
     void OnAddFromFile();
+    // The filter bar: shown, with the keyboard in its text.
+    void OnEditFilter();
+    // The replace dialog of the window, working on this view.
+    void OnEditReplace();
+    // Asks for an entry index and makes that entry current.
+    void OnEditGoTo();
+
+    struct ReplaceOutcome {
+        int replacements = 0; // matches replaced in the current entry
+        bool movedToNext = false; // a next matching entry became current
+    };
+    // Replaces the matches in the current entry (if it has any) as one change, then makes the next entry below
+    // it with a match current.
+    ReplaceOutcome ReplaceCurrent(const ReplaceRequest& request);
+    // Replaces every match in the project, or in the filter's lines while a filter is on, as one change; the
+    // number of matches replaced.
+    int ReplaceAll(const ReplaceRequest& request);
 
     // The view's state, for the shell and for tests.
     int currentEntry() const { return m_nCurrent; }
@@ -49,6 +70,9 @@ public:
     const std::string& lastSearch() const { return m_strLastSearch; }
     // The control with a form id (IDC_...), or null.
     QWidget* control(int id);
+    FilterBar& filterBar() { return m_filterBar; }
+    // True while a filter is being matched in slices.
+    bool isFiltering() const { return m_filter.isRunning(); }
 
 signals:
     // The current entry or the shown field changed (currentEntry(), shownField()).
@@ -88,6 +112,19 @@ private:
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
     void onEntriesReset();
+    void onEntriesChanged(const std::vector<int>& indexes);
+
+    // The field a field choice stands for: the shown one, one of the five or all of them.
+    int resolveField(int fieldChoice) const;
+    // Matches the filter bar's text anew, or shows every entry when it is empty.
+    void applyFilter();
+    void onFilterFinished();
+    void showEveryEntry();
+    // The list has no line: the edits show nothing and take no typing.
+    void showNoEntry();
+    void updateFilterCount();
+    // The first shown entry after entry whose chosen field(s) the matcher matches, or -1.
+    int nextMatchAfter(int entry, const TextMatcher& matcher, int field) const;
 
     EntryListModel m_model;
     QButtonGroup m_radioGroup;
@@ -118,4 +155,6 @@ private:
     std::string m_strEdit0;
     int m_nCurrent = 0;
     int m_nField = 0;
+    FilterBar m_filterBar;
+    EntryFilter m_filter;
 };

@@ -6,6 +6,9 @@ inline constexpr int ID_ENTRY_DELETE = 32774;
 inline constexpr int ID_ENTRY_ADD = 32777;
 inline constexpr int ID_ADD_FROM_FILE = 32779;
 inline constexpr int ID_VIEW_ITEMS = 32850;
+// Filter, replace and go to, on the edit menu.
+inline constexpr int ID_EDIT_FILTER = 32800;
+inline constexpr int ID_EDIT_GOTO = 32801;
 
 inline constexpr int ID_INDICATOR_ENTRY = 101;
 
@@ -55,6 +58,7 @@ inline constexpr const char* IDS_UNDO_ENTRY_DELETE = "удаление запи�
 inline constexpr const char* IDS_UNDO_ADD_FROM_FILE = "добавление из файла";
 inline constexpr const char* IDS_UNDO_PROPERTIES = "изменение свойств проекта";
 inline constexpr const char* IDS_UNDO_RESTORE = "восстановление несохранённых изменений";
+inline constexpr const char* IDS_UNDO_REPLACE = "замена";
 
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
 inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";
@@ -113,5 +117,3 @@ inline constexpr const char* IDS_GOTO_LABEL = "&Номер записи (0–%1)
 inline constexpr const char* IDS_GOTO_OK = "Перейти";
 inline constexpr const char* IDS_GOTO_CANCEL = "Отмена";
 inline constexpr const char* IDS_GOTO_OUT_OF_RANGE = "Нет записи с таким номером: от 0 до %1";
-// The names of the changes in the history.
-inline constexpr const char* IDS_UNDO_REPLACE = "замена";

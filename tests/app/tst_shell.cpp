@@ -188,9 +188,11 @@ void TestShell::menuBarFollowsTheActiveProject_data()
                    u"&Свойства проекта|ID_PROJECT_PROPERTIES"_s, u"&Добавить из файла...|ID_ADD_FROM_FILE"_s,
                    u"Импорт...|ID_FILE_IMPORT"_s, u"Экспорт...|ID_FILE_EXPORT"_s, u"-"_s,
                    u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s, u"&Выход|ID_APP_EXIT"_s },
-               { u"&Отменить|ID_EDIT_UNDO"_s, u"&Повторить|ID_EDIT_REDO"_s, u"-"_s, u"Добавить &запись|ID_ENTRY_ADD"_s,
-                   u"&Удалить запись|ID_ENTRY_DELETE"_s, u"-"_s, u"&Найти|IDC_SEARCH"_s, u"-"_s,
-                   u"&Добавить из файла...|ID_ADD_FROM_FILE"_s },
+               { u"&Отменить|ID_EDIT_UNDO"_s, u"&Повторить|ID_EDIT_REDO"_s, u"-"_s,
+                   u"Добавить &запись|ID_ENTRY_ADD"_s, u"&Удалить запись|ID_ENTRY_DELETE"_s, u"-"_s,
+                   u"&Найти|IDC_SEARCH"_s, u"-"_s, u"&Добавить из файла...|ID_ADD_FROM_FILE"_s, u"-"_s,
+                   u"&Фильтр...\tCtrl+F|ID_EDIT_FILTER"_s, u"&Заменить...\tCtrl+H|ID_EDIT_REPLACE"_s,
+                   u"&Перейти к записи...\tCtrl+G|ID_EDIT_GOTO"_s },
                { u"&Панель инструментов|ID_VIEW_TOOLBAR"_s, u"&Строка состония|ID_VIEW_STATUS_BAR"_s,
                    u"&Элементы|ID_VIEW_ITEMS"_s },
                { u"&Новое окно|ID_WINDOW_NEW"_s, u"&Каскадом|ID_WINDOW_CASCADE"_s, u"&Рядом|ID_WINDOW_TILE_HORZ"_s,
@@ -233,7 +235,8 @@ void TestShell::shortcutTextShowsAsTheShortcut()
         const char* name;
         const char* keys;
     };
-    const Row rows[] = { { "ID_FILE_NEW", "Ctrl+N" }, { "ID_FILE_OPEN", "Ctrl+O" }, { "ID_FILE_SAVE", "Ctrl+S" } };
+    const Row rows[] = { { "ID_FILE_NEW", "Ctrl+N" }, { "ID_FILE_OPEN", "Ctrl+O" }, { "ID_FILE_SAVE", "Ctrl+S" },
+        { "ID_EDIT_FILTER", "Ctrl+F" }, { "ID_EDIT_REPLACE", "Ctrl+H" }, { "ID_EDIT_GOTO", "Ctrl+G" } };
     for (const Row& row : rows) {
         QAction* item = action(QString::fromLatin1(row.name));
         QVERIFY2(item, row.name);

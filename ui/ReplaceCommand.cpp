@@ -1,0 +1,21 @@
+#include "ReplaceCommand.h"
+
+#include "OrvelProjectEditorDoc.h"
+#include "Resource.h"
+
+ReplaceCommand::ReplaceCommand(COrvelProjectEditorDoc* document, std::vector<EntryReplacer::FieldChange> changes)
+    : QUndoCommand(QString::fromUtf8(IDS_UNDO_REPLACE))
+    , m_document(document)
+    , m_changes(std::move(changes))
+{
+}
+
+void ReplaceCommand::undo()
+{
+    m_document->applyReplace(m_changes, false);
+}
+
+void ReplaceCommand::redo()
+{
+    m_document->applyReplace(m_changes, true);
+}
