@@ -65,8 +65,10 @@ inline constexpr CommandResource kCommands[] = {
     // The menu shows the name of the change after these, and the first key of each.
     { ID_EDIT_UNDO, "ID_EDIT_UNDO", "&Отменить", "Undo the last action\nUndo", -1 },
     { ID_EDIT_REDO, "ID_EDIT_REDO", "&Повторить", "Redo the previously undone action\nRedo", -1 },
-    { ID_EDIT_FILTER, "ID_EDIT_FILTER", "&Фильтр...\tCtrl+F", "Показать в списке только подходящие записи\nФильтр", -1 },
-    { ID_EDIT_REPLACE, "ID_EDIT_REPLACE", "&Заменить...\tCtrl+H", "Replace specific text with different text\nReplace", -1 },
+    { ID_EDIT_FILTER, "ID_EDIT_FILTER", "&Фильтр...\tCtrl+F", "Показать в списке только подходящие записи\nФильтр",
+        -1 },
+    { ID_EDIT_REPLACE, "ID_EDIT_REPLACE", "&Заменить...\tCtrl+H", "Replace specific text with different text\nReplace",
+        -1 },
     { ID_EDIT_GOTO, "ID_EDIT_GOTO", "&Перейти к записи...\tCtrl+G", "Перейти к записи по её номеру\nПерейти", -1 },
     { ID_APP_EXIT, "ID_APP_EXIT", "&Выход", "Quit the application; prompts to save documents\nExit", -1 },
     { ID_APP_ABOUT, "ID_APP_ABOUT", "&О программе...",

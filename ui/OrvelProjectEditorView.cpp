@@ -250,12 +250,13 @@ void COrvelProjectEditorView::OnInitialUpdate()
         connect(mainFrame, &MainFrame::activeFrameChanged, this, [this](ChildFrame* frame) {
             if (!frame || frame != GetParentFrame())
                 return;
-            SetStatusPaneText(ID_INDICATOR_ENTRY,
-                m_nCurrent < 0 ? QString() : QString::number(static_cast<unsigned>(m_nCurrent)));
-            // The replace dialog works on the active window.
-            if (auto* dlg = window()->findChild<ReplaceDlg*>(QString(), Qt::FindDirectChildrenOnly))
-                dlg->setView(this);
+            SetStatusPaneText(
+                ID_INDICATOR_ENTRY, m_nCurrent < 0 ? QString() : QString::number(static_cast<unsigned>(m_nCurrent)));
+            attachReplaceDialog();
         });
+        // A window may have become active before its view was ready.
+        if (isActiveView())
+            attachReplaceDialog();
     }
 }
 
@@ -741,6 +742,13 @@ void COrvelProjectEditorView::OnEditFilter()
     m_filterBar.open();
     if (!wasShown)
         OnSize(0, width(), height());
+}
+
+void COrvelProjectEditorView::attachReplaceDialog()
+{
+    // The replace dialog works on the active window.
+    if (auto* dlg = window()->findChild<ReplaceDlg*>(QString(), Qt::FindDirectChildrenOnly))
+        dlg->setView(this);
 }
 
 void COrvelProjectEditorView::OnEditReplace()

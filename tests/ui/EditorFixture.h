@@ -69,8 +69,9 @@ inline bool writeProject(const QString& path, const std::vector<KbEntry>& entrie
 }
 
 // The commands the view tests issue, named and keyed as the shell's command table has them.
-inline constexpr int kCommandIds[] = { ID_ENTRY_ADD, ID_ENTRY_DELETE, IDC_SEARCH, ID_PROJECT_PROPERTIES,
-    ID_ADD_FROM_FILE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_WINDOW_NEW };
+inline constexpr int kCommandIds[]
+    = { ID_ENTRY_ADD, ID_ENTRY_DELETE, IDC_SEARCH, ID_PROJECT_PROPERTIES, ID_ADD_FROM_FILE, ID_FILE_SAVE,
+          ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_WINDOW_NEW, ID_EDIT_FILTER, ID_EDIT_REPLACE, ID_EDIT_GOTO };
 
 // The keys of command id in the shell's accelerator table.
 inline QList<QKeySequence> keysOf(int id)
@@ -103,6 +104,8 @@ public:
             const QString name = QString::fromLatin1(findCommand(id)->name);
             auto* action = new QAction(name, &frame);
             action->setObjectName(name);
+            action->setShortcuts(keysOf(id));
+            action->setShortcutContext(Qt::WindowShortcut);
             frame.addAction(action);
             frame.RegisterCommand(id, action);
         }
