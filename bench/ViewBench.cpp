@@ -1,15 +1,19 @@
 // The entry editor view on a project of a million entries: opening, typing, adding, deleting, switching the
-// shown field, searching, merging and taking a merge back, each against the plain knowledge-base work it wraps,
-// and the memory that the history of a long run of typing holds.
+// shown field, searching, merging and taking a merge back, filtering and replacing, each against the plain
+// knowledge-base work it wraps, and the memory that the history of a long run of typing holds.
+#include "FilterBar.h"
 #include "ItemEditorPanel.h"
 #include "KnowledgeBase.h"
+#include "MatchControls.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
 #include "Prompts.h"
+#include "ReplaceDlg.h"
 #include "Resource.h"
 #include "TextCodec.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
@@ -35,7 +40,7 @@ namespace {
 constexpr int kEntries = 1'000'000;
 
 struct Paths {
-    std::string project; // kEntries entries, keys "|key<i>"
+    std::string project; // kEntries entries, keys "|key<i>"; every tenth second list holds "ty"
     std::string search; // kEntries entries, only the last one's keys hold the needles
     std::string source; // kEntries entries, half of them with keys of the project
 };
@@ -45,7 +50,7 @@ KbEntry makeEntry(const std::string& keys, int i)
 {
     KbEntry entry;
     entry.m_strKeys = keys;
-    entry.m_strList2 = "|я|сказал";
+    entry.m_strList2 = i % 10 ? "|я|сказал" : "|ty|skazal";
     entry.m_strList3 = i % 3 ? "" : "|как|дела";
     entry.m_strAuthor = " Тормил Фаско";
     entry.m_strReplies = "|Привет тебе, _NAME_!|День добрый!|" + std::to_string(i);
@@ -476,6 +481,152 @@ void BM_ItemPanelKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_ItemPanelKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// The filter: a million entries narrowed to those holding a text, each update beside memmem on the same texts.
+// Two texts alternate, so every update is a new one; each matches 111,111 keys ("key1" in "|key1", "|key10" ...).
+const char* const kFilterTexts[2] = { "key1", "key2" };
+
+void memmemScan(benchmark::State& state, bool allFields)
+{
+    CKnowledgeBase kb;
+    kb.Load(g_paths.project);
+    int round = 0;
+    for (auto _ : state) {
+        const std::string needle = kFilterTexts[round++ % 2];
+        std::vector<int> found;
+        for (int j = 0; j < kb.GetCount(); ++j) {
+            const KbEntry& entry = kb.GetEntry(j);
+            for (int k = 0; k < (allFields ? 5 : 1); ++k) {
+                const std::string& f = entry.GetField(k);
+                if (memmem(f.data(), f.size(), needle.data(), needle.size())) {
+                    found.push_back(j);
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+
+void BM_FilterMemmemScan(benchmark::State& state)
+{
+    memmemScan(state, false);
+}
+BENCHMARK(BM_FilterMemmemScan)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FilterMemmemScanAllFields(benchmark::State& state)
+{
+    memmemScan(state, true);
+}
+BENCHMARK(BM_FilterMemmemScanAllFields)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A filter update as typing makes it: the new text in the bar, then the window's events until the scan's slices
+// are done and the list shows the result.
+void filterUpdates(benchmark::State& state, const char* const texts[2], int fieldChoice, bool matchCase, bool regex)
+{
+    Window window(g_paths.project);
+    window.view->OnEditFilter();
+    FilterBar& bar = window.view->filterBar();
+    bar.controls().fieldBox().setCurrentIndex(bar.controls().fieldBox().findData(fieldChoice));
+    bar.controls().caseButton().setChecked(matchCase);
+    bar.controls().regexButton().setChecked(regex);
+    QCoreApplication::processEvents();
+    int round = 0;
+    for (auto _ : state) {
+        bar.edit().setText(QString::fromUtf8(texts[round++ % 2]));
+        while (window.view->isFiltering())
+            QCoreApplication::processEvents();
+    }
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    if (list->model()->rowCount() != 111111)
+        state.SkipWithError("the filter did not show the 111,111 matching entries");
+}
+
+void BM_FilterPlain(benchmark::State& state)
+{
+    filterUpdates(state, kFilterTexts, MatchControls::kShownField, true, false);
+}
+BENCHMARK(BM_FilterPlain)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FilterPlainAllFields(benchmark::State& state)
+{
+    filterUpdates(state, kFilterTexts, -1, true, false);
+}
+BENCHMARK(BM_FilterPlainAllFields)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+const char* const kFilterTextsUpper[2] = { "KEY1", "KEY2" };
+
+void BM_FilterCaseInsensitive(benchmark::State& state)
+{
+    filterUpdates(state, kFilterTextsUpper, MatchControls::kShownField, false, false);
+}
+BENCHMARK(BM_FilterCaseInsensitive)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+const char* const kFilterPatterns[2] = { "^\\|key1\\d*$", "^\\|key2\\d*$" };
+
+void BM_FilterRegex(benchmark::State& state)
+{
+    filterUpdates(state, kFilterPatterns, MatchControls::kShownField, true, true);
+}
+BENCHMARK(BM_FilterRegex)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Replace-all through the dialog: the 100,000 "ty" of the second lists become "vy", as one change; then its undo.
+constexpr int kReplaced = kEntries / 10;
+
+struct ReplaceWindow {
+    Window window { g_paths.project };
+    ReplaceDlg* dlg = nullptr;
+
+    ReplaceWindow()
+    {
+        window.view->OnEditReplace();
+        dlg = ReplaceDlg::of(window.view.get());
+        dlg->m_controls.fieldBox().setCurrentIndex(dlg->m_controls.fieldBox().findData(1));
+        dlg->m_controls.caseButton().setChecked(true);
+        dlg->m_editFind.setText(QStringLiteral("ty"));
+        dlg->m_editReplace.setText(QStringLiteral("vy"));
+        QCoreApplication::processEvents();
+    }
+    bool replaced() const { return dlg->m_labelResult.text().endsWith(QString::number(kReplaced)); }
+};
+
+void BM_ReplaceAll(benchmark::State& state)
+{
+    ReplaceWindow r;
+    QUndoStack& history = r.window.doc->GetUndoStack();
+    for (auto _ : state) {
+        r.dlg->m_btnReplaceAll.click();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (!r.replaced() || history.count() != 1)
+            state.SkipWithError("the replace did not make 100,000 replacements as one change");
+        history.undo();
+        history.clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReplaceUndo(benchmark::State& state)
+{
+    ReplaceWindow r;
+    QUndoStack& history = r.window.doc->GetUndoStack();
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.dlg->m_btnReplaceAll.click();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        history.undo();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (r.window.doc->GetKnowledgeBase().GetEntry(0).m_strList2 != "|ty|skazal")
+            state.SkipWithError("the undo did not take the replacements back");
+        history.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReplaceUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Collects the mean real time of every benchmark, for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -556,6 +707,17 @@ int main(int argc, char** argv)
         "BM_Load/iterations:5", 1.0);
     printRatio(reporter, "redo of a merge of 500,000 entries / Load", "BM_MergeRedo/iterations:3",
         "BM_Load/iterations:5", 1.0);
+    printRatio(reporter, "filter update / memmem scan (shown field)", "BM_FilterPlain/iterations:10",
+        "BM_FilterMemmemScan/iterations:10", 2.0);
+    printRatio(reporter, "filter update / memmem scan (all fields)", "BM_FilterPlainAllFields/iterations:10",
+        "BM_FilterMemmemScanAllFields/iterations:10", 2.0);
+    printRatio(reporter, "case-insensitive filter update / memmem scan", "BM_FilterCaseInsensitive/iterations:10",
+        "BM_FilterMemmemScan/iterations:10", 4.0);
+    printRatio(reporter, "regular-expression filter update / memmem scan", "BM_FilterRegex/iterations:5",
+        "BM_FilterMemmemScan/iterations:10", 20.0);
+    printRatio(
+        reporter, "replace-all of 100,000 matches / Load", "BM_ReplaceAll/iterations:5", "BM_Load/iterations:5", 1.0);
+    printRatio(reporter, "undo of that replace-all / Load", "BM_ReplaceUndo/iterations:5", "BM_Load/iterations:5", 1.0);
     const std::string history = "BM_HistoryOfTypingRun/iterations:1.history_bytes";
     if (reporter.counters.count(history)) {
         const double bytes = reporter.counters[history];
