@@ -20,6 +20,10 @@ FilterBar::FilterBar(QWidget* parent)
     m_editText.setClearButtonEnabled(true);
     m_editText.setValidator(new Cp1251Validator(&m_editText));
     m_labelCount.setObjectName(QStringLiteral("IDC_FILTER_COUNT"));
+    // Room for the count of a large project, so that the text edit keeps its width while the count changes.
+    m_labelCount.setMinimumWidth(m_labelCount.fontMetrics().horizontalAdvance(
+        QString::fromUtf8(IDS_FILTER_COUNT).arg(QStringLiteral("0 000 000"), QStringLiteral("0 000 000"))));
+    m_labelCount.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,6 +79,11 @@ void FilterBar::setCount(int shown, int total)
 void FilterBar::clearCount()
 {
     m_labelCount.clear();
+}
+
+void FilterBar::setSearching()
+{
+    m_labelCount.setText(QStringLiteral("…"));
 }
 
 void FilterBar::keyPressEvent(QKeyEvent* event)

@@ -32,6 +32,8 @@ public:
     // "shown из total"; an empty count when the filter is off.
     void setCount(int shown, int total);
     void clearCount();
+    // The entries are being matched: the count waits for the result.
+    void setSearching();
 
 signals:
     // The text, the field choice or a toggle changed.

@@ -24,6 +24,9 @@ GoToEntryDlg::GoToEntryDlg(int count, int current, QWidget* parent)
     m_editIndex.selectAll();
     m_labelError.setObjectName(QStringLiteral("IDC_GOTO_ERROR"));
     m_labelError.setStyleSheet(QStringLiteral("color: red"));
+    // The dialog keeps one size whether the error shows or not.
+    m_labelError.setMinimumWidth(
+        m_labelError.fontMetrics().horizontalAdvance(QString::fromUtf8(IDS_GOTO_OUT_OF_RANGE).arg(count - 1)));
 
     m_btnOk = m_buttons.addButton(QString::fromUtf8(IDS_GOTO_OK), QDialogButtonBox::AcceptRole);
     m_btnOk->setObjectName(QStringLiteral("IDOK"));

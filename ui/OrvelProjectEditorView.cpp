@@ -844,6 +844,8 @@ void COrvelProjectEditorView::applyFilter()
     }
     m_filterBar.clearError();
     m_filter.start(pattern.matcher(), resolveField(m_filterBar.fieldChoice()));
+    if (m_filter.isRunning())
+        m_filterBar.setSearching();
 }
 
 void COrvelProjectEditorView::onFilterFinished()
@@ -907,7 +909,9 @@ void COrvelProjectEditorView::showNoEntry()
 
 void COrvelProjectEditorView::updateFilterCount()
 {
-    if (m_model.isFiltered())
+    if (m_filter.isRunning())
+        m_filterBar.setSearching();
+    else if (m_model.isFiltered())
         m_filterBar.setCount(m_model.rowCount(), knowledgeBase().GetCount());
     else
         m_filterBar.clearCount();

@@ -408,6 +408,7 @@ void TestFilter::largeProjectFiltersInSlices()
     QVERIFY2(view->isFiltering(), "a scan of this size takes more than one slice");
     typeText(&bar.edit(), QStringLiteral("ЛЬ"));
     QCOMPARE(bar.text(), QStringLiteral("ЦЕЛЬ"));
+    QCOMPARE(bar.countLabel().text(), QStringLiteral("…"));
     // An entry added while the scan runs shows when it ends.
     QVERIFY(m_editor->trigger("ID_ENTRY_ADD"));
     QTRY_VERIFY_WITH_TIMEOUT(!view->isFiltering(), 60000);

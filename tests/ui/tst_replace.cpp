@@ -241,7 +241,7 @@ void TestReplace::replaceAll()
     }
     QVERIFY(view->GetDocument()->IsModified());
     QCOMPARE(history.count(), 1);
-    QCOMPARE(history.undoText(), QStringLiteral("замена"));
+    QCOMPARE(history.undoText(), QStringLiteral("замену"));
 
     // One undo, from the window's key, takes every replacement back; redo makes them again.
     activateEditor(view);
