@@ -73,7 +73,14 @@ ReplaceDlg* ReplaceDlg::of(QWidget* widget)
 
 void ReplaceDlg::setView(COrvelProjectEditorView* view)
 {
+    if (m_view == view)
+        return;
+    if (m_view)
+        disconnect(m_view, &QObject::destroyed, this, nullptr);
     m_view = view;
+    // A window closed under the dialog leaves its buttons without a target until another window is active.
+    if (m_view)
+        connect(m_view, &QObject::destroyed, this, &ReplaceDlg::onFindChanged);
     onFindChanged();
 }
 
