@@ -79,8 +79,13 @@ void ReplaceDlg::setView(COrvelProjectEditorView* view)
         disconnect(m_view, &QObject::destroyed, this, nullptr);
     m_view = view;
     // A window closed under the dialog leaves its buttons without a target until another window is active.
-    if (m_view)
-        connect(m_view, &QObject::destroyed, this, &ReplaceDlg::onFindChanged);
+    if (m_view) {
+        // The view is half destroyed by now: it is dropped without a look at it.
+        connect(m_view, &QObject::destroyed, this, [this] {
+            m_view = nullptr;
+            onFindChanged();
+        });
+    }
     onFindChanged();
 }
 

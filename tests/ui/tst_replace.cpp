@@ -363,6 +363,17 @@ void TestReplace::worksOnTheActiveWindow()
     QCOMPARE(dlg->view(), first);
     QTest::mouseClick(&dlg->m_btnReplaceAll, Qt::LeftButton);
     QCOMPARE(kbOf(first).GetEntry(1).m_strReplies, cp1251("|реплика"));
+
+    // Closing a window hands the dialog to the one that becomes active; with none left its buttons are off.
+    m_editor->prompts.setNextAnswer(Prompts::Answer::No);
+    QVERIFY(m_editor->trigger("ID_FILE_CLOSE"));
+    QCOMPARE(dlg->view(), second);
+    QVERIFY(dlg->m_btnReplaceAll.isEnabled());
+    m_editor->prompts.setNextAnswer(Prompts::Answer::No);
+    QVERIFY(m_editor->trigger("ID_FILE_CLOSE"));
+    QTRY_VERIFY(!dlg->view());
+    QVERIFY(!dlg->m_btnReplace.isEnabled());
+    QVERIFY(!dlg->m_btnReplaceAll.isEnabled());
 }
 
 QTEST_MAIN(TestReplace)
