@@ -22,8 +22,10 @@ class QKeyEvent;
 
 // The form that fills a project window: the entry list showing one field of every entry, five radio buttons
 // choosing that field, five edits whose typing goes to the document as changes of the current entry, and the
-// search edit. It handles the project commands: add, delete, search, properties and merge from a file. It shows
-// every change the document tells, whichever window made it; the active window shows what undo and redo did.
+// search edit. It handles the project commands: add, delete, search, properties and merge from a file, and the
+// filter bar above the list, replace and go to. It shows every change the document tells, whichever window made
+// it; the active window shows what undo and redo did. Under a filter the list shows some entries only, but every
+// index the view keeps or shows is a real entry index.
 class COrvelProjectEditorView : public View {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     void FillList(int nField);
     // Makes the entry at the selected line current, shows its fields and its index in the status bar.
     void LoadSelectedEntry();
-    // The first entry after nAfter whose shown field holds text, or -1.
+    // The first entry after nAfter whose shown field holds text, or -1; under a filter, only among its lines.
     int FindNext(int nAfter, const std::string& text) const;
 
     void OnSearch();

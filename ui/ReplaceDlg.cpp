@@ -112,8 +112,12 @@ void ReplaceDlg::onReplace()
     if (!m_view)
         return;
     const COrvelProjectEditorView::ReplaceOutcome outcome = m_view->ReplaceCurrent(request());
-    m_labelResult.setText(outcome.movedToNext ? QString::fromUtf8(IDS_REPLACE_DONE).arg(outcome.replacements)
-                                              : QString::fromUtf8(IDS_REPLACE_NO_MORE));
+    QStringList result;
+    if (outcome.movedToNext || outcome.replacements > 0)
+        result << QString::fromUtf8(IDS_REPLACE_DONE).arg(outcome.replacements);
+    if (!outcome.movedToNext)
+        result << QString::fromUtf8(IDS_REPLACE_NO_MORE);
+    m_labelResult.setText(result.join(QStringLiteral(". ")));
 }
 
 void ReplaceDlg::onReplaceAll()

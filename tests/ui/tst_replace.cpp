@@ -269,12 +269,11 @@ void TestReplace::replaceEntryByEntry()
     struct Press {
         int current;
         const char* result;
-        const char* changedText; // entry 2's list 2 or entry 3's replies after the press, or nullptr
     };
     const Press presses[] = {
-        { 2, "Заменено: 0", nullptr },
-        { 3, "Заменено: 1", "|ау" },
-        { 3, "Больше совпадений нет", "|ау!" },
+        { 2, "Заменено: 0" },
+        { 3, "Заменено: 1" },
+        { 3, "Заменено: 1. Больше совпадений нет" },
     };
     for (const Press& press : presses) {
         QTest::mouseClick(&dlg->m_btnReplace, Qt::LeftButton);
@@ -286,6 +285,10 @@ void TestReplace::replaceEntryByEntry()
     QCOMPARE(kbOf(view).GetEntry(2).m_strList2, cp1251("|ау"));
     QCOMPARE(kbOf(view).GetEntry(3).m_strReplies, cp1251("|ау!"));
     QCOMPARE(kbOf(view).GetEntry(0).m_strKeys, cp1251("|Привет|hi"));
+    // Once nothing is left, a press changes nothing.
+    QTest::mouseClick(&dlg->m_btnReplace, Qt::LeftButton);
+    QCOMPARE(dlg->m_labelResult.text(), QStringLiteral("Больше совпадений нет"));
+    QCOMPARE(view->currentEntry(), 3);
 
     // Each replaced entry is one change: one undo takes back the last only, and shows that entry.
     QUndoStack& history = view->GetDocument()->GetUndoStack();
