@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 // The panel's text as lines joined by '\n': the document keeps paragraph and line separators instead.
@@ -49,6 +51,11 @@ void ItemEditorPanel::ShowField(COrvelProjectEditorDoc* document, int i, int k)
             connect(document, &COrvelProjectEditorDoc::entryInserted, this, &ItemEditorPanel::onEntriesMoved);
             connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &ItemEditorPanel::onEntriesMoved);
             connect(document, &COrvelProjectEditorDoc::entriesReset, this, &ItemEditorPanel::onEntriesMoved);
+            // A replace changes the texts of many entries at once.
+            connect(document, &COrvelProjectEditorDoc::entriesChanged, this, [this](const std::vector<int>& indexes) {
+                if (!m_bUpdating && std::binary_search(indexes.begin(), indexes.end(), m_nEntry))
+                    reload(true);
+            });
         }
     }
     m_nEntry = i;

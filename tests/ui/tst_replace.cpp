@@ -3,10 +3,12 @@
 #include "EditorFixture.h"
 
 #include "FilterBar.h"
+#include "ItemEditorPanel.h"
 #include "MatchControls.h"
 #include "ReplaceDlg.h"
 
 #include <QComboBox>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -51,6 +53,7 @@ private slots:
     void replaceEntryByEntry();
     void refusesWhatCannotBeReplaced();
     void worksOnTheActiveWindow();
+    void itemPanelFollowsAReplace();
 
 private:
     COrvelProjectEditorView* openProject(const QString& name = QStringLiteral("replace.op"));
@@ -377,6 +380,30 @@ void TestReplace::worksOnTheActiveWindow()
     QTRY_VERIFY(!dlg->view());
     QVERIFY(!dlg->m_btnReplace.isEnabled());
     QVERIFY(!dlg->m_btnReplaceAll.isEnabled());
+}
+
+void TestReplace::itemPanelFollowsAReplace()
+{
+    COrvelProjectEditorView* view = openProject();
+    QVERIFY(view);
+    ItemEditorPanel panel;
+    panel.ShowField(view->GetDocument(), 0, 0);
+    auto panelLines = [&] {
+        QStringList texts;
+        for (QTextBlock block = panel.editor().document()->firstBlock(); block.isValid(); block = block.next())
+            texts << block.text();
+        return texts;
+    };
+    QCOMPARE(panelLines(), (QStringList { QStringLiteral("Привет"), QStringLiteral("hi") }));
+
+    ReplaceDlg* dlg = openDialog(view);
+    QVERIFY(dlg);
+    setUp(dlg, QStringLiteral("hi"), QStringLiteral("yo"), 0, true, true, false);
+    QTest::mouseClick(&dlg->m_btnReplaceAll, Qt::LeftButton);
+    QCOMPARE(panelLines(), (QStringList { QStringLiteral("Привет"), QStringLiteral("yo") }));
+    activateEditor(view);
+    QTest::keyClick(&list(view), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(panelLines(), (QStringList { QStringLiteral("Привет"), QStringLiteral("hi") }));
 }
 
 QTEST_MAIN(TestReplace)
