@@ -58,7 +58,6 @@ inline constexpr const char* IDS_UNDO_ENTRY_DELETE = "удаление запи�
 inline constexpr const char* IDS_UNDO_ADD_FROM_FILE = "добавление из файла";
 inline constexpr const char* IDS_UNDO_PROPERTIES = "изменение свойств проекта";
 inline constexpr const char* IDS_UNDO_RESTORE = "восстановление несохранённых изменений";
-inline constexpr const char* IDS_UNDO_REPLACE = "замена";
 inline constexpr const char* IDS_UNDO_REPLACE = "замену";
 
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).

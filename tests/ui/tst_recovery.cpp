@@ -420,12 +420,15 @@ void TestRecovery::everyKindOfChangeAndItsUndoIsRecorded()
     recordGivesProject("header");
     doc->RemoveEntry(0);
     recordGivesProject("remove");
-    for (int undo = 0; undo < 5; ++undo) {
+    const std::string before = doc->GetKnowledgeBase().GetEntry(0).m_strKeys;
+    doc->ReplaceTexts({ { 0, 0, before, before + "|replaced" } });
+    recordGivesProject("replace");
+    for (int undo = 0; undo < 6; ++undo) {
         QVERIFY(editor.trigger("ID_EDIT_UNDO"));
         if (doc->IsModified())
             recordGivesProject("undo");
     }
-    for (int redo = 0; redo < 5; ++redo) {
+    for (int redo = 0; redo < 6; ++redo) {
         QVERIFY(editor.trigger("ID_EDIT_REDO"));
         recordGivesProject("redo");
     }
