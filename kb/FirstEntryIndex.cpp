@@ -3,7 +3,7 @@
 #include <bit>
 #include <functional>
 
-FirstEntryIndex::FirstEntryIndex(const std::vector<KbEntry>& entries, std::size_t capacity)
+FirstEntryIndex::FirstEntryIndex(const EntryStore& entries, std::size_t capacity)
     : m_entries(entries)
     , m_slots(std::bit_ceil(std::max<std::size_t>(16, capacity * 2)))
     , m_mask(m_slots.size() - 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryStore.h"
 #include "KbEntry.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ public:
     };
 
     // An empty index over entries, with room for capacity key lists.
-    FirstEntryIndex(const std::vector<KbEntry>& entries, std::size_t capacity);
+    FirstEntryIndex(const EntryStore& entries, std::size_t capacity);
 
     // The hash that find and place expect for a key list.
     static std::size_t Hash(std::string_view keys);
@@ -34,7 +35,7 @@ public:
     // texts are far larger than the caches, so each step is prepared ahead: the key text is fetched, later
     // hashed and its slot fetched, later the entry that the slot names and then that entry's texts; by the
     // time work runs, its reads are in the cache.
-    template <typename Work> void ForEachKeyList(const std::vector<KbEntry>& entries, int count, Work work) const;
+    template <typename Work> void ForEachKeyList(const EntryStore& entries, int count, Work work) const;
 
 private:
     // Hints for a find of this hash soon, each a step further: its home slot, the entry that slot names, and
@@ -44,13 +45,12 @@ private:
     void PrefetchTexts(std::size_t hash) const;
     const KbEntry* EntryAtHome(std::size_t hash) const;
 
-    const std::vector<KbEntry>& m_entries;
+    const EntryStore& m_entries;
     std::vector<std::uint64_t> m_slots; // tag << 32 | (index + 1); 0 is a free slot
     std::size_t m_mask;
 };
 
-template <typename Work>
-void FirstEntryIndex::ForEachKeyList(const std::vector<KbEntry>& entries, int count, Work work) const
+template <typename Work> void FirstEntryIndex::ForEachKeyList(const EntryStore& entries, int count, Work work) const
 {
     constexpr int kTextAhead = 32;
     constexpr int kSlotAhead = 24;

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -26,7 +25,7 @@ constexpr std::size_t kWritePieceBytes = 4 << 20;
 // Large files would make the entry storage double many times, moving every entry and touching twice its memory;
 // the density of entries in the part read so far gives one reservation for the whole file instead. It is capped
 // at an entry per 8 bytes of file, and room that a misleading start asked for is given back after the read.
-void reserveForWholeFile(std::vector<KbEntry>& entries, std::size_t bytesRead, std::size_t fileSize)
+void reserveForWholeFile(EntryStore& entries, std::size_t bytesRead, std::size_t fileSize)
 {
     const double entriesPerByte = static_cast<double>(entries.size()) / static_cast<double>(bytesRead);
     const auto estimate = static_cast<std::size_t>(entriesPerByte * static_cast<double>(fileSize) * 1.1) + 64;
@@ -36,14 +35,57 @@ void reserveForWholeFile(std::vector<KbEntry>& entries, std::size_t bytesRead, s
 }
 
 // After a failed read the knowledge base holds its old count of empty entries, as after a file that did not open.
-void keepEmptyEntries(std::vector<KbEntry>& entries, std::size_t count) noexcept
+void keepEmptyEntries(EntryStore& entries, std::size_t count) noexcept
 {
     try {
         entries.clear();
-        entries.resize(count);
+        entries.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            entries.emplaceBack();
     } catch (...) {
         entries.clear();
     }
+}
+
+// Appends the source entries whose key list is new to target, each made by take from the source entry; a
+// repeated key list takes a leading blank off the first target entry with it instead.
+template <typename Source, typename Take>
+void mergeInto(EntryStore& target, Source& source, Take take, KbMergeStats* stats)
+{
+    KbMergeStats result;
+    // Read once: merging a knowledge base into itself appends nothing, every key list being found.
+    const int ownCount = static_cast<int>(target.size());
+    const int sourceCount = static_cast<int>(source.size());
+    // At most every source entry is new: room in the order for all of them costs a pointer each, and the order
+    // never grows during the merge.
+    target.reserve(static_cast<std::size_t>(ownCount) + static_cast<std::size_t>(sourceCount));
+    FirstEntryIndex firstWithKeys(target, static_cast<std::size_t>(ownCount) + static_cast<std::size_t>(sourceCount));
+    firstWithKeys.ForEachKeyList(target, ownCount, [&](int i, std::size_t hash) {
+        const FirstEntryIndex::Probe probe = firstWithKeys.Find(target[static_cast<std::size_t>(i)].m_strKeys, hash);
+        if (probe.index < 0)
+            firstWithKeys.Place(probe, i);
+    });
+
+    firstWithKeys.ForEachKeyList(source, sourceCount, [&](int i, std::size_t hash) {
+        auto& incoming = source[static_cast<std::size_t>(i)];
+        const FirstEntryIndex::Probe probe = firstWithKeys.Find(incoming.m_strKeys, hash);
+        if (probe.index < 0) {
+            if (target.size() >= static_cast<std::size_t>(INT_MAX))
+                throw std::length_error("too many entries in a knowledge base");
+            target.pushBack(take(incoming));
+            firstWithKeys.Place(probe, static_cast<int>(target.size()) - 1);
+            ++result.appended;
+            return;
+        }
+        std::string& author = target[static_cast<std::size_t>(probe.index)].m_strAuthor;
+        if (!author.empty() && author.front() == ' ') {
+            author.erase(0, 1);
+            ++result.blanksRemoved;
+            result.blankTakenFrom.push_back(probe.index);
+        }
+    });
+    if (stats)
+        *stats = std::move(result);
 }
 
 } // namespace
@@ -71,13 +113,13 @@ void CKnowledgeBase::InitDefaults()
     entry.m_strReplies = CodePage1251::fromUtf8(u8"|Здрасте...|Ну здр@вствуй, здравствуй...|Привет тебе, _NAME_!"
                                                 u8"|День добрый!|Привет!|С@лют!|Зд@рова, _NAME_!");
     m_entries.clear();
-    m_entries.push_back(std::move(entry));
+    m_entries.pushBack(std::move(entry));
 }
 
 bool CKnowledgeBase::Load(const std::string& path)
 {
     const std::size_t oldCount = m_entries.size();
-    m_entries = std::vector<KbEntry>();
+    m_entries.clear();
     m_entries.reserve(kLoadReservedEntries);
     try {
         // Not blocking, so that a pipe without a writer cannot hang the open; only a regular file is read.
@@ -87,7 +129,7 @@ bool CKnowledgeBase::Load(const std::string& path)
             throw KbFileError("stat", path, errno);
         if (!file.valid() || !S_ISREG(status.st_mode)) {
             const int reason = !file.valid() ? errno : S_ISDIR(status.st_mode) ? EISDIR : EOPNOTSUPP;
-            m_entries.resize(oldCount);
+            keepEmptyEntries(m_entries, oldCount);
             errno = reason;
             return false;
         }
@@ -114,12 +156,8 @@ bool CKnowledgeBase::Load(const std::string& path)
         }
         file.close(path);
         // An estimate far too high (a file whose first piece is unlike the rest) gives its room back.
-        if (m_entries.capacity() > 2 * m_entries.size() + kLoadReservedEntries) {
-            std::vector<KbEntry> fitted;
-            fitted.reserve(std::max(m_entries.size(), kLoadReservedEntries));
-            std::move(m_entries.begin(), m_entries.end(), std::back_inserter(fitted));
-            m_entries = std::move(fitted);
-        }
+        if (m_entries.capacity() > 2 * m_entries.size() + kLoadReservedEntries)
+            m_entries.shrinkToFit();
         m_nLastSize = static_cast<std::int64_t>(length);
         m_header = decoder.Header();
         return true;
@@ -188,7 +226,7 @@ void CKnowledgeBase::AddEntry(const KbEntry& entry)
 {
     if (m_entries.size() >= static_cast<std::size_t>(INT_MAX))
         throw std::length_error("too many entries in a knowledge base");
-    m_entries.push_back(entry);
+    m_entries.pushBack(entry);
 }
 
 void CKnowledgeBase::InsertEntry(int i, KbEntry entry)
@@ -197,13 +235,13 @@ void CKnowledgeBase::InsertEntry(int i, KbEntry entry)
         CheckIndex(i);
     if (m_entries.size() >= static_cast<std::size_t>(INT_MAX))
         throw std::length_error("too many entries in a knowledge base");
-    m_entries.insert(m_entries.begin() + i, std::move(entry));
+    m_entries.insert(static_cast<std::size_t>(i), std::move(entry));
 }
 
 void CKnowledgeBase::RemoveEntry(int i)
 {
     CheckIndex(i);
-    m_entries.erase(m_entries.begin() + i);
+    m_entries.erase(static_cast<std::size_t>(i));
 }
 
 void CKnowledgeBase::RemoveLastEntries(int n)
@@ -211,41 +249,23 @@ void CKnowledgeBase::RemoveLastEntries(int n)
     if (n < 0 || n > GetCount())
         throw std::out_of_range(
             "cannot remove " + std::to_string(n) + " of " + std::to_string(GetCount()) + " entries");
-    m_entries.resize(m_entries.size() - static_cast<std::size_t>(n));
+    m_entries.popBack(static_cast<std::size_t>(n));
 }
 
 void CKnowledgeBase::MergeEntries(const CKnowledgeBase& source, KbMergeStats* stats)
 {
-    KbMergeStats result;
-    // Read once: merging a knowledge base into itself appends nothing, every key list being found.
-    const int ownCount = GetCount();
-    const int sourceCount = source.GetCount();
-    FirstEntryIndex firstWithKeys(
-        m_entries, static_cast<std::size_t>(ownCount) + static_cast<std::size_t>(sourceCount));
-    firstWithKeys.ForEachKeyList(m_entries, ownCount, [&](int i, std::size_t hash) {
-        const FirstEntryIndex::Probe probe = firstWithKeys.Find(m_entries[static_cast<std::size_t>(i)].m_strKeys, hash);
-        if (probe.index < 0)
-            firstWithKeys.Place(probe, i);
-    });
+    mergeInto(
+        m_entries, source.m_entries, [](const KbEntry& entry) { return entry; }, stats);
+}
 
-    firstWithKeys.ForEachKeyList(source.m_entries, sourceCount, [&](int i, std::size_t hash) {
-        const KbEntry& incoming = source.m_entries[static_cast<std::size_t>(i)];
-        const FirstEntryIndex::Probe probe = firstWithKeys.Find(incoming.m_strKeys, hash);
-        if (probe.index < 0) {
-            AddEntry(incoming);
-            firstWithKeys.Place(probe, GetCount() - 1);
-            ++result.appended;
-            return;
-        }
-        std::string& author = m_entries[static_cast<std::size_t>(probe.index)].m_strAuthor;
-        if (!author.empty() && author.front() == ' ') {
-            author.erase(0, 1);
-            ++result.blanksRemoved;
-            result.blankTakenFrom.push_back(probe.index);
-        }
-    });
-    if (stats)
-        *stats = std::move(result);
+void CKnowledgeBase::MergeEntries(CKnowledgeBase&& source, KbMergeStats* stats)
+{
+    if (&source == this) {
+        MergeEntries(std::as_const(source), stats);
+        return;
+    }
+    mergeInto(
+        m_entries, source.m_entries, [](KbEntry& entry) { return std::move(entry); }, stats);
 }
 
 std::int64_t CKnowledgeBase::GetLastSize() const
@@ -268,7 +288,7 @@ void CKnowledgeBase::DecodePlainText(const std::string& plain)
 {
     // The text is at hand, so the storage grows with it rather than reserving a file's worth in advance.
     const std::size_t oldCount = m_entries.size();
-    m_entries = std::vector<KbEntry>();
+    m_entries.clear();
     try {
         ProjectFileCodec::Decoder decoder(m_entries);
         decoder.Feed(plain.data(), plain.size());

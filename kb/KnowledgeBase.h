@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryStore.h"
 #include "KbEntry.h"
 #include "KbHeader.h"
 #include "KbMergeStats.h"
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // One project in memory: header and ordered entries, read from and written to a project file.
 class CKnowledgeBase {
@@ -45,6 +45,9 @@ public:
     // Appends the source entries whose key list is new here; a repeated key list instead takes one leading
     // blank off the author of the first entry here with that key list.
     void MergeEntries(const CKnowledgeBase& source, KbMergeStats* stats = nullptr);
+    // The same for a source that the caller throws away: the appended entries' texts are moved out of it, and
+    // what is left of the source is only fit to be destroyed.
+    void MergeEntries(CKnowledgeBase&& source, KbMergeStats* stats = nullptr);
 
     // Length of the project text as last read or written.
     std::int64_t GetLastSize() const;
@@ -58,5 +61,5 @@ private:
 
     std::int64_t m_nLastSize;
     KbHeader m_header;
-    std::vector<KbEntry> m_entries;
+    EntryStore m_entries;
 };

@@ -150,11 +150,11 @@ void appendAuthor(std::string& target, const unsigned char* begin, const unsigne
     target.erase(kept, target.end());
 }
 
-void startEntry(std::vector<KbEntry>& entries)
+void startEntry(EntryStore& entries)
 {
     if (entries.size() >= static_cast<std::size_t>(INT_MAX))
         throw std::length_error("too many entries in a knowledge base");
-    entries.emplace_back();
+    entries.emplaceBack();
 }
 
 // Takes the first item off working and moves what followed it to the front, so that a header of fewer than
@@ -188,7 +188,7 @@ void ProjectFileCodec::Shift(std::string& text, ShiftDirection direction)
     Shift(text.data(), text.size(), direction);
 }
 
-std::size_t ProjectFileCodec::PlainSize(const KbHeader& header, const std::vector<KbEntry>& entries)
+std::size_t ProjectFileCodec::PlainSize(const KbHeader& header, const EntryStore& entries)
 {
     std::size_t length = 5;
     for (int k = 0; k < 5; ++k)
@@ -222,7 +222,7 @@ void ProjectFileCodec::AppendEntry(std::string& out, const KbEntry& entry)
     appendReplacingBars(out, entry.m_strReplies, kRepliesByte);
 }
 
-ProjectFileCodec::Decoder::Decoder(std::vector<KbEntry>& entries)
+ProjectFileCodec::Decoder::Decoder(EntryStore& entries)
     : m_entries(entries)
 {
     startEntry(m_entries);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "EntryStore.h"
 #include "KbEntry.h"
 #include "KbHeader.h"
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 // The project file's content: the plain text of a header and its entries, and the shift that stores each byte.
 class ProjectFileCodec {
@@ -20,7 +20,7 @@ public:
     static void Shift(std::string& text, ShiftDirection direction);
 
     // Exact length of the plain text of the header and the entries.
-    static std::size_t PlainSize(const KbHeader& header, const std::vector<KbEntry>& entries);
+    static std::size_t PlainSize(const KbHeader& header, const EntryStore& entries);
     // Appends the plain text of the header, which comes first in a file.
     static void AppendHeader(std::string& out, const KbHeader& header);
     // Appends the plain text of one entry, which follows the header and the entries before it.
@@ -31,7 +31,7 @@ public:
     class Decoder {
     public:
         // Appends the first entry to entries, which the decoder goes on filling.
-        explicit Decoder(std::vector<KbEntry>& entries);
+        explicit Decoder(EntryStore& entries);
 
         // Reads the next piece; throws std::length_error when the entries would exceed an int's count.
         void Feed(const char* data, std::size_t size);
@@ -41,7 +41,7 @@ public:
     private:
         void Append(const unsigned char* begin, const unsigned char* end);
 
-        std::vector<KbEntry>& m_entries;
+        EntryStore& m_entries;
         std::string m_strHeaderText;
         int m_nControl = -1; // of the stretch being read; -1 before the first control byte
         bool m_bReadingReplies = false;

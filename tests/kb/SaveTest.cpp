@@ -109,7 +109,7 @@ TEST(Load, PiecesOfAnySizeReadAsTheWhole)
                 alphabet[static_cast<std::size_t>(generator.number(0, static_cast<int>(alphabet.size()) - 1))]);
         if (seed % 5 == 0)
             plain = std::string(static_cast<std::size_t>(generator.number(1, 40)), 'j') + plain;
-        std::vector<KbEntry> entries;
+        EntryStore entries;
         ProjectFileCodec::Decoder decoder(entries);
         for (std::size_t done = 0; done < plain.size();) {
             const std::size_t piece

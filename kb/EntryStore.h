@@ -1,0 +1,128 @@
+#pragma once
+
+#include "KbEntry.h"
+
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+// The ordered entries of a knowledge base. Each entry stays where it was made, in blocks of many, and the order
+// is a list of pointers: inserting or removing an entry moves pointers, never texts, and a reference to an
+// entry stays valid until that entry is removed or the store is cleared.
+class EntryStore {
+public:
+    // Walks the entries in order.
+    template <typename Entry> class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = KbEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Entry*;
+        using reference = Entry&;
+
+        Iterator() = default;
+        explicit Iterator(KbEntry* const* at)
+            : m_at(at)
+        {
+        }
+
+        Entry& operator*() const { return **m_at; }
+        Entry* operator->() const { return *m_at; }
+        Entry& operator[](difference_type n) const { return *m_at[n]; }
+        Iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        Iterator& operator--()
+        {
+            --m_at;
+            return *this;
+        }
+        Iterator operator--(int)
+        {
+            Iterator before = *this;
+            --m_at;
+            return before;
+        }
+        Iterator& operator+=(difference_type n)
+        {
+            m_at += n;
+            return *this;
+        }
+        Iterator& operator-=(difference_type n)
+        {
+            m_at -= n;
+            return *this;
+        }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) { return a.m_at - b.m_at; }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+        friend auto operator<=>(const Iterator&, const Iterator&) = default;
+
+    private:
+        KbEntry* const* m_at = nullptr;
+    };
+
+    using iterator = Iterator<KbEntry>;
+    using const_iterator = Iterator<const KbEntry>;
+
+    EntryStore() = default;
+    EntryStore(const EntryStore& other);
+    EntryStore& operator=(const EntryStore& other);
+    EntryStore(EntryStore&& other) noexcept = default;
+    EntryStore& operator=(EntryStore&& other) noexcept = default;
+
+    std::size_t size() const { return m_order.size(); }
+    bool empty() const { return m_order.empty(); }
+    KbEntry& operator[](std::size_t i) { return *m_order[i]; }
+    const KbEntry& operator[](std::size_t i) const { return *m_order[i]; }
+    KbEntry& back() { return *m_order.back(); }
+
+    iterator begin() { return iterator(m_order.data()); }
+    iterator end() { return iterator(m_order.data() + m_order.size()); }
+    const_iterator begin() const { return const_iterator(m_order.data()); }
+    const_iterator end() const { return const_iterator(m_order.data() + m_order.size()); }
+
+    // Room for n entries in the order without growing it.
+    void reserve(std::size_t n) { m_order.reserve(n); }
+    std::size_t capacity() const { return m_order.capacity(); }
+    // Gives back the room of the order beyond what it holds.
+    void shrinkToFit() { m_order.shrink_to_fit(); }
+
+    // A new empty entry at the end.
+    KbEntry& emplaceBack();
+    void pushBack(KbEntry entry);
+    // The entry at position i, 0 <= i <= size(); later entries move up one.
+    void insert(std::size_t i, KbEntry entry);
+    // Removes the entry at position i; later entries move down one.
+    void erase(std::size_t i);
+    // Removes the last n entries, n <= size().
+    void popBack(std::size_t n);
+    // Removes every entry and gives back all storage.
+    void clear() noexcept;
+
+private:
+    static constexpr std::size_t kBlockEntries = 256;
+
+    // A place for one more entry, taken from the places of removed entries first.
+    KbEntry* takePlace();
+    // Room to keep n more places, taken before anything changes.
+    void roomForFreePlaces(std::size_t n);
+    // The place of a removed entry: its texts are freed at once and the place is kept for the next entry.
+    void releasePlace(KbEntry* entry) noexcept;
+
+    std::vector<KbEntry*> m_order;
+    std::vector<std::unique_ptr<KbEntry[]>> m_blocks;
+    std::size_t m_nUsedInLastBlock = kBlockEntries;
+    std::vector<KbEntry*> m_freePlaces;
+};
