@@ -1,3 +1,4 @@
+#include "HeapTuning.h"
 #include "LocalFileName.h"
 #include "OrvelProjectEditorApp.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[])
 {
+    HeapTuning::CoalesceFreedBlocks();
     // A file-size limit then fails a save with EFBIG, which is reported, instead of killing the editor unheard.
     std::signal(SIGXFSZ, SIG_IGN);
     // QApplication takes its own arguments (-platform, -display, -geometry...) off the command line first.

@@ -4,6 +4,10 @@
 #include "CodePage1251.h"
 #include "EntryReplacer.h"
 #include "EntryScan.h"
+// and building as many strings (Load), joining the texts and writing the file (Save); removing the first entry,
+// and loading again after a project was closed, beside a Load. Ends with the ratios.
+#include "CodePage1251.h"
+#include "HeapTuning.h"
 #include "KnowledgeBase.h"
 
 #include <benchmark/benchmark.h>
@@ -101,6 +105,7 @@ std::string g_folder;
 struct Project {
     std::string path;
     std::string savePath;
+    std::string sourcePath; // mergeSource saved
     std::int64_t fileBytes = 0;
     CKnowledgeBase kb;
     CKnowledgeBase mergeSource; // as many entries; every second one repeats a key list of the project
@@ -131,7 +136,8 @@ Project& project(int entries)
     }
     p.path = g_folder + "/project-" + std::to_string(entries) + ".op";
     p.savePath = g_folder + "/saved-" + std::to_string(entries) + ".op";
-    if (!p.kb.Save(p.path))
+    p.sourcePath = g_folder + "/source-" + std::to_string(entries) + ".op";
+    if (!p.kb.Save(p.path) || !p.mergeSource.Save(p.sourcePath))
         std::abort();
     p.fileBytes = p.kb.GetLastSize();
     for (int k = 0; k < 5; ++k)
@@ -379,6 +385,77 @@ void BM_ReplaceUndo(benchmark::State& state)
         [](Replaced& r) { r.kb.reset(); });
 }
 
+// What the editor's merge command and orvel-kb merge do: the source is loaded for the merge and thrown away.
+void BM_MergeEntriesMoved(benchmark::State& state)
+{
+    measure(
+        state, "MergeEntriesMoved",
+        [](const Project& p) {
+            return std::make_pair(
+                std::make_unique<CKnowledgeBase>(p.kb), std::make_unique<CKnowledgeBase>(p.mergeSource));
+        },
+        [](const Project&, auto& subjects) {
+            KbMergeStats stats;
+            subjects.first->MergeEntries(std::move(*subjects.second), &stats);
+            benchmark::DoNotOptimize(stats.appended);
+        },
+        [](auto& subjects) {
+            subjects.first.reset();
+            subjects.second.reset();
+        });
+}
+
+// The editor deletes the first entry: every later one moves down a place.
+void BM_RemoveFirstEntry(benchmark::State& state)
+{
+    const Project& p = project(static_cast<int>(state.range(0)));
+    CKnowledgeBase kb(p.kb);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        kb.RemoveEntry(0);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    timings()["RemoveFirstEntry/" + std::to_string(state.range(0))] = total / static_cast<double>(state.iterations());
+}
+
+// Closing a project: its millions of texts go back to the heap.
+void BM_Close(benchmark::State& state)
+{
+    measure(
+        state, "Close",
+        [](const Project& p) {
+            auto kb = std::make_unique<CKnowledgeBase>();
+            if (!kb->Load(p.path))
+                std::abort();
+            return kb;
+        },
+        [](const Project&, auto& kb) { kb.reset(); }, [](auto&) {});
+}
+
+// Reopening in the same process: a Load right after a project of the same size was closed, on the heap that
+// its freed texts left behind. BM_Load starts from a heap that gave everything back.
+void BM_LoadAfterClose(benchmark::State& state)
+{
+    measure(
+        state, "LoadAfterClose",
+        [](const Project& p) {
+            auto closed = std::make_unique<CKnowledgeBase>();
+            if (!closed->Load(p.path))
+                std::abort();
+            closed.reset();
+            return std::make_unique<CKnowledgeBase>();
+        },
+        [](const Project& p, auto& kb) {
+            if (!kb->Load(p.path))
+                std::abort();
+            benchmark::DoNotOptimize(kb->GetCount());
+        },
+        [](auto& kb) { kb.reset(); });
+}
+
 std::map<int, std::pair<double, double>>& peaks()
 {
     static std::map<int, std::pair<double, double>> megabytes; // entries -> (peak, file)
@@ -420,18 +497,24 @@ void BM_LoadPeakMemory(benchmark::State& state)
     peaks()[static_cast<int>(state.range(0))] = { peakMb, fileMb };
 }
 
-long residentPeakKb()
+// A line of /proc/self/status in kilobytes: "VmHWM:" (peak resident memory) or "VmRSS:" (resident now).
+long statusKb(const char* key)
 {
     FILE* status = std::fopen("/proc/self/status", "r");
     char line[256];
     long kb = -1;
     while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::strtol(line + 6, nullptr, 10);
+        if (std::strncmp(line, key, std::strlen(key)) == 0)
+            kb = std::strtol(line + std::strlen(key), nullptr, 10);
     }
     if (status)
         std::fclose(status);
     return kb;
+}
+
+long residentPeakKb()
+{
+    return statusKb("VmHWM:");
 }
 
 int loadPeakMode(const char* path)
@@ -441,6 +524,77 @@ int loadPeakMode(const char* path)
         return 1;
     benchmark::DoNotOptimize(kb.GetCount());
     std::printf("%ld\n", residentPeakKb());
+    return 0;
+}
+
+// Runs this program in a fresh process with the arguments; gives the numbers that it prints.
+std::vector<double> childFigures(const std::vector<std::string>& arguments)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        std::vector<char*> argv { g_self.data() };
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(g_self.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char piece[256];
+    for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;)
+        text.append(piece, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    std::vector<double> figures;
+    char* at = text.data();
+    for (char* next = nullptr;; at = next) {
+        const double figure = std::strtod(at, &next);
+        if (next == at)
+            break;
+        figures.push_back(figure);
+    }
+    return figures;
+}
+
+std::map<int, std::pair<double, double>>& mergePeaks()
+{
+    static std::map<int, std::pair<double, double>> megabytes; // entries -> (peak, the two projects loaded)
+    return megabytes;
+}
+
+// Loads the project and the merge source in a fresh process and merges as orvel-kb merge does: the peak beside
+// the memory that the two projects hold before the merge.
+void BM_MergePeakMemory(benchmark::State& state)
+{
+    const Project& p = project(static_cast<int>(state.range(0)));
+    std::vector<double> figures;
+    for (auto _ : state)
+        figures = childFigures({ "--merge-peak", p.path, p.sourcePath });
+    if (figures.size() != 2)
+        std::abort();
+    state.counters["own_MB"] = figures[0] / 1024;
+    state.counters["peak_MB"] = figures[1] / 1024;
+    mergePeaks()[static_cast<int>(state.range(0))] = { figures[1] / 1024, figures[0] / 1024 };
+}
+
+int mergePeakMode(const char* targetPath, const char* sourcePath)
+{
+    CKnowledgeBase target;
+    CKnowledgeBase source;
+    if (!target.Load(targetPath) || !source.Load(sourcePath))
+        return 1;
+    const long own = statusKb("VmRSS:");
+    target.MergeEntries(std::move(source));
+    benchmark::DoNotOptimize(target.GetCount());
+    std::printf("%ld %ld\n", own, residentPeakKb());
     return 0;
 }
 
@@ -455,6 +609,10 @@ void printRatios()
         "\nRatios (one run; targets: Load and Save within 1.5 of their references, MergeEntries of N into N"
         " within one Load, peak memory of a load within 3 x file + 50 MB; replace-all and its undo within one Load)\n");
     for (int n : { 2000, 100000, 1000000 }) {
+    std::printf("\nRatios (one run; targets: Load and Save within 1.5 of their references, MergeEntries of N into N"
+                " within one Load with a moved source (the callers' way), its peak memory within 2 x the two projects',"
+                " peak memory of a load within 3 x file + 50 MB)\n");
+    for (int n : { 2000, 100000, 1000000, 5000000 }) {
         auto key = [n](const char* name) {
             std::string k = name;
             k += '/';
@@ -471,11 +629,33 @@ void printRatios()
             std::printf("  scan/memmem %.2f  folded scan/memmem %.2f  replace-all of %d/Load %.2f  its undo/Load %.3f",
                 ratio(key("ScanPlain"), key("ScanMemmem")), ratio(key("ScanFolded"), key("ScanMemmem")), n / 10,
                 ratio(key("ReplaceAll"), key("Load")), ratio(key("ReplaceUndo"), key("Load")));
+        std::printf("  %7d entries: Load/reference %.2f", n, ratio(key("Load"), key("LoadReference")));
+        if (t.count(key("Save")))
+            std::printf("  Save/reference %.2f  Save/synced reference %.2f", ratio(key("Save"), key("SaveReference")),
+                ratio(key("Save"), key("SaveReferenceSynced")));
+        if (t.count(key("MergeEntries")))
+            std::printf("  MergeEntries(copied source)/Load %.2f", ratio(key("MergeEntries"), key("Load")));
+        if (t.count(key("MergeEntriesMoved")))
+            std::printf("  MergeEntries(moved source)/Load %.2f", ratio(key("MergeEntriesMoved"), key("Load")));
+        if (const auto peak = mergePeaks().find(n); peak != mergePeaks().end())
+            std::printf("  merge peak %.0f MB = %.2f x the two projects' %.0f MB", peak->second.first,
+                peak->second.first / peak->second.second, peak->second.second);
         if (const auto peak = peaks().find(n); peak != peaks().end()) {
             const auto [peakMb, fileMb] = peak->second;
-            std::printf("  peak %.0f MB of %.0f MB allowed (file %.0f MB)", peakMb, 3 * fileMb + 50, fileMb);
+            std::printf("  load peak %.0f MB of %.0f MB allowed (file %.0f MB)", peakMb, 3 * fileMb + 50, fileMb);
         }
         std::printf("\n");
+    }
+    for (int n : { 1000000 }) {
+        std::string at = std::to_string(n);
+        at.insert(at.begin(), '/');
+        if (t.count("RemoveFirstEntry" + at))
+            std::printf("  %7d entries: RemoveEntry(0)/Load %.5f (target < 0.005)\n", n,
+                ratio("RemoveFirstEntry" + at, "Load" + at));
+        if (t.count("LoadAfterClose" + at))
+            std::printf("  %7d entries: Load after closing a project/Load on a fresh heap %.2f (target <= 1.10);"
+                        " the close itself/Load %.2f\n",
+                n, ratio("LoadAfterClose" + at, "Load" + at), ratio("Close" + at, "Load" + at));
     }
 }
 
@@ -487,8 +667,14 @@ void removeFolder()
 
 } // namespace
 
-BENCHMARK(BM_Load)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadReference)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(2000)->Arg(100000)->Arg(1000000)->Arg(5000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadReference)
+    ->Arg(2000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(5000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReference)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReferenceSynced)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -498,12 +684,27 @@ BENCHMARK(BM_ScanPlain)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_ScanFolded)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceUndo)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeEntriesMoved)
+    ->Arg(2000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(5000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergePeakMemory)->Arg(100000)->Arg(1000000)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveFirstEntry)->Arg(1000000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Close)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAfterClose)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPeakMemory)->Arg(2000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The programs' own heap set-up, so that what is measured here is what they do.
+    HeapTuning::CoalesceFreedBlocks();
     if (argc == 3 && std::strcmp(argv[1], "--load-peak") == 0)
         return loadPeakMode(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--merge-peak") == 0)
+        return mergePeakMode(argv[2], argv[3]);
     g_self = std::filesystem::canonical("/proc/self/exe").string();
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvel-kb-bench-XXXXXX";

@@ -23,6 +23,7 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -298,7 +299,7 @@ int KbTool::merge(const CommandLine& line)
     CKnowledgeBase target = loadProject(line.operands[0]);
     const CKnowledgeBase source = loadProject(line.operands[1]);
     KbMergeStats stats;
-    target.MergeEntries(source, &stats);
+    target.MergeEntries(std::move(source), &stats);
     reportProblems(target, false);
     save(target, line.output);
     errno = 0;

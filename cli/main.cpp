@@ -1,3 +1,4 @@
+#include "HeapTuning.h"
 #include "KbTool.h"
 
 #include <csignal>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    HeapTuning::CoalesceFreedBlocks();
     // A file-size limit then fails the write with EFBIG, which is reported, instead of killing the tool unheard.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);

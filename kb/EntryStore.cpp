@@ -7,7 +7,7 @@ EntryStore::EntryStore(const EntryStore& other)
 {
     m_order.reserve(other.size());
     for (const KbEntry& entry : other)
-        emplaceBack() = entry;
+        m_order.push_back(makeEntry(entry));
 }
 
 EntryStore& EntryStore::operator=(const EntryStore& other)
@@ -21,26 +21,22 @@ EntryStore& EntryStore::operator=(const EntryStore& other)
 
 KbEntry& EntryStore::emplaceBack()
 {
-    // Room in the order first, so that a failure leaves no place taken and unlisted.
-    if (m_order.size() == m_order.capacity())
-        m_order.reserve(m_order.empty() ? 16 : 2 * m_order.size());
-    KbEntry* entry = takePlace();
+    roomInOrder();
+    KbEntry* entry = makeEntry();
     m_order.push_back(entry);
     return *entry;
 }
 
 void EntryStore::pushBack(KbEntry entry)
 {
-    emplaceBack() = std::move(entry);
+    roomInOrder();
+    m_order.push_back(makeEntry(std::move(entry)));
 }
 
 void EntryStore::insert(std::size_t i, KbEntry entry)
 {
-    if (m_order.size() == m_order.capacity())
-        m_order.reserve(m_order.empty() ? 16 : 2 * m_order.size());
-    KbEntry* place = takePlace();
-    *place = std::move(entry);
-    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(i), place);
+    roomInOrder();
+    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(i), makeEntry(std::move(entry)));
 }
 
 void EntryStore::erase(std::size_t i)
@@ -65,21 +61,35 @@ void EntryStore::clear() noexcept
     m_order = decltype(m_order)();
     m_freePlaces = decltype(m_freePlaces)();
     m_blocks = decltype(m_blocks)();
-    m_nUsedInLastBlock = kBlockEntries;
 }
 
-KbEntry* EntryStore::takePlace()
+void EntryStore::prefetch(std::size_t i) const
+{
+    __builtin_prefetch(m_order.data() + i);
+}
+
+void EntryStore::roomInOrder()
+{
+    // Taken before the entry is made, so that a failure leaves no entry made and unlisted.
+    if (m_order.size() == m_order.capacity())
+        m_order.reserve(m_order.empty() ? 16 : 2 * m_order.size());
+}
+
+template <typename... Text> KbEntry* EntryStore::makeEntry(Text&&... text)
 {
     if (!m_freePlaces.empty()) {
         KbEntry* entry = m_freePlaces.back();
+        *entry = KbEntry(std::forward<Text>(text)...);
         m_freePlaces.pop_back();
         return entry;
     }
-    if (m_blocks.empty() || m_nUsedInLastBlock == kBlockEntries) {
-        m_blocks.push_back(std::make_unique<KbEntry[]>(kBlockEntries));
-        m_nUsedInLastBlock = 0;
+    if (m_blocks.empty() || m_blocks.back().size() == kBlockEntries) {
+        std::vector<KbEntry> block;
+        block.reserve(kBlockEntries);
+        m_blocks.push_back(std::move(block));
     }
-    return &m_blocks.back()[m_nUsedInLastBlock++];
+    // Made in place, within the room reserved: the block never moves its entries.
+    return &m_blocks.back().emplace_back(std::forward<Text>(text)...);
 }
 
 void EntryStore::roomForFreePlaces(std::size_t n)

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 // The ordered entries of a knowledge base. Each entry stays where it was made, in blocks of many, and the order
@@ -110,19 +109,22 @@ public:
     void popBack(std::size_t n);
     // Removes every entry and gives back all storage.
     void clear() noexcept;
+    // A hint that entry i will be looked up soon.
+    void prefetch(std::size_t i) const;
 
 private:
     static constexpr std::size_t kBlockEntries = 256;
 
-    // A place for one more entry, taken from the places of removed entries first.
-    KbEntry* takePlace();
+    void roomInOrder();
+    // One more entry made of text, in the place of a removed entry if there is one, else at the end of the
+    // last block.
+    template <typename... Text> KbEntry* makeEntry(Text&&... text);
     // Room to keep n more places, taken before anything changes.
     void roomForFreePlaces(std::size_t n);
     // The place of a removed entry: its texts are freed at once and the place is kept for the next entry.
     void releasePlace(KbEntry* entry) noexcept;
 
     std::vector<KbEntry*> m_order;
-    std::vector<std::unique_ptr<KbEntry[]>> m_blocks;
-    std::size_t m_nUsedInLastBlock = kBlockEntries;
+    std::vector<std::vector<KbEntry>> m_blocks; // each with room for kBlockEntries, filled in order
     std::vector<KbEntry*> m_freePlaces;
 };

@@ -34,6 +34,13 @@ void FirstEntryIndex::Place(const Probe& probe, int index)
     m_slots[probe.slot] = (static_cast<std::uint64_t>(probe.tag) << 32) | static_cast<std::uint32_t>(index + 1);
 }
 
+void FirstEntryIndex::PrefetchOrder(std::size_t hash) const
+{
+    const std::uint64_t value = m_slots[hash & m_mask];
+    if (value != 0)
+        m_entries.prefetch(static_cast<std::size_t>(value & 0xFFFFFFFF) - 1);
+}
+
 void FirstEntryIndex::PrefetchEntry(std::size_t hash) const
 {
     if (const KbEntry* entry = EntryAtHome(hash)) {

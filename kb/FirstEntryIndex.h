@@ -33,14 +33,15 @@ public:
 
     // Runs work(i, hash of the key list of entries[i]) for i from 0 to count - 1 in order. The table and the
     // texts are far larger than the caches, so each step is prepared ahead: the key text is fetched, later
-    // hashed and its slot fetched, later the entry that the slot names and then that entry's texts; by the
-    // time work runs, its reads are in the cache.
+    // hashed and its slot fetched, later the place in the order that the slot names, the entry there and then
+    // that entry's texts; by the time work runs, its reads are in the cache.
     template <typename Work> void ForEachKeyList(const EntryStore& entries, int count, Work work) const;
 
 private:
     // Hints for a find of this hash soon, each a step further: its home slot, the entry that slot names, and
     // that entry's key text and author, which a merge compares and shortens.
     void PrefetchSlot(std::size_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
+    void PrefetchOrder(std::size_t hash) const;
     void PrefetchEntry(std::size_t hash) const;
     void PrefetchTexts(std::size_t hash) const;
     const KbEntry* EntryAtHome(std::size_t hash) const;
@@ -54,6 +55,7 @@ template <typename Work> void FirstEntryIndex::ForEachKeyList(const EntryStore& 
 {
     constexpr int kTextAhead = 32;
     constexpr int kSlotAhead = 24;
+    constexpr int kOrderAhead = 18;
     constexpr int kEntryAhead = 12;
     constexpr int kTextsAhead = 4;
     constexpr int kRing = 32;
@@ -70,6 +72,8 @@ template <typename Work> void FirstEntryIndex::ForEachKeyList(const EntryStore& 
             __builtin_prefetch(keysOf(i + kTextAhead).data());
         if (i + kSlotAhead < count)
             hashAhead(i + kSlotAhead);
+        if (i + kOrderAhead < count)
+            PrefetchOrder(hashes[(i + kOrderAhead) % kRing]);
         if (i + kEntryAhead < count)
             PrefetchEntry(hashes[(i + kEntryAhead) % kRing]);
         if (i + kTextsAhead < count)

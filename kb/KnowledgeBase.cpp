@@ -19,7 +19,9 @@
 namespace {
 
 constexpr std::size_t kLoadReservedEntries = 2000;
-constexpr std::size_t kReadPieceBytes = 1 << 20;
+// Small enough to stay in the cache and to need no fresh pages of its own on every load.
+constexpr std::size_t kReadPieceBytes = 64 << 10;
+constexpr std::size_t kEstimateAfterBytes = 1 << 20;
 constexpr std::size_t kWritePieceBytes = 4 << 20;
 
 // Large files would make the entry storage double many times, moving every entry and touching twice its memory;
@@ -150,7 +152,7 @@ bool CKnowledgeBase::Load(const std::string& path)
                 break;
             ProjectFileCodec::Shift(buffer.get(), n, ProjectFileCodec::ShiftDirection::Reading);
             decoder.Feed(buffer.get(), n);
-            if (length < kReadPieceBytes && length + n >= kReadPieceBytes && fileSize > length + n)
+            if (length < kEstimateAfterBytes && length + n >= kEstimateAfterBytes && fileSize > length + n)
                 reserveForWholeFile(m_entries, length + n, fileSize);
             length += n;
         }
