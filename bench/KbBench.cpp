@@ -8,6 +8,8 @@
 // and loading again after a project was closed, beside a Load. Ends with the ratios.
 #include "CodePage1251.h"
 #include "HeapTuning.h"
+#include "KbJson.h"
+#include "KbTool.h"
 #include "KnowledgeBase.h"
 
 #include <benchmark/benchmark.h>
@@ -18,10 +20,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -435,6 +440,40 @@ void BM_Close(benchmark::State& state)
         [](const Project&, auto& kb) { kb.reset(); }, [](auto&) {});
 }
 
+// orvel-kb dump of the project into a file, as the tool runs it.
+void BM_Dump(benchmark::State& state)
+{
+    measure(
+        state, "Dump", [](const Project&) { return 0; },
+        [](const Project& p, int&) {
+            std::ofstream out(g_folder + "/dump.json", std::ios::binary | std::ios::trunc);
+            std::ostringstream err;
+            if (KbTool::run({ "dump", p.path }, out, err, std::cin) != 0)
+                std::abort();
+        },
+        [](int&) {});
+}
+
+// Writing as many bytes as the dump writes, the same way: what the dump cannot save.
+void BM_DumpWriteReference(benchmark::State& state)
+{
+    static std::map<int, std::string> jsonOf;
+    std::string& json = jsonOf[static_cast<int>(state.range(0))];
+    if (json.empty())
+        json = KbJson::write(project(static_cast<int>(state.range(0))).kb);
+    measure(
+        state, "DumpWriteReference", [](const Project&) { return 0; },
+        [&json](const Project&, int&) {
+            std::ofstream out(g_folder + "/dump.json", std::ios::binary | std::ios::trunc);
+            for (std::size_t at = 0; at < json.size(); at += 64 << 10)
+                out.write(
+                    json.data() + at, static_cast<std::streamsize>(std::min<std::size_t>(64 << 10, json.size() - at)));
+            if (!out.flush())
+                std::abort();
+        },
+        [](int&) {});
+}
+
 // Reopening in the same process: a Load right after a project of the same size was closed, on the heap that
 // its freed texts left behind. BM_Load starts from a heap that gave everything back.
 void BM_LoadAfterClose(benchmark::State& state)
@@ -637,6 +676,10 @@ void printRatios()
             std::printf("  MergeEntries(copied source)/Load %.2f", ratio(key("MergeEntries"), key("Load")));
         if (t.count(key("MergeEntriesMoved")))
             std::printf("  MergeEntries(moved source)/Load %.2f", ratio(key("MergeEntriesMoved"), key("Load")));
+        if (t.count(key("Dump")) && t.count(key("DumpWriteReference")))
+            std::printf("  dump/(2 x Load + writing its output) %.2f (target <= 1; dump/Load %.2f)",
+                t.at(key("Dump")) / (2 * t.at(key("Load")) + t.at(key("DumpWriteReference"))),
+                ratio(key("Dump"), key("Load")));
         if (const auto peak = mergePeaks().find(n); peak != mergePeaks().end())
             std::printf("  merge peak %.0f MB = %.2f x the two projects' %.0f MB", peak->second.first,
                 peak->second.first / peak->second.second, peak->second.second);
@@ -693,6 +736,8 @@ BENCHMARK(BM_MergeEntriesMoved)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergePeakMemory)->Arg(100000)->Arg(1000000)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveFirstEntry)->Arg(1000000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dump)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpWriteReference)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Close)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAfterClose)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPeakMemory)->Arg(2000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

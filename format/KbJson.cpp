@@ -4,41 +4,86 @@
 #include "KbJsonReader.h"
 #include "KnowledgeBase.h"
 
-#include <nlohmann/json.hpp>
-
+#include <array>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
 namespace {
 
-// nlohmann writes C1 controls and DEL raw; escaped they cannot upset a terminal and stand out in a diff.
-// Both stand only inside strings, where the escape means the same character.
-std::string escapeInvisibleControls(const std::string& json)
+constexpr std::size_t kFlushBytes = 64 << 10;
+// The longest form of one byte: a \u escape.
+constexpr std::size_t kLongestByte = 6;
+
+// One byte of a code page text as it stands inside a JSON string literal.
+struct JsonByte {
+    char text[8];
+    std::size_t size;
+};
+
+// Every byte's form: its character in UTF-8, or the escape of a quote, a backslash or a control character.
+// Controls are C0 (short escapes where JSON has them), DEL and C1 (0x98 is U+0098): escaped, they cannot upset
+// a terminal and stand out in a diff.
+const std::array<JsonByte, 256>& jsonBytes()
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const auto b = static_cast<unsigned char>(json[i]);
-        const auto next = i + 1 < json.size() ? static_cast<unsigned char>(json[i + 1]) : 0;
-        if (b == 0x7F) {
-            out += "\\u007f";
-        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            out += "\\u00";
-            out += kHex[next >> 4];
-            out += kHex[next & 0x0F];
-            ++i;
-        } else {
-            out += static_cast<char>(b);
+    static const std::array<JsonByte, 256> table = [] {
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::array<JsonByte, 256> bytes {};
+        for (std::size_t b = 0; b < bytes.size(); ++b) {
+            const char32_t c = CodePage1251::toUnicode(static_cast<unsigned char>(b));
+            std::string form;
+            switch (c) {
+            case '"':
+                form = "\\\"";
+                break;
+            case '\\':
+                form = "\\\\";
+                break;
+            case '\b':
+                form = "\\b";
+                break;
+            case '\f':
+                form = "\\f";
+                break;
+            case '\n':
+                form = "\\n";
+                break;
+            case '\r':
+                form = "\\r";
+                break;
+            case '\t':
+                form = "\\t";
+                break;
+            default:
+                if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+                    form = std::string("\\u00") + kHex[c >> 4] + kHex[c & 0x0F];
+                else
+                    form = CodePage1251::toUtf8(std::string(1, static_cast<char>(b)));
+            }
+            form.copy(bytes[b].text, form.size());
+            bytes[b].size = form.size();
         }
-    }
-    return out;
+        return bytes;
+    }();
+    return table;
 }
 
-// The text as a JSON string literal: quotes, backslashes and control characters escaped, the rest UTF-8.
-std::string jsonString(std::string_view utf8)
+// Appends the text as a JSON string literal, straight from the table: no UTF-8 copy and no JSON value between.
+void appendJsonString(std::string& out, std::string_view bytes)
 {
-    return escapeInvisibleControls(nlohmann::json(std::string(utf8)).dump());
+    const std::array<JsonByte, 256>& forms = jsonBytes();
+    const std::size_t start = out.size();
+    // Room for the longest forms and for the whole 8 bytes that each form is copied as.
+    out.resize(start + bytes.size() * kLongestByte + 2 + sizeof(JsonByte::text));
+    char* p = out.data() + start;
+    *p++ = '"';
+    for (const char b : bytes) {
+        const JsonByte& form = forms[static_cast<unsigned char>(b)];
+        std::memcpy(p, form.text, sizeof form.text);
+        p += form.size;
+    }
+    *p++ = '"';
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 } // namespace
@@ -52,22 +97,45 @@ std::string KbJson::write(const CKnowledgeBase& kb)
 
 void KbJson::write(const CKnowledgeBase& kb, std::ostream& out)
 {
-    // Written text by text, in the layout nlohmann's dump(2) gives, so a large knowledge base needs no JSON tree.
-    out << "{\n  " << jsonString(kHeaderKey) << ": {";
-    for (int k = 0; k < 5; ++k) {
-        out << (k == 0 ? "\n" : ",\n") << "    " << jsonString(kHeaderKeys[k]) << ": "
-            << jsonString(CodePage1251::toUtf8(kb.GetHeader().GetField(k)));
-    }
-    out << "\n  },\n  " << jsonString(kEntriesKey) << ": [";
-    for (int i = 0; i < kb.GetCount() && out; ++i) {
-        out << (i == 0 ? "\n" : ",\n") << "    {";
-        for (int k = 0; k < 5; ++k) {
-            out << (k == 0 ? "\n" : ",\n") << "      " << jsonString(kEntryKeys[k]) << ": "
-                << jsonString(CodePage1251::toUtf8(kb.GetEntry(i).GetField(k)));
+    // Written text by text, in the layout nlohmann's dump(2) gives, so a large knowledge base needs no JSON tree;
+    // the text gathers in one buffer that goes out whenever it has grown past a few pages.
+    std::string text;
+    text.reserve(2 * kFlushBytes);
+    auto flushIfFull = [&] {
+        if (text.size() >= kFlushBytes) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
         }
-        out << "\n    }";
+    };
+    auto member = [&](std::string_view indent, std::string_view key, const std::string& value) {
+        text += indent;
+        appendJsonString(text, key);
+        text += ": ";
+        appendJsonString(text, value);
+    };
+    text += "{\n  ";
+    appendJsonString(text, kHeaderKey);
+    text += ": {";
+    for (int k = 0; k < 5; ++k) {
+        text += k == 0 ? "\n" : ",\n";
+        member("    ", kHeaderKeys[k], kb.GetHeader().GetField(k));
     }
-    out << (kb.GetCount() > 0 ? "\n  ]\n}\n" : "]\n}\n");
+    text += "\n  },\n  ";
+    appendJsonString(text, kEntriesKey);
+    text += ": [";
+    for (int i = 0; i < kb.GetCount() && out; ++i) {
+        text += i == 0 ? "\n    {" : ",\n    {";
+        const KbEntry& entry = kb.GetEntry(i);
+        for (int k = 0; k < 5; ++k) {
+            text += k == 0 ? "\n" : ",\n";
+            member("      ", kEntryKeys[k], entry.GetField(k));
+        }
+        text += "\n    }";
+        flushIfFull();
+    }
+    text += kb.GetCount() > 0 ? "\n  ]\n}\n" : "]\n}\n";
+    if (out)
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 CKnowledgeBase KbJson::read(std::string_view jsonText)
@@ -77,7 +145,9 @@ CKnowledgeBase KbJson::read(std::string_view jsonText)
 
 std::string KbJson::quote(const std::string& bytes)
 {
-    return jsonString(CodePage1251::toUtf8(bytes));
+    std::string quoted;
+    appendJsonString(quoted, bytes);
+    return quoted;
 }
 
 std::string KbJson::headerFieldPath(int k)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,46 @@ TEST(KbJson, EveryByteComesBackThroughTheJsonText)
 
     const CKnowledgeBase back = KbJson::read(json);
     EXPECT_TRUE(KbGenerator::sameContent(kb, back)) << KbGenerator::describe(back);
+}
+
+TEST(KbJson, EachByteIsWrittenAsTheJsonLibraryWritesItsCharacterWithDelAndC1Escaped)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        CKnowledgeBase kb;
+        kb.AddEntry({ "|k", "", "", byte, "|r" });
+        const char32_t c = CodePage1251::toUnicode(static_cast<unsigned char>(b));
+        std::string expected = nlohmann::json(CodePage1251::toUtf8(byte)).dump();
+        if (c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\"\\u%04x\"", static_cast<unsigned>(c));
+            expected = escape;
+        }
+        EXPECT_NE(KbJson::write(kb).find("\"author\": " + expected + ",\n"), std::string::npos) << "byte " << b;
+    }
+}
+
+TEST(KbJson, AProjectLargerThanTheOutputBufferIsWrittenWhole)
+{
+    // Texts of every byte in many entries and one text far larger than the buffer that goes out in pieces.
+    CKnowledgeBase kb;
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    for (int i = 0; i < 2000; ++i)
+        kb.AddEntry({ "|k" + std::to_string(i), all.substr(static_cast<std::size_t>(i % 256)), "", "a", "|r" });
+    kb.GetEntry(1000).m_strReplies = std::string(300'000, '\x98') + all;
+
+    const nlohmann::json parsed = nlohmann::json::parse(KbJson::write(kb));
+    ASSERT_EQ(parsed["entries"].size(), 2000u);
+    for (int i = 0; i < kb.GetCount(); ++i) {
+        for (int k = 0; k < 5; ++k) {
+            ASSERT_EQ(
+                parsed["entries"][static_cast<std::size_t>(i)][std::string(KbJson::kEntryKeys[k])].get<std::string>(),
+                CodePage1251::toUtf8(kb.GetEntry(i).GetField(k)))
+                << i << " " << k;
+        }
+    }
 }
 
 TEST(KbJson, ReadsKeysInAnyOrderEscapesAndWhitespace)
