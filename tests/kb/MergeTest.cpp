@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +102,15 @@ TEST(Merge, Cases)
         CKnowledgeBase withoutStats = of(c.target);
         withoutStats.MergeEntries(source);
         EXPECT_TRUE(KbGenerator::sameContent(withoutStats, expected)) << c.name << " without stats";
+
+        // A source thrown away after the merge gives up its entries instead of copies, with the same result.
+        CKnowledgeBase movedInto = of(c.target);
+        KbMergeStats movedStats;
+        movedInto.MergeEntries(of(c.source), &movedStats);
+        EXPECT_TRUE(KbGenerator::sameContent(movedInto, expected))
+            << c.name << " from a moved source\n got: " << KbGenerator::describe(movedInto);
+        EXPECT_EQ(movedStats.appended, c.appended) << c.name << " from a moved source";
+        EXPECT_EQ(movedStats.blankTakenFrom, stats.blankTakenFrom) << c.name << " from a moved source";
     }
 }
 
@@ -121,6 +131,14 @@ TEST(Merge, ItsOwnFileAppendsNothingAndTakesOneBlankEach)
     EXPECT_TRUE(KbGenerator::sameContent(project, of({ entry("|a", "A"), entry("|b", "B"), entry("|c", "C") })));
     EXPECT_EQ(stats.appended, 0);
     EXPECT_EQ(stats.blanksRemoved, 1);
+
+    // Handed over as a source to throw away, it is still the knowledge base merged into: it keeps its entries.
+    CKnowledgeBase blanks = of({ entry("|a", " A"), entry("|b", "  B") });
+    CKnowledgeBase& same = blanks;
+    blanks.MergeEntries(std::move(same), &stats);
+    EXPECT_TRUE(KbGenerator::sameContent(blanks, of({ entry("|a", "A"), entry("|b", " B") })))
+        << KbGenerator::describe(blanks);
+    EXPECT_EQ(stats.appended, 0);
 }
 
 TEST(Merge, EmptyFileBringsOneEmptyEntry)
@@ -186,6 +204,13 @@ TEST(Merge, MatchesTheLinearScanOnGeneratedData)
             << "\n want: " << KbGenerator::describe(expected);
         EXPECT_EQ(stats.appended, expectedStats.appended) << seed;
         EXPECT_EQ(stats.blanksRemoved, expectedStats.blanksRemoved) << seed;
+
+        CKnowledgeBase movedInto = initial;
+        CKnowledgeBase thrownAway = source;
+        KbMergeStats movedStats;
+        movedInto.MergeEntries(std::move(thrownAway), &movedStats);
+        ASSERT_TRUE(KbGenerator::sameContent(movedInto, expected)) << "moved source, seed " << seed;
+        EXPECT_EQ(movedStats.blankTakenFrom, stats.blankTakenFrom) << "moved source, seed " << seed;
 
         // What the merge reports is enough to take it back exactly.
         CKnowledgeBase undone = merged;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -165,4 +166,74 @@ TEST(Model, CopiesAreIndependent)
     copy.AddEntry(entryNamed("x"));
     EXPECT_EQ(kb.GetCount(), 1);
     EXPECT_NE(kb.GetEntry(0).m_strKeys, "|changed");
+}
+
+TEST(Model, EntryChangesInAnyOrderMatchAPlainList)
+{
+    // Removed entries leave places that later entries take; the order must never show it.
+    for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+        KbGenerator generator(seed);
+        CKnowledgeBase kb;
+        std::vector<KbEntry> model;
+        int made = 0;
+        auto next = [&] {
+            const std::string name = std::to_string(made) + std::string(static_cast<std::size_t>(made % 40), 'z');
+            ++made;
+            return entryNamed(name);
+        };
+        for (int step = 0; step < 600; ++step) {
+            const int count = static_cast<int>(model.size());
+            const int what = generator.number(0, 9);
+            if (what < 3 || count == 0) {
+                const KbEntry e = next();
+                kb.AddEntry(e);
+                model.push_back(e);
+            } else if (what < 5) {
+                const int at = generator.number(0, count);
+                const KbEntry e = next();
+                kb.InsertEntry(at, e);
+                model.insert(model.begin() + at, e);
+            } else if (what < 8) {
+                const int at = generator.number(0, count - 1);
+                kb.RemoveEntry(at);
+                model.erase(model.begin() + at);
+            } else if (what < 9) {
+                const int n = generator.number(0, std::min(count, 5));
+                kb.RemoveLastEntries(n);
+                model.resize(model.size() - static_cast<std::size_t>(n));
+            } else {
+                const int at = generator.number(0, count - 1);
+                kb.GetEntry(at).m_strReplies += "|edited";
+                model[static_cast<std::size_t>(at)].m_strReplies += "|edited";
+            }
+            ASSERT_EQ(kb.GetCount(), static_cast<int>(model.size())) << "seed " << seed << " step " << step;
+        }
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(kb.GetEntry(static_cast<int>(i)), model[i]) << "seed " << seed << " entry " << i;
+
+        // A copy holds the same entries in order, apart from the original.
+        CKnowledgeBase copy = kb;
+        if (copy.GetCount() > 0) {
+            copy.RemoveEntry(0);
+            copy.AddEntry(entryNamed("only in the copy"));
+        }
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(kb.GetEntry(static_cast<int>(i)), model[i]) << "seed " << seed << " entry " << i;
+        for (int i = 0; i + 1 < copy.GetCount(); ++i)
+            ASSERT_EQ(copy.GetEntry(i), model[static_cast<std::size_t>(i) + 1]) << "seed " << seed << " copy " << i;
+    }
+}
+
+TEST(Model, AnEntryStaysInPlaceWhileOthersComeAndGo)
+{
+    CKnowledgeBase kb;
+    for (int i = 0; i < 1000; ++i)
+        kb.AddEntry(entryNamed(std::to_string(i)));
+    KbEntry& kept = kb.GetEntry(500);
+    kb.RemoveEntry(0);
+    kb.InsertEntry(10, entryNamed("new"));
+    for (int i = 0; i < 2000; ++i)
+        kb.AddEntry(entryNamed("more" + std::to_string(i)));
+    EXPECT_EQ(&kb.GetEntry(500), &kept) << "the same entry at the same index after one removal and one insertion";
+    EXPECT_EQ(kept.m_strKeys, "|500");
 }
