@@ -2,6 +2,9 @@
 // shown field, searching, merging and taking a merge back, filtering and replacing, each against the plain
 // knowledge-base work it wraps, and the memory that the history of a long run of typing holds.
 #include "FilterBar.h"
+// shown field, searching, merging and taking a merge back, each against the plain knowledge-base work it wraps,
+// and the memory that the history of a long run of typing holds.
+#include "HeapTuning.h"
 #include "ItemEditorPanel.h"
 #include "KnowledgeBase.h"
 #include "MatchControls.h"
@@ -661,6 +664,8 @@ void printRatio(RatioReporter& r, const char* what, const std::string& a, const 
 
 int main(int argc, char** argv)
 {
+    // The editor's own heap set-up, so that what is measured here is what it does.
+    HeapTuning::CoalesceFreedBlocks();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -697,7 +702,7 @@ int main(int argc, char** argv)
     printRatio(reporter, "select the entry of a 1 MB field / Load", "BM_SelectMegabyteEntry/iterations:50",
         "BM_Load/iterations:5", 0);
     printRatio(reporter, "add / Load", "BM_EntryAdd/iterations:200", "BM_Load/iterations:5", 0.01);
-    printRatio(reporter, "delete entry 0 / Load", "BM_DeleteFirstEntry/iterations:50", "BM_Load/iterations:5", 0);
+    printRatio(reporter, "delete entry 0 / Load", "BM_DeleteFirstEntry/iterations:50", "BM_Load/iterations:5", 0.005);
     printRatio(reporter, "field switch / Load", "BM_FieldSwitch/iterations:50", "BM_Load/iterations:5", 0.01);
     printRatio(
         reporter, "search (last entry) / memmem scan", "BM_Search/iterations:20", "BM_MemmemScan/iterations:20", 2.0);

@@ -5,7 +5,6 @@
 
 EntryStore::EntryStore(const EntryStore& other)
 {
-    m_order.reserve(other.size());
     for (const KbEntry& entry : other)
         m_order.push_back(makeEntry(entry));
 }
@@ -21,22 +20,20 @@ EntryStore& EntryStore::operator=(const EntryStore& other)
 
 KbEntry& EntryStore::emplaceBack()
 {
-    roomInOrder();
-    KbEntry* entry = makeEntry();
-    m_order.push_back(entry);
-    return *entry;
+    roomForFreePlaces(1);
+    return list(m_order.size(), makeEntry());
 }
 
 void EntryStore::pushBack(KbEntry entry)
 {
-    roomInOrder();
-    m_order.push_back(makeEntry(std::move(entry)));
+    roomForFreePlaces(1);
+    list(m_order.size(), makeEntry(std::move(entry)));
 }
 
 void EntryStore::insert(std::size_t i, KbEntry entry)
 {
-    roomInOrder();
-    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(i), makeEntry(std::move(entry)));
+    roomForFreePlaces(1);
+    list(i, makeEntry(std::move(entry)));
 }
 
 void EntryStore::erase(std::size_t i)
@@ -65,14 +62,7 @@ void EntryStore::clear() noexcept
 
 void EntryStore::prefetch(std::size_t i) const
 {
-    __builtin_prefetch(m_order.data() + i);
-}
-
-void EntryStore::roomInOrder()
-{
-    // Taken before the entry is made, so that a failure leaves no entry made and unlisted.
-    if (m_order.size() == m_order.capacity())
-        m_order.reserve(m_order.empty() ? 16 : 2 * m_order.size());
+    __builtin_prefetch(&m_order[i]);
 }
 
 template <typename... Text> KbEntry* EntryStore::makeEntry(Text&&... text)
@@ -90,6 +80,20 @@ template <typename... Text> KbEntry* EntryStore::makeEntry(Text&&... text)
     }
     // Made in place, within the room reserved: the block never moves its entries.
     return &m_blocks.back().emplace_back(std::forward<Text>(text)...);
+}
+
+KbEntry& EntryStore::list(std::size_t i, KbEntry* entry)
+{
+    try {
+        if (i == m_order.size())
+            m_order.push_back(entry);
+        else
+            m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(i), entry);
+    } catch (...) {
+        releasePlace(entry);
+        throw;
+    }
+    return *entry;
 }
 
 void EntryStore::roomForFreePlaces(std::size_t n)

@@ -3,12 +3,14 @@
 #include "KbEntry.h"
 
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <vector>
 
 // The ordered entries of a knowledge base. Each entry stays where it was made, in blocks of many, and the order
-// is a list of pointers: inserting or removing an entry moves pointers, never texts, and a reference to an
-// entry stays valid until that entry is removed or the store is cleared.
+// is a double-ended queue of pointers: inserting or removing an entry moves the pointers on its shorter side
+// (none at either end), never texts, and a reference to an entry stays valid until that entry is removed or the
+// store is cleared.
 class EntryStore {
 public:
     // Walks the entries in order.
@@ -21,7 +23,7 @@ public:
         using reference = Entry&;
 
         Iterator() = default;
-        explicit Iterator(KbEntry* const* at)
+        explicit Iterator(std::deque<KbEntry*>::const_iterator at)
             : m_at(at)
         {
         }
@@ -69,7 +71,7 @@ public:
         friend auto operator<=>(const Iterator&, const Iterator&) = default;
 
     private:
-        KbEntry* const* m_at = nullptr;
+        std::deque<KbEntry*>::const_iterator m_at;
     };
 
     using iterator = Iterator<KbEntry>;
@@ -87,16 +89,10 @@ public:
     const KbEntry& operator[](std::size_t i) const { return *m_order[i]; }
     KbEntry& back() { return *m_order.back(); }
 
-    iterator begin() { return iterator(m_order.data()); }
-    iterator end() { return iterator(m_order.data() + m_order.size()); }
-    const_iterator begin() const { return const_iterator(m_order.data()); }
-    const_iterator end() const { return const_iterator(m_order.data() + m_order.size()); }
-
-    // Room for n entries in the order without growing it.
-    void reserve(std::size_t n) { m_order.reserve(n); }
-    std::size_t capacity() const { return m_order.capacity(); }
-    // Gives back the room of the order beyond what it holds.
-    void shrinkToFit() { m_order.shrink_to_fit(); }
+    iterator begin() { return iterator(m_order.cbegin()); }
+    iterator end() { return iterator(m_order.cend()); }
+    const_iterator begin() const { return const_iterator(m_order.cbegin()); }
+    const_iterator end() const { return const_iterator(m_order.cend()); }
 
     // A new empty entry at the end.
     KbEntry& emplaceBack();
@@ -115,16 +111,17 @@ public:
 private:
     static constexpr std::size_t kBlockEntries = 256;
 
-    void roomInOrder();
     // One more entry made of text, in the place of a removed entry if there is one, else at the end of the
     // last block.
     template <typename... Text> KbEntry* makeEntry(Text&&... text);
+    // Puts the entry made into the order at position i; a failure gives its place back.
+    KbEntry& list(std::size_t i, KbEntry* entry);
     // Room to keep n more places, taken before anything changes.
     void roomForFreePlaces(std::size_t n);
     // The place of a removed entry: its texts are freed at once and the place is kept for the next entry.
     void releasePlace(KbEntry* entry) noexcept;
 
-    std::vector<KbEntry*> m_order;
+    std::deque<KbEntry*> m_order;
     std::vector<std::vector<KbEntry>> m_blocks; // each with room for kBlockEntries, filled in order
     std::vector<KbEntry*> m_freePlaces;
 };

@@ -18,30 +18,15 @@
 
 namespace {
 
-constexpr std::size_t kLoadReservedEntries = 2000;
 // Small enough to stay in the cache and to need no fresh pages of its own on every load.
 constexpr std::size_t kReadPieceBytes = 64 << 10;
-constexpr std::size_t kEstimateAfterBytes = 1 << 20;
 constexpr std::size_t kWritePieceBytes = 4 << 20;
-
-// Large files would make the entry storage double many times, moving every entry and touching twice its memory;
-// the density of entries in the part read so far gives one reservation for the whole file instead. It is capped
-// at an entry per 8 bytes of file, and room that a misleading start asked for is given back after the read.
-void reserveForWholeFile(EntryStore& entries, std::size_t bytesRead, std::size_t fileSize)
-{
-    const double entriesPerByte = static_cast<double>(entries.size()) / static_cast<double>(bytesRead);
-    const auto estimate = static_cast<std::size_t>(entriesPerByte * static_cast<double>(fileSize) * 1.1) + 64;
-    const std::size_t room = std::min({ estimate, fileSize / 8, static_cast<std::size_t>(INT_MAX) });
-    if (room > entries.capacity())
-        entries.reserve(room);
-}
 
 // After a failed read the knowledge base holds its old count of empty entries, as after a file that did not open.
 void keepEmptyEntries(EntryStore& entries, std::size_t count) noexcept
 {
     try {
         entries.clear();
-        entries.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
             entries.emplaceBack();
     } catch (...) {
@@ -58,9 +43,6 @@ void mergeInto(EntryStore& target, Source& source, Take take, KbMergeStats* stat
     // Read once: merging a knowledge base into itself appends nothing, every key list being found.
     const int ownCount = static_cast<int>(target.size());
     const int sourceCount = static_cast<int>(source.size());
-    // At most every source entry is new: room in the order for all of them costs a pointer each, and the order
-    // never grows during the merge.
-    target.reserve(static_cast<std::size_t>(ownCount) + static_cast<std::size_t>(sourceCount));
     FirstEntryIndex firstWithKeys(target, static_cast<std::size_t>(ownCount) + static_cast<std::size_t>(sourceCount));
     firstWithKeys.ForEachKeyList(target, ownCount, [&](int i, std::size_t hash) {
         const FirstEntryIndex::Probe probe = firstWithKeys.Find(target[static_cast<std::size_t>(i)].m_strKeys, hash);
@@ -122,7 +104,6 @@ bool CKnowledgeBase::Load(const std::string& path)
 {
     const std::size_t oldCount = m_entries.size();
     m_entries.clear();
-    m_entries.reserve(kLoadReservedEntries);
     try {
         // Not blocking, so that a pipe without a writer cannot hang the open; only a regular file is read.
         FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -152,14 +133,9 @@ bool CKnowledgeBase::Load(const std::string& path)
                 break;
             ProjectFileCodec::Shift(buffer.get(), n, ProjectFileCodec::ShiftDirection::Reading);
             decoder.Feed(buffer.get(), n);
-            if (length < kEstimateAfterBytes && length + n >= kEstimateAfterBytes && fileSize > length + n)
-                reserveForWholeFile(m_entries, length + n, fileSize);
             length += n;
         }
         file.close(path);
-        // An estimate far too high (a file whose first piece is unlike the rest) gives its room back.
-        if (m_entries.capacity() > 2 * m_entries.size() + kLoadReservedEntries)
-            m_entries.shrinkToFit();
         m_nLastSize = static_cast<std::int64_t>(length);
         m_header = decoder.Header();
         return true;
