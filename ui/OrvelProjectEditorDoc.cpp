@@ -290,13 +290,14 @@ void COrvelProjectEditorDoc::applyHeader(KbHeader& held)
 }
 
 void COrvelProjectEditorDoc::applyMerge(
-    const CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo)
+    CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo)
 {
     const FlagScope replaying(m_bReplaying, !m_bPushing);
     if (m_bReplaying)
         EndTyping();
     if (source) {
-        m_knowledgeBase.MergeEntries(*source, &stats);
+        // The source is the command's own and is thrown away after this: its new entries move over.
+        m_knowledgeBase.MergeEntries(std::move(*source), &stats);
     } else if (redo) {
         // The appended entries first, then the blanks in the order taken: a blank may have gone from an entry
         // that this merge appended.

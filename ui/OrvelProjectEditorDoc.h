@@ -111,7 +111,7 @@ private:
     void applyText(int i, int k, TextSplice& splice);
     void applyPresence(int i, KbEntry& held, bool insert);
     void applyHeader(KbHeader& held);
-    void applyMerge(const CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
+    void applyMerge(CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
     void applyContent(CKnowledgeBase& held);
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status);
     void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
