@@ -216,6 +216,30 @@ void BM_KeystrokeInMegabyteField(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeInMegabyteField)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
+// The same in a reply list of 64 KiB, the size of a large one in practice.
+void BM_KeystrokeIn64KField(benchmark::State& state)
+{
+    constexpr std::size_t kField = 64u << 10;
+    Window& window = projectWindow();
+    if (window.doc->GetKnowledgeBase().GetEntry(2).m_strReplies.size() < kField)
+        window.doc->SetEntryField(2, 4, std::string(kField, 'w'));
+    window.doc->EndTyping();
+    window.view->FillList(0);
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    list->selectionModel()->setCurrentIndex(list->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
+    auto* edit = static_cast<QLineEdit*>(window.view->control(IDC_FIELD_EDIT4));
+    edit->setFocus();
+    edit->end(false);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+    }
+    if (window.doc->GetKnowledgeBase().GetEntry(2).m_strReplies.size() != kField + state.iterations())
+        state.SkipWithError("the keystrokes did not reach the entry");
+}
+BENCHMARK(BM_KeystrokeIn64KField)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
 // Selecting, by turns, the entry with the megabyte field and the one before it.
 void BM_SelectMegabyteEntry(benchmark::State& state)
 {
@@ -698,9 +722,11 @@ int main(int argc, char** argv)
     printRatio(reporter, "keystroke, recovery record written and synced / Load", "BM_KeystrokeFlushed/iterations:200",
         "BM_Load/iterations:5", 0.01);
     printRatio(reporter, "keystroke in a 1 MB field / Load", "BM_KeystrokeInMegabyteField/iterations:50",
-        "BM_Load/iterations:5", 0);
+        "BM_Load/iterations:5", 0.05);
+    printRatio(reporter, "keystroke in a 64 KB field / Load", "BM_KeystrokeIn64KField/iterations:50",
+        "BM_Load/iterations:5", 0.01);
     printRatio(reporter, "select the entry of a 1 MB field / Load", "BM_SelectMegabyteEntry/iterations:50",
-        "BM_Load/iterations:5", 0);
+        "BM_Load/iterations:5", 0.05);
     printRatio(reporter, "add / Load", "BM_EntryAdd/iterations:200", "BM_Load/iterations:5", 0.01);
     printRatio(reporter, "delete entry 0 / Load", "BM_DeleteFirstEntry/iterations:50", "BM_Load/iterations:5", 0.005);
     printRatio(reporter, "field switch / Load", "BM_FieldSwitch/iterations:50", "BM_Load/iterations:5", 0.01);

@@ -69,7 +69,10 @@ template <typename... Text> KbEntry* EntryStore::makeEntry(Text&&... text)
 {
     if (!m_freePlaces.empty()) {
         KbEntry* entry = m_freePlaces.back();
-        *entry = KbEntry(std::forward<Text>(text)...);
+        if constexpr (sizeof...(Text) == 0)
+            *entry = KbEntry();
+        else
+            *entry = (std::forward<Text>(text), ...);
         m_freePlaces.pop_back();
         return entry;
     }
@@ -104,6 +107,13 @@ void EntryStore::roomForFreePlaces(std::size_t n)
 
 void EntryStore::releasePlace(KbEntry* entry) noexcept
 {
+    // The newest place, as after removing the last entries, goes back to its block; any other waits for reuse.
+    if (!m_blocks.empty() && entry == &m_blocks.back().back()) {
+        m_blocks.back().pop_back();
+        if (m_blocks.back().empty())
+            m_blocks.pop_back();
+        return;
+    }
     *entry = KbEntry();
     m_freePlaces.push_back(entry);
 }
