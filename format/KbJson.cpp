@@ -14,11 +14,13 @@ namespace {
 constexpr std::size_t kFlushBytes = 64 << 10;
 // The longest form of one byte: a \u escape.
 constexpr std::size_t kLongestByte = 6;
+// A long text goes into the buffer this many bytes at a time.
+constexpr std::size_t kPieceBytes = 4 << 10;
 
-// One byte of a code page text as it stands inside a JSON string literal.
-struct JsonByte {
-    char text[8];
-    std::size_t size;
+// One byte of a code page text as it stands inside a JSON string literal, copied as all 8 bytes at once.
+struct alignas(8) JsonByte {
+    char text[7];
+    unsigned char size;
 };
 
 // Every byte's form: its character in UTF-8, or the escape of a quote, a backslash or a control character.
@@ -68,22 +70,17 @@ const std::array<JsonByte, 256>& jsonBytes()
     return table;
 }
 
-// Appends the text as a JSON string literal, straight from the table: no UTF-8 copy and no JSON value between.
-void appendJsonString(std::string& out, std::string_view bytes)
+// Puts the JSON forms of the bytes from p on, straight from the table: no UTF-8 copy and no JSON value
+// between. Needs room for kLongestByte per byte and 8 more; gives the end.
+char* putJsonBytes(char* p, std::string_view bytes)
 {
     const std::array<JsonByte, 256>& forms = jsonBytes();
-    const std::size_t start = out.size();
-    // Room for the longest forms and for the whole 8 bytes that each form is copied as.
-    out.resize(start + bytes.size() * kLongestByte + 2 + sizeof(JsonByte::text));
-    char* p = out.data() + start;
-    *p++ = '"';
     for (const char b : bytes) {
         const JsonByte& form = forms[static_cast<unsigned char>(b)];
-        std::memcpy(p, form.text, sizeof form.text);
+        std::memcpy(p, &form, sizeof form);
         p += form.size;
     }
-    *p++ = '"';
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    return p;
 }
 
 } // namespace
@@ -98,44 +95,54 @@ std::string KbJson::write(const CKnowledgeBase& kb)
 void KbJson::write(const CKnowledgeBase& kb, std::ostream& out)
 {
     // Written text by text, in the layout nlohmann's dump(2) gives, so a large knowledge base needs no JSON tree;
-    // the text gathers in one buffer that goes out whenever it has grown past a few pages.
-    std::string text;
-    text.reserve(2 * kFlushBytes);
+    // the text gathers in one buffer that goes out whenever it has grown past a few pages. Between two checks
+    // at most one piece of a text and a few bytes of layout are put in.
+    std::string buffer(kFlushBytes + kPieceBytes * kLongestByte + 256, '\0');
+    char* const start = buffer.data();
+    char* p = start;
     auto flushIfFull = [&] {
-        if (text.size() >= kFlushBytes) {
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            text.clear();
+        if (static_cast<std::size_t>(p - start) >= kFlushBytes) {
+            out.write(start, p - start);
+            p = start;
         }
     };
-    auto member = [&](std::string_view indent, std::string_view key, const std::string& value) {
-        text += indent;
-        appendJsonString(text, key);
-        text += ": ";
-        appendJsonString(text, value);
+    auto put = [&](std::string_view layout) {
+        std::memcpy(p, layout.data(), layout.size());
+        p += layout.size();
     };
-    text += "{\n  ";
-    appendJsonString(text, kHeaderKey);
-    text += ": {";
-    for (int k = 0; k < 5; ++k) {
-        text += k == 0 ? "\n" : ",\n";
-        member("    ", kHeaderKeys[k], kb.GetHeader().GetField(k));
-    }
-    text += "\n  },\n  ";
-    appendJsonString(text, kEntriesKey);
-    text += ": [";
-    for (int i = 0; i < kb.GetCount() && out; ++i) {
-        text += i == 0 ? "\n    {" : ",\n    {";
-        const KbEntry& entry = kb.GetEntry(i);
-        for (int k = 0; k < 5; ++k) {
-            text += k == 0 ? "\n" : ",\n";
-            member("      ", kEntryKeys[k], entry.GetField(k));
+    auto putString = [&](std::string_view bytes) {
+        *p++ = '"';
+        for (std::size_t at = 0; at < bytes.size(); at += kPieceBytes) {
+            flushIfFull();
+            p = putJsonBytes(p, bytes.substr(at, kPieceBytes));
         }
-        text += "\n    }";
+        *p++ = '"';
         flushIfFull();
+    };
+    auto member = [&](std::string_view separator, std::string_view key, const std::string& value) {
+        put(separator);
+        putString(key);
+        put(": ");
+        putString(value);
+    };
+    put("{\n  ");
+    putString(kHeaderKey);
+    put(": {");
+    for (int k = 0; k < 5; ++k)
+        member(k == 0 ? "\n    " : ",\n    ", kHeaderKeys[k], kb.GetHeader().GetField(k));
+    put("\n  },\n  ");
+    putString(kEntriesKey);
+    put(": [");
+    for (int i = 0; i < kb.GetCount() && out; ++i) {
+        put(i == 0 ? "\n    {" : ",\n    {");
+        const KbEntry& entry = kb.GetEntry(i);
+        for (int k = 0; k < 5; ++k)
+            member(k == 0 ? "\n      " : ",\n      ", kEntryKeys[k], entry.GetField(k));
+        put("\n    }");
     }
-    text += kb.GetCount() > 0 ? "\n  ]\n}\n" : "]\n}\n";
+    put(kb.GetCount() > 0 ? "\n  ]\n}\n" : "]\n}\n");
     if (out)
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.write(start, p - start);
 }
 
 CKnowledgeBase KbJson::read(std::string_view jsonText)
@@ -145,8 +152,12 @@ CKnowledgeBase KbJson::read(std::string_view jsonText)
 
 std::string KbJson::quote(const std::string& bytes)
 {
-    std::string quoted;
-    appendJsonString(quoted, bytes);
+    std::string quoted(bytes.size() * kLongestByte + 2 + sizeof(JsonByte), '\0');
+    char* p = quoted.data();
+    *p++ = '"';
+    p = putJsonBytes(p, bytes);
+    *p++ = '"';
+    quoted.resize(static_cast<std::size_t>(p - quoted.data()));
     return quoted;
 }
 
