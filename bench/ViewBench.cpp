@@ -290,7 +290,9 @@ BENCHMARK(BM_EntryAdd)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_DeleteFirstEntry(benchmark::State& state)
 {
-    Window& window = projectWindow();
+    // A window of its own: the shared one holds the megabyte fields of the rows above, which deleting the entries
+    // before them would show, and this row would time showing them.
+    Window window(g_paths.project);
     // Deleting line 0 leaves line 0 selected, so every round deletes the first entry again.
     window.view->FillList(window.view->shownField());
     QCoreApplication::processEvents();
