@@ -1,12 +1,10 @@
 // Load, Save and MergeEntries on generated projects, each beside the plain work it cannot beat: reading the file
-// and building as many strings (Load), joining the texts and writing the file (Save). Ends with the ratios.
+// and building as many strings (Load), joining the texts and writing the file (Save); removing the first entry,
+// and loading again after a project was closed, beside a Load. Ends with the ratios.
 #include "BytePatternMatcher.h"
 #include "CodePage1251.h"
 #include "EntryReplacer.h"
 #include "EntryScan.h"
-// and building as many strings (Load), joining the texts and writing the file (Save); removing the first entry,
-// and loading again after a project was closed, beside a Load. Ends with the ratios.
-#include "CodePage1251.h"
 #include "HeapTuning.h"
 #include "KbJson.h"
 #include "KbTool.h"
@@ -298,98 +296,6 @@ void BM_MergeEntries(benchmark::State& state)
         [](auto& target) { target.reset(); });
 }
 
-// Every tenth entry's keys end with a marker word: 100,000 matches in a million entries.
-std::string markerWord()
-{
-    return cp1251(u8"маркер");
-}
-
-std::unique_ptr<CKnowledgeBase> markedCopy(const Project& p)
-{
-    auto kb = std::make_unique<CKnowledgeBase>(p.kb);
-    for (int i = 0; i < kb->GetCount(); i += 10)
-        kb->GetEntry(i).m_strKeys += "|" + markerWord();
-    return kb;
-}
-
-// The entry scan of the filter beside memmem on the same texts.
-void BM_ScanMemmem(benchmark::State& state)
-{
-    const std::string needle = markerWord();
-    measure(
-        state, "ScanMemmem", [](const Project& p) { return markedCopy(p); },
-        [&](const Project&, auto& kb) {
-            int found = 0;
-            for (int i = 0; i < kb->GetCount(); ++i) {
-                const std::string& f = kb->GetEntry(i).m_strKeys;
-                found += memmem(f.data(), f.size(), needle.data(), needle.size()) != nullptr;
-            }
-            benchmark::DoNotOptimize(found);
-        },
-        [](auto& kb) { kb.reset(); });
-}
-
-void scan(benchmark::State& state, const char* name, std::string needle, bool matchCase)
-{
-    auto matcher = std::make_shared<BytePatternMatcher>(std::move(needle), matchCase, false);
-    measure(
-        state, name, [](const Project& p) { return markedCopy(p); },
-        [&](const Project&, auto& kb) {
-            EntryScan entries(matcher, 0);
-            entries.run(*kb);
-            benchmark::DoNotOptimize(entries.matches().size());
-        },
-        [](auto& kb) { kb.reset(); });
-}
-
-void BM_ScanPlain(benchmark::State& state)
-{
-    scan(state, "ScanPlain", markerWord(), true);
-}
-
-void BM_ScanFolded(benchmark::State& state)
-{
-    scan(state, "ScanFolded", cp1251(u8"МАРКЕР"), false);
-}
-
-// Replacing the 100,000 markers: the plan of old and new texts and writing it, then taking it back.
-struct Replaced {
-    std::unique_ptr<CKnowledgeBase> kb;
-    EntryReplacer::Plan plan;
-};
-
-void BM_ReplaceAll(benchmark::State& state)
-{
-    const BytePatternMatcher matcher(markerWord(), true, false);
-    measure(
-        state, "ReplaceAll",
-        [](const Project& p) {
-            return Replaced { markedCopy(p), {} };
-        },
-        [&](const Project&, Replaced& r) {
-            r.plan = EntryReplacer(matcher, 0, cp1251(u8"метка")).planAll(*r.kb);
-            EntryReplacer::apply(*r.kb, r.plan.changes, true);
-            if (r.plan.replacements != static_cast<std::size_t>((r.kb->GetCount() + 9) / 10))
-                std::abort();
-        },
-        [](Replaced& r) { r.kb.reset(); });
-}
-
-void BM_ReplaceUndo(benchmark::State& state)
-{
-    const BytePatternMatcher matcher(markerWord(), true, false);
-    measure(
-        state, "ReplaceUndo",
-        [&](const Project& p) {
-            Replaced r { markedCopy(p), {} };
-            r.plan = EntryReplacer(matcher, 0, cp1251(u8"метка")).planAll(*r.kb);
-            EntryReplacer::apply(*r.kb, r.plan.changes, true);
-            return r;
-        },
-        [](const Project&, Replaced& r) { EntryReplacer::apply(*r.kb, r.plan.changes, false); },
-        [](Replaced& r) { r.kb.reset(); });
-}
-
 // What the editor's merge command and orvel-kb merge do: the source is loaded for the merge and thrown away.
 void BM_MergeEntriesMoved(benchmark::State& state)
 {
@@ -493,6 +399,98 @@ void BM_LoadAfterClose(benchmark::State& state)
             benchmark::DoNotOptimize(kb->GetCount());
         },
         [](auto& kb) { kb.reset(); });
+}
+
+// Every tenth entry's keys end with a marker word: 100,000 matches in a million entries.
+std::string markerWord()
+{
+    return cp1251(u8"маркер");
+}
+
+std::unique_ptr<CKnowledgeBase> markedCopy(const Project& p)
+{
+    auto kb = std::make_unique<CKnowledgeBase>(p.kb);
+    for (int i = 0; i < kb->GetCount(); i += 10)
+        kb->GetEntry(i).m_strKeys += "|" + markerWord();
+    return kb;
+}
+
+// The entry scan of the filter beside memmem on the same texts.
+void BM_ScanMemmem(benchmark::State& state)
+{
+    const std::string needle = markerWord();
+    measure(
+        state, "ScanMemmem", [](const Project& p) { return markedCopy(p); },
+        [&](const Project&, auto& kb) {
+            int found = 0;
+            for (int i = 0; i < kb->GetCount(); ++i) {
+                const std::string& f = kb->GetEntry(i).m_strKeys;
+                found += memmem(f.data(), f.size(), needle.data(), needle.size()) != nullptr;
+            }
+            benchmark::DoNotOptimize(found);
+        },
+        [](auto& kb) { kb.reset(); });
+}
+
+void scan(benchmark::State& state, const char* name, std::string needle, bool matchCase)
+{
+    auto matcher = std::make_shared<BytePatternMatcher>(std::move(needle), matchCase, false);
+    measure(
+        state, name, [](const Project& p) { return markedCopy(p); },
+        [&](const Project&, auto& kb) {
+            EntryScan entries(matcher, 0);
+            entries.run(*kb);
+            benchmark::DoNotOptimize(entries.matches().size());
+        },
+        [](auto& kb) { kb.reset(); });
+}
+
+void BM_ScanPlain(benchmark::State& state)
+{
+    scan(state, "ScanPlain", markerWord(), true);
+}
+
+void BM_ScanFolded(benchmark::State& state)
+{
+    scan(state, "ScanFolded", cp1251(u8"МАРКЕР"), false);
+}
+
+// Replacing the 100,000 markers: the plan of old and new texts and writing it, then taking it back.
+struct Replaced {
+    std::unique_ptr<CKnowledgeBase> kb;
+    EntryReplacer::Plan plan;
+};
+
+void BM_ReplaceAll(benchmark::State& state)
+{
+    const BytePatternMatcher matcher(markerWord(), true, false);
+    measure(
+        state, "ReplaceAll",
+        [](const Project& p) {
+            return Replaced { markedCopy(p), {} };
+        },
+        [&](const Project&, Replaced& r) {
+            r.plan = EntryReplacer(matcher, 0, cp1251(u8"метка")).planAll(*r.kb);
+            EntryReplacer::apply(*r.kb, r.plan.changes, true);
+            if (r.plan.replacements != static_cast<std::size_t>((r.kb->GetCount() + 9) / 10))
+                std::abort();
+        },
+        [](Replaced& r) { r.kb.reset(); });
+}
+
+void BM_ReplaceUndo(benchmark::State& state)
+{
+    const BytePatternMatcher matcher(markerWord(), true, false);
+    measure(
+        state, "ReplaceUndo",
+        [&](const Project& p) {
+            Replaced r { markedCopy(p), {} };
+            r.plan = EntryReplacer(matcher, 0, cp1251(u8"метка")).planAll(*r.kb);
+            EntryReplacer::apply(*r.kb, r.plan.changes, true);
+            return r;
+        },
+        [](const Project&, Replaced& r) { EntryReplacer::apply(*r.kb, r.plan.changes, false); },
+        [](Replaced& r) { r.kb.reset(); });
 }
 
 std::map<int, std::pair<double, double>>& peaks()
@@ -644,10 +642,6 @@ void printRatios()
         const auto x = t.find(a), y = t.find(b);
         return x == t.end() || y == t.end() ? -1.0 : x->second / y->second;
     };
-    std::printf(
-        "\nRatios (one run; targets: Load and Save within 1.5 of their references, MergeEntries of N into N"
-        " within one Load, peak memory of a load within 3 x file + 50 MB; replace-all and its undo within one Load)\n");
-    for (int n : { 2000, 100000, 1000000 }) {
     std::printf("\nRatios (one run; targets: Load and Save within 1.5 of their references, MergeEntries of N into N"
                 " within one Load with a moved source (the callers' way), its peak memory within 2 x the two projects',"
                 " peak memory of a load within 3 x file + 50 MB)\n");
@@ -660,14 +654,6 @@ void printRatios()
         };
         if (t.find(key("Load")) == t.end())
             continue;
-        std::printf("  %7d entries: Load/reference %.2f  Save/reference %.2f  Save/synced reference %.2f"
-                    "  MergeEntries/Load %.2f",
-            n, ratio(key("Load"), key("LoadReference")), ratio(key("Save"), key("SaveReference")),
-            ratio(key("Save"), key("SaveReferenceSynced")), ratio(key("MergeEntries"), key("Load")));
-        if (t.find(key("ScanMemmem")) != t.end())
-            std::printf("  scan/memmem %.2f  folded scan/memmem %.2f  replace-all of %d/Load %.2f  its undo/Load %.3f",
-                ratio(key("ScanPlain"), key("ScanMemmem")), ratio(key("ScanFolded"), key("ScanMemmem")), n / 10,
-                ratio(key("ReplaceAll"), key("Load")), ratio(key("ReplaceUndo"), key("Load")));
         std::printf("  %7d entries: Load/reference %.2f", n, ratio(key("Load"), key("LoadReference")));
         if (t.count(key("Save")))
             std::printf("  Save/reference %.2f  Save/synced reference %.2f", ratio(key("Save"), key("SaveReference")),
@@ -680,6 +666,10 @@ void printRatios()
             std::printf("  dump/(2 x Load + writing its output) %.2f (target <= 1; dump/Load %.2f)",
                 t.at(key("Dump")) / (2 * t.at(key("Load")) + t.at(key("DumpWriteReference"))),
                 ratio(key("Dump"), key("Load")));
+        if (t.count(key("ScanMemmem")))
+            std::printf("  scan/memmem %.2f  folded scan/memmem %.2f  replace-all of %d/Load %.2f  its undo/Load %.3f",
+                ratio(key("ScanPlain"), key("ScanMemmem")), ratio(key("ScanFolded"), key("ScanMemmem")), n / 10,
+                ratio(key("ReplaceAll"), key("Load")), ratio(key("ReplaceUndo"), key("Load")));
         if (const auto peak = mergePeaks().find(n); peak != mergePeaks().end())
             std::printf("  merge peak %.0f MB = %.2f x the two projects' %.0f MB", peak->second.first,
                 peak->second.first / peak->second.second, peak->second.second);
