@@ -5,13 +5,19 @@
 #include "Document.h"
 #include "View.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 
+#include <utility>
+
 ChildFrame::ChildFrame(QWidget* parent)
     : QMdiSubWindow(parent)
+    , m_focus(this)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    connect(qApp, &QApplication::focusChanged, this, &ChildFrame::onFocusChanged);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &ChildFrame::onWindowStateChanged);
 }
 
 ChildFrame::~ChildFrame() = default;
@@ -71,4 +77,44 @@ void ChildFrame::closeEvent(QCloseEvent* event)
         document->OnCloseDocument();
     else
         document->UpdateFrameCounts();
+}
+
+void ChildFrame::changeEvent(QEvent* event)
+{
+    if (event->type() != QEvent::WindowStateChange) {
+        QMdiSubWindow::changeEvent(event);
+        return;
+    }
+    m_focus.capture();
+    const bool nested = std::exchange(m_bChangingState, true);
+    QMdiSubWindow::changeEvent(event);
+    m_bChangingState = nested;
+    if (nested)
+        return;
+    // The area's minimum size follows the minimum of its windows, which depends on their state.
+    if (QMdiArea* area = mdiArea())
+        area->updateGeometry();
+    restoreFocus();
+}
+
+void ChildFrame::onFocusChanged(QWidget*, QWidget* now)
+{
+    if (m_bChangingState || !now || now == this || !isAncestorOf(now))
+        return;
+    m_focus.track(now);
+}
+
+void ChildFrame::onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
+{
+    // Activated (from the window list, a click, or another window's closing): back to the control last used here.
+    if (!m_bChangingState && !(oldState & Qt::WindowActive) && (newState & Qt::WindowActive))
+        restoreFocus();
+}
+
+void ChildFrame::restoreFocus()
+{
+    // Only the active frame takes the keyboard; the area marks it active before it tells anyone else.
+    const bool active = mdiArea() ? bool(windowState() & Qt::WindowActive) : isActiveWindow();
+    if (active && !isMinimized())
+        m_focus.restore();
 }

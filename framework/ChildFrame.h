@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandTarget.h"
+#include "FocusMemory.h"
 
 #include <QMdiSubWindow>
 
@@ -26,4 +27,16 @@ public:
 protected:
     // Closing the last window of a document asks to save it (cancel keeps it open) and then closes the document.
     void closeEvent(QCloseEvent* event) override;
+    // Maximizing, restoring and minimizing hide and show the frame, which sends the keyboard to the next control;
+    // the control the person worked in gets it back, with its cursor and selection.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+    void restoreFocus();
+
+    FocusMemory m_focus;
+    // True while the frame changes its state: the focus moves made meanwhile are not the person's.
+    bool m_bChangingState = false;
 };
