@@ -25,11 +25,14 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +56,8 @@ MainFrame::MainFrame(QWidget* parent)
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainFrame::onSubWindowActivated);
+    // The frame never gets smaller than the largest minimum of its project windows, so that none is cut off.
+    m_mdiArea->viewport()->installEventFilter(this);
     m_windowGroup->setExclusive(true);
 
     const auto hasActiveChild = [this] { return MDIGetActive() != nullptr; };
@@ -84,6 +89,7 @@ MainFrame::~MainFrame()
     // The children (area, frames, actions, menus) are destroyed after this body and these members: nothing
     // they emit on the way may reach this frame any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
+    m_mdiArea->viewport()->removeEventFilter(this);
     for (const QMetaObject::Connection& connection : std::as_const(m_titleConnections))
         disconnect(connection);
     for (QAction* action : std::as_const(m_actions))
@@ -354,7 +360,45 @@ void MainFrame::OnWindowNew()
 
 void MainFrame::OnWindowCascade()
 {
-    m_mdiArea->cascadeSubWindows();
+    // Each window one caption lower and to the right of the one behind it, all of the same size, as large as the
+    // offsets leave room for: every caption stays in sight, the active window in front. Minimized windows stay.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (!window->isHidden() && !window->isMinimized())
+            windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    QMdiSubWindow* active = m_mdiArea->currentSubWindow();
+    if (windows.removeOne(active))
+        windows.append(active);
+    for (QMdiSubWindow* window : std::as_const(windows)) {
+        if (window->isMaximized())
+            window->showNormal();
+    }
+
+    int step = 0;
+    QSize minimum;
+    for (const QMdiSubWindow* window : std::as_const(windows)) {
+        step = std::max(step, window->contentsMargins().top());
+        minimum = minimum.expandedTo(window->minimumSizeHint());
+    }
+    if (step <= 0)
+        step
+            = style()->pixelMetric(QStyle::PM_TitleBarHeight) + style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const QRect area = m_mdiArea->viewport()->rect();
+    // The offsets take at most a third of the area; more windows start again at the top left.
+    const int count = static_cast<int>(windows.size());
+    const int perRound = std::clamp(std::min(area.width(), area.height()) / 3 / step + 1, 1, count);
+    const QSize size
+        = QSize(area.width() - (perRound - 1) * step, area.height() - (perRound - 1) * step).expandedTo(minimum);
+    for (int i = 0; i < count; ++i) {
+        const int offset = (i % perRound) * step;
+        windows[i]->setGeometry(QRect(area.topLeft() + QPoint(offset, offset), size));
+        windows[i]->raise();
+    }
+    if (active)
+        m_mdiArea->setActiveSubWindow(active);
 }
 
 void MainFrame::OnWindowTileHorz()
@@ -424,6 +468,9 @@ bool MainFrame::event(QEvent* event)
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_mdiArea->viewport()
+        && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
+        QTimer::singleShot(0, m_mdiArea, [area = m_mdiArea] { area->updateGeometry(); });
     if (watched == m_toolBar && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
         QTimer::singleShot(0, this, &MainFrame::watchToolButtons);
     if (event->type() == QEvent::Leave && qobject_cast<QToolButton*>(watched))
