@@ -290,5 +290,5 @@ inline constexpr const char* kCreditText = "orvel · редактор баз з�
 inline constexpr const char* kDialogFontFamily = "Tahoma";
 inline constexpr int kDialogFontPoints = 8;
 
-// Width in pixels of the status pane that shows the entry index.
+// Least width in pixels of the status pane that shows the entry index; a longer index widens it.
 inline constexpr int kEntryPaneWidth = 28;

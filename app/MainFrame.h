@@ -4,6 +4,7 @@
 #include "../framework/MainFrame.h"
 
 #include "AppResource.h"
+#include "ElidedLabel.h"
 #include "ItemEditorPanel.h"
 
 #include <QLabel>
@@ -57,7 +58,8 @@ private:
     QToolBar m_wndToolBar;
     // No rebar: the frame's top tool bar area holds the tool bar and the credit bar as two movable bands.
     QToolBar m_wndDlgBar;
-    QLabel m_wndCreditText;
+    // The credit gives way before the tool bar folds its buttons away.
+    ElidedLabel m_wndCreditText;
     QLabel m_wndEntryPane;
     QLabel m_wndCapsPane;
     ItemEditorPanel m_wndItems;
