@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "AppResource.h"
+#include "Artwork.h"
 #include "ChildFrame.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
@@ -14,6 +15,7 @@
 #include "RecoveryOffer.h"
 #include "ShellRegistration.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,8 @@ COrvelProjectEditorApp::COrvelProjectEditorApp(QStringList arguments, QString ch
 {
     // The application title names the settings and captions every message box.
     QCoreApplication::setApplicationName(QString::fromUtf8(findString(AFX_IDS_APP_TITLE)));
+    // Every window without an icon of its own (dialogs, message boxes) carries the program's.
+    QApplication::setWindowIcon(Artwork::icon(IDR_MAINFRAME));
     addCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     addCommand(ID_FILE_IMPORT, [this] { ProjectExchange::OnFileImport(GetDocManager(), m_mainFrame.get()); });
     connect(&m_channel, &InstanceChannel::openRequested, this, &COrvelProjectEditorApp::OnShellOpen);
@@ -167,8 +171,11 @@ bool COrvelProjectEditorApp::ProcessShellCommand(const CommandLineInfo& info)
         m_bUnregistering = true;
         const bool removed = Unregister();
         if (!info.m_bRunEmbedded) {
-            Prompts::instance().showMessage(
-                GetMainWnd(), QString::fromLatin1(removed ? kUnregisterDone : kUnregisterFailed));
+            const QString text = QString::fromLatin1(removed ? kUnregisterDone : kUnregisterFailed);
+            if (removed)
+                Prompts::instance().showInformation(GetMainWnd(), text);
+            else
+                Prompts::instance().showMessage(GetMainWnd(), text);
         }
         m_exitCode = removed ? ExitSuccess : ExitFailure;
         return false;

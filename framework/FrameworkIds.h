@@ -56,6 +56,8 @@ inline constexpr char AllFilesFilter[] = "All Files (*.*)";
 inline constexpr char ActivateWindowPrompt[] = "Activate this window";
 inline constexpr char WindowNumberFormat[] = ":%1";
 inline constexpr char MenuItemFormat[] = "&%1 %2";
+// The prompt of an item that stands for a file, and the file's full path.
+inline constexpr char PathPromptFormat[] = "%1: %2";
 inline constexpr char RecentFileGroup[] = "Recent File List";
 inline constexpr char RecentFileKeyFormat[] = "File%1";
 } // namespace FrameworkText

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -44,6 +46,14 @@ bool isBarToggle(int id)
 QString escapeAmpersands(QString text)
 {
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// The prompt of an item that stands for a file, followed by the file's full path when it has one.
+QString withPath(const QString& prompt, const QString& path)
+{
+    if (path.isEmpty())
+        return prompt;
+    return prompt.isEmpty() ? path : QString::fromLatin1(FrameworkText::PathPromptFormat).arg(prompt, path);
 }
 
 } // namespace
@@ -95,8 +105,10 @@ MainFrame::~MainFrame()
     for (QAction* action : std::as_const(m_actions))
         disconnect(action, nullptr, this, nullptr);
     for (const QPointer<QMenu>& menu : std::as_const(m_watchedMenus)) {
-        if (menu)
+        if (menu) {
             disconnect(menu, nullptr, this, nullptr);
+            menu->removeEventFilter(this);
+        }
     }
     for (QAction* action : std::as_const(m_windowListActions))
         disconnect(action, nullptr, this, nullptr);
@@ -475,6 +487,19 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, &MainFrame::watchToolButtons);
     if (event->type() == QEvent::Leave && qobject_cast<QToolButton*>(watched))
         showMessage(m_idleMessage);
+    if (event->type() == QEvent::ToolTip) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            // Only the items that stand for a file have a tool tip: its full path.
+            const auto* help = static_cast<QHelpEvent*>(event);
+            QAction* item = menu->actionAt(help->pos());
+            const QString path = item ? pathOfItem(item) : QString();
+            if (path.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), path, menu, menu->actionGeometry(item));
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -566,6 +591,7 @@ void MainFrame::watchMenu(QMenu* menu)
     if (!menu || m_watchedMenus.contains(menu))
         return;
     m_watchedMenus.append(menu);
+    menu->installEventFilter(this);
     connect(menu, &QMenu::aboutToShow, this, &MainFrame::onMenuAboutToShow);
     connect(menu, &QMenu::aboutToHide, this, [this] { showMessage(m_idleMessage); });
     for (QAction* action : menu->actions()) {
@@ -620,8 +646,11 @@ void MainFrame::updateRecentFileItems()
         if (!m_recentActions.contains(placeholder) && prompt.isEmpty())
             prompt = placeholder->statusTip();
     }
-    for (QAction* item : std::as_const(m_recentActions))
-        item->setStatusTip(prompt);
+    for (int i = 0; i < m_recentActions.size(); ++i) {
+        const QString path = list.GetPath(i);
+        m_recentActions[i]->setStatusTip(withPath(prompt, path));
+        m_recentActions[i]->setToolTip(path);
+    }
     for (QAction* placeholder : m_actions.values(ID_FILE_MRU_FILE1)) {
         if (m_recentActions.contains(placeholder))
             continue;
@@ -678,9 +707,28 @@ void MainFrame::updateWindowList()
         const QString title = escapeAmpersands(listed[i]->windowTitle());
         action->setText(i < 9 ? QString::fromLatin1(FrameworkText::MenuItemFormat).arg(i + 1).arg(title) : title);
         action->setChecked(listed[i] == active);
+        // Two projects of one name in different folders are told apart by their paths.
+        const Document* document = listed[i]->GetActiveDocument();
+        const QString path = document ? document->GetPathName() : QString();
+        action->setStatusTip(withPath(QString::fromLatin1(FrameworkText::ActivateWindowPrompt), path));
+        action->setToolTip(path);
     }
     if (m_windowListSeparator)
         m_windowListSeparator->setVisible(!listed.isEmpty());
+}
+
+QString MainFrame::pathOfItem(const QAction* item) const
+{
+    if (const qsizetype place = m_recentActions.indexOf(item); place >= 0) {
+        Application* app = Application::instance();
+        return app ? app->GetRecentFileList().GetPath(static_cast<int>(place)) : QString();
+    }
+    if (const qsizetype place = m_windowListActions.indexOf(item); place >= 0) {
+        const ChildFrame* frame = m_windowListFrames.value(place);
+        const Document* document = frame ? frame->GetActiveDocument() : nullptr;
+        return document ? document->GetPathName() : QString();
+    }
+    return {};
 }
 
 void MainFrame::onActionHovered(QAction* action)

@@ -111,6 +111,8 @@ private:
     void showMenuSet();
     void updateRecentFileItems();
     void updateWindowList();
+    // The full path of the file behind a recent-file or window-list item; empty for any other item.
+    QString pathOfItem(const QAction* item) const;
     void onActionHovered(QAction* action);
     void watchToolButtons();
     void showMessage(const QString& text);

@@ -24,3 +24,8 @@ int Prompts::askChoice(QWidget*, const QString&, const QStringList& buttons)
     // Prompts that know no such question answer it as a closed prompt would.
     return static_cast<int>(buttons.size()) - 1;
 }
+
+void Prompts::showInformation(QWidget* parent, const QString& text)
+{
+    showMessage(parent, text);
+}

@@ -20,6 +20,7 @@ public:
         // When set: the filter shown first (empty for the first one), and on return the filter the user chose;
         // the dialog then adds the chosen filter's extension to a name typed without one.
         QString* selectedFilter = nullptr;
+        QString directory; // the folder the dialog starts in; empty leaves it to the dialog
     };
 
     virtual ~Prompts() = default;
@@ -29,8 +30,10 @@ public:
     virtual QString saveFileName(QWidget* parent, const FileRequest& request) = 0;
     // "Save changes to %1?": Yes, No or Cancel.
     virtual Answer askSaveChanges(QWidget* parent, const QString& text) = 0;
-    // An error or information message with an OK button, captioned with the application title.
+    // An error message with an OK button, captioned with the application title.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // A message that tells of a success, with an OK button; by default shown as showMessage shows its messages.
+    virtual void showInformation(QWidget* parent, const QString& text);
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
     virtual int runDialog(QDialog& dialog) = 0;
     // A question with buttons of its own, the first one the default: the index of the button chosen. Closing the

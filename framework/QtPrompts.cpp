@@ -17,9 +17,21 @@ QString suffixOf(const QString& filter)
     return suffix == u"*" ? QString() : suffix;
 }
 
+// A window that is not shown has no place on the screen to centre a prompt over.
+QWidget* shownParent(QWidget* parent)
+{
+    return parent && parent->isVisible() ? parent : nullptr;
+}
+
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, shownParent(parent));
+    box.exec();
+}
+
 QString runFileDialog(QWidget* parent, const Prompts::FileRequest& request, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, request.title);
+    QFileDialog dialog(shownParent(parent), request.title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(request.filters);
@@ -32,6 +44,10 @@ QString runFileDialog(QWidget* parent, const Prompts::FileRequest& request, QFil
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
             [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     }
+}
+
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted)
@@ -56,7 +72,7 @@ QString QtPrompts::saveFileName(QWidget* parent, const FileRequest& request)
 Prompts::Answer QtPrompts::askSaveChanges(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, shownParent(parent));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -71,8 +87,12 @@ Prompts::Answer QtPrompts::askSaveChanges(QWidget* parent, const QString& text)
 
 void QtPrompts::showMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
-    box.exec();
+    showBox(parent, QMessageBox::Warning, text);
+}
+
+void QtPrompts::showInformation(QWidget* parent, const QString& text)
+{
+    showBox(parent, QMessageBox::Information, text);
 }
 
 int QtPrompts::runDialog(QDialog& dialog)

@@ -50,6 +50,7 @@ void ScriptedPrompts::clearRecords()
     m_fileRequests.clear();
     m_questions.clear();
     m_messages.clear();
+    m_informations.clear();
     m_dialogTitles.clear();
 }
 
@@ -74,6 +75,12 @@ Prompts::Answer ScriptedPrompts::askSaveChanges(QWidget*, const QString& text)
 void ScriptedPrompts::showMessage(QWidget*, const QString& text)
 {
     m_messages.append(text);
+}
+
+void ScriptedPrompts::showInformation(QWidget*, const QString& text)
+{
+    m_messages.append(text);
+    m_informations.append(text);
 }
 
 int ScriptedPrompts::runDialog(QDialog& dialog)

@@ -34,7 +34,9 @@ public:
     const QList<FileRequest>& fileRequests() const { return m_fileRequests; }
     // The texts of the save questions and of askChoice, in order.
     const QStringList& questions() const { return m_questions; }
+    // Every message, errors and information alike, and of those the information messages alone.
     const QStringList& messages() const { return m_messages; }
+    const QStringList& informations() const { return m_informations; }
     const QStringList& dialogTitles() const { return m_dialogTitles; }
     // True when every queued answer has been used.
     bool allAnswersUsed() const;
@@ -45,6 +47,7 @@ public:
     QString saveFileName(QWidget* parent, const FileRequest& request) override;
     Answer askSaveChanges(QWidget* parent, const QString& text) override;
     void showMessage(QWidget* parent, const QString& text) override;
+    void showInformation(QWidget* parent, const QString& text) override;
     int runDialog(QDialog& dialog) override;
     int askChoice(QWidget* parent, const QString& text, const QStringList& buttons) override;
 
@@ -59,6 +62,7 @@ private:
     QList<FileRequest> m_fileRequests;
     QStringList m_questions;
     QStringList m_messages;
+    QStringList m_informations;
     QStringList m_dialogTitles;
     Prompts* m_previous = nullptr;
 };
