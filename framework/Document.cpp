@@ -4,16 +4,19 @@
 #include "ChildFrame.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
+#include "DocumentFileError.h"
 #include "FrameworkIds.h"
 #include "LocalFileName.h"
 #include "MainFrame.h"
 #include "Prompts.h"
 #include "View.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <exception>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
@@ -28,17 +31,28 @@ QWidget* promptParent()
     return app ? app->GetMainWnd() : nullptr;
 }
 
-// The size of the regular file at path, or nothing for anything else. The open does not wait: a pipe without a
-// writer would otherwise hang the editor, and a device such as /dev/zero is no document.
-std::optional<qint64> regularFileSize(const QString& path)
+// The size of the regular file at path, or nothing for anything else, with the reason. The open does not wait: a
+// pipe without a writer would otherwise hang the editor, and a device such as /dev/zero is no document.
+std::optional<qint64> regularFileSize(const QString& path, QString& reason)
 {
     const int fd = ::open(LocalFileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // A socket opens with "no such device": it is simply no file.
+        reason = errno == ENXIO ? QString::fromLatin1(FrameworkText::NotAFileReason)
+                                : DocumentFileError::systemReason(errno);
         return std::nullopt;
+    }
     struct stat status { };
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const bool known = ::fstat(fd, &status) == 0;
+    const int error = errno;
     ::close(fd);
-    if (!regular)
+    if (!known)
+        reason = DocumentFileError::systemReason(error);
+    else if (S_ISDIR(status.st_mode))
+        reason = DocumentFileError::systemReason(EISDIR);
+    else if (!S_ISREG(status.st_mode))
+        reason = QString::fromLatin1(FrameworkText::NotAFileReason);
+    if (!known || !S_ISREG(status.st_mode))
         return std::nullopt;
     return static_cast<qint64>(status.st_size);
 }
@@ -55,6 +69,28 @@ bool canWriteFile(const QString& path)
     if (::access(bytes.constData(), W_OK) != 0)
         return false;
     return ::geteuid() != 0 || (status.st_mode & S_IWUSR) != 0;
+}
+
+// Runs a load or save step: nothing when it succeeded, else why it failed (empty when nobody said).
+template <typename Step> std::optional<QString> failureOf(Step step)
+{
+    try {
+        if (step())
+            return std::nullopt;
+        return QString();
+    } catch (const DocumentFileError& error) {
+        return error.reason();
+    } catch (const std::bad_alloc&) {
+        return DocumentFileError::systemReason(ENOMEM);
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+void reportFailure(const char* firstLine, const QString& path, const QString& reason)
+{
+    Prompts::instance().showMessage(
+        promptParent(), Document::FileFailureMessage(QString::fromLatin1(firstLine), path, reason));
 }
 
 } // namespace
@@ -143,22 +179,18 @@ bool Document::OnNewDocument()
 
 bool Document::OnOpenDocument(const QString& path)
 {
-    const std::optional<qint64> size = regularFileSize(path);
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    QString failure;
+    const std::optional<qint64> size = regularFileSize(path, failure);
     if (!size) {
-        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(FrameworkText::FailedToOpenDocument));
+        reportFailure(FrameworkText::FailedToOpenDocument, fullPath, failure);
         return false;
     }
 
     // An empty file is not read at all: the document keeps the state it was constructed with.
     if (*size > 0) {
-        bool loaded = false;
-        try {
-            loaded = loadFromPath(path);
-        } catch (const std::exception&) {
-            loaded = false;
-        }
-        if (!loaded) {
-            Prompts::instance().showMessage(promptParent(), QString::fromLatin1(FrameworkText::FailedToOpenDocument));
+        if (const std::optional<QString> reason = failureOf([&] { return loadFromPath(path); })) {
+            reportFailure(FrameworkText::FailedToOpenDocument, fullPath, *reason);
             return false;
         }
     }
@@ -168,18 +200,22 @@ bool Document::OnOpenDocument(const QString& path)
 
 bool Document::OnSaveDocument(const QString& path)
 {
-    bool saved = false;
-    try {
-        saved = saveToPath(path);
-    } catch (const std::exception&) {
-        saved = false;
-    }
-    if (!saved) {
-        Prompts::instance().showMessage(promptParent(), QString::fromLatin1(FrameworkText::FailedToSaveDocument));
+    if (const std::optional<QString> reason = failureOf([&] { return saveToPath(path); })) {
+        reportFailure(FrameworkText::FailedToSaveDocument, QFileInfo(path).absoluteFilePath(), *reason);
         return false;
     }
     SetModifiedFlag(false);
     return true;
+}
+
+QString Document::FileFailureMessage(const QString& firstLine, const QString& path, const QString& reason)
+{
+    QStringList lines { firstLine };
+    if (!path.isEmpty())
+        lines.append(QDir::toNativeSeparators(path));
+    if (!reason.isEmpty())
+        lines.append(reason);
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool Document::SaveModified()

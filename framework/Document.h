@@ -58,6 +58,10 @@ public:
     // Renumbers the captions of the document's windows (":1", ":2" when there are several).
     void UpdateFrameCounts();
 
+    // The text of a failed open or save: firstLine ("Failed to open document."), the file's full path and, when
+    // known, the reason, one to a line.
+    static QString FileFailureMessage(const QString& firstLine, const QString& path, const QString& reason);
+
 signals:
     void modifiedChanged(bool modified);
     void titleChanged(const QString& title);
@@ -68,7 +72,7 @@ protected:
     // another program changed.
     virtual SaveCheck checkSaveTarget(const QString& path);
 
-    // Reads or writes the document's content; false or an exception is a failure.
+    // Reads or writes the document's content; false or an exception is a failure. A DocumentFileError says why.
     virtual bool loadFromPath(const QString& path) = 0;
     virtual bool saveToPath(const QString& path) = 0;
 

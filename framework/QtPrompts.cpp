@@ -44,8 +44,6 @@ QString runFileDialog(QWidget* parent, const Prompts::FileRequest& request, QFil
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
             [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     }
-}
-
     if (!request.directory.isEmpty())
         dialog.setDirectory(request.directory);
     if (!request.fileName.isEmpty())

@@ -1,8 +1,10 @@
 #include "OrvelProjectEditorDoc.h"
 
 #include "AddRemoveEntryCommand.h"
+#include "DocumentFileError.h"
 #include "EntryTextCommand.h"
 #include "HeaderCommand.h"
+#include "KbFileError.h"
 #include "LocalFileName.h"
 #include "MergeCommand.h"
 #include "ProjectFileGuard.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -235,12 +238,36 @@ bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
         COrvelProjectEditorDoc* doc;
         ~ResetViews() { emit doc->entriesReset(); }
     } resetViews { this };
-    return m_knowledgeBase.Load(LocalFileName::encode(path).toStdString());
+    try {
+        errno = 0;
+        if (!m_knowledgeBase.Load(LocalFileName::encode(path).toStdString()))
+            throw DocumentFileError(reasonOfFalse(errno, path));
+    } catch (const KbFileError& error) {
+        throw DocumentFileError(QString::fromStdString(error.reason()));
+    }
+    return true;
 }
 
 bool COrvelProjectEditorDoc::saveToPath(const QString& path)
 {
-    return m_knowledgeBase.Save(LocalFileName::encode(path).toStdString());
+    try {
+        errno = 0;
+        if (m_knowledgeBase.GetCount() == 0)
+            throw DocumentFileError(QString::fromLatin1(kNoEntriesReason));
+        if (!m_knowledgeBase.Save(LocalFileName::encode(path).toStdString()))
+            throw DocumentFileError(reasonOfFalse(errno, path));
+    } catch (const KbFileError& error) {
+        throw DocumentFileError(QString::fromStdString(error.reason()));
+    }
+    return true;
+}
+
+QString COrvelProjectEditorDoc::reasonOfFalse(int errorNumber, const QString& path)
+{
+    // Load and Save say "false" without an error number for a folder (it opens, but is no file).
+    if (errorNumber == 0 && QFileInfo(path).isDir())
+        errorNumber = EISDIR;
+    return errorNumber != 0 ? DocumentFileError::systemReason(errorNumber) : QString();
 }
 
 void COrvelProjectEditorDoc::push(QUndoCommand* command)

@@ -94,7 +94,8 @@ signals:
 protected:
     // A save over a file that another program changed asks first.
     SaveCheck checkSaveTarget(const QString& path) override;
-    // Load and Save report a file they cannot open by false: that is a failed open or save here.
+    // Load and Save report a file they cannot open by false, and a failure after the open by KbFileError: both
+    // are a failed open or save here, thrown as a DocumentFileError with the system's reason.
     bool loadFromPath(const QString& path) override;
     bool saveToPath(const QString& path) override;
 
@@ -124,4 +125,8 @@ private:
     int m_nTypingRun = 0;
     bool m_bPushing = false;
     bool m_bReplaying = false;
+
+    static constexpr const char* kNoEntriesReason = "The project has no entries.";
+    // Why Load or Save gave false, from the error number they left behind.
+    static QString reasonOfFalse(int errorNumber, const QString& path);
 };

@@ -4,8 +4,10 @@
 #include "ChildFrame.h"
 #include "Cp1251Validator.h"
 #include "DocManager.h"
+#include "DocumentFileError.h"
 #include "FrameworkIds.h"
 #include "GoToEntryDlg.h"
+#include "KbFileError.h"
 #include "LocalFileName.h"
 #include "MainFrame.h"
 #include "MatchPattern.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -27,10 +30,12 @@
 #include <QUndoGroup>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -590,12 +595,23 @@ void COrvelProjectEditorView::OnAddFromFile()
         return;
 
     CKnowledgeBase source;
+    // A read error after the open: nothing was merged; reported as a failed open, like File > Open does.
+    const auto failed = [this, &path](const QString& reason) {
+        Prompts::instance().showMessage(this,
+            Document::FileFailureMessage(
+                QString::fromLatin1(FrameworkText::FailedToOpenDocument), QFileInfo(path).absoluteFilePath(), reason));
+    };
     try {
         // Its result is not looked at: a file that cannot be opened leaves the source without entries.
         source.Load(LocalFileName::encode(path).toStdString());
-    } catch (const std::exception&) {
-        // A read error after the open: nothing was merged; reported as a failed open, like File > Open does.
-        Prompts::instance().showMessage(this, QString::fromLatin1(FrameworkText::FailedToOpenDocument));
+    } catch (const KbFileError& error) {
+        failed(QString::fromStdString(error.reason()));
+        return;
+    } catch (const std::bad_alloc&) {
+        failed(DocumentFileError::systemReason(ENOMEM));
+        return;
+    } catch (const std::exception& error) {
+        failed(QString::fromLocal8Bit(error.what()));
         return;
     }
     if (source.GetCount() == 0)

@@ -513,13 +513,26 @@ void TestShell::statusPanes()
     // Without an X server there is no indicator state: the pane stays empty.
     QVERIFY(capsPane->text().isEmpty());
 
-    // The view writes the index of its entry; the pane keeps its width whatever the text.
+    // The view writes the index of its entry; the pane is 28 pixels wide unless the number needs more, and
+    // never cuts a digit off.
     newProject();
     QCOMPARE(entryPane->text(), u"0"_s);
-    for (const QString& text : { u"12345678"_s, u""_s, u"3"_s }) {
+    struct Row {
+        const char* text;
+        bool wider;
+    };
+    const Row rows[] = { { "12345", true }, { "119990", true }, { "12345678", true }, { "", false }, { "3", false },
+        { "99", false } };
+    for (const Row& row : rows) {
+        const QString text = QString::fromLatin1(row.text);
         frame().SetPaneText(ID_INDICATOR_ENTRY, text);
         QCoreApplication::processEvents();
-        QCOMPARE(entryPane->width(), 28);
+        QVERIFY2(entryPane->contentsRect().width() >= entryPane->fontMetrics().horizontalAdvance(text), row.text);
+        if (row.wider)
+            QVERIFY2(entryPane->width() > 28, row.text);
+        else
+            QCOMPARE(entryPane->width(), 28);
+        QVERIFY2(capsPane->x() >= entryPane->geometry().right(), "the panes do not overlap");
     }
 }
 

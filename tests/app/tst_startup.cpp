@@ -147,7 +147,9 @@ void TestStartup::failingPathEndsWithoutWindow()
     COrvelProjectEditorApp app({ m_files.filePath(u"missing.op"_s) }, kChannel);
     QVERIFY(!app.InitInstance());
     QCOMPARE(app.exitCode(), int(COrvelProjectEditorApp::ExitFailure));
-    QCOMPARE(prompts.messages(), QStringList { u"Failed to open document."_s });
+    QCOMPARE(prompts.messages(),
+        QStringList {
+            u"Failed to open document.\n%1\nNo such file or directory"_s.arg(m_files.filePath(u"missing.op"_s)) });
     QCOMPARE(counter.shows, 0);
     QVERIFY(app.GetMainWnd() && !app.GetMainWnd()->isVisible());
     QVERIFY(app.GetDocManager().GetDocuments().isEmpty());

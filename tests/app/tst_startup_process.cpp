@@ -249,7 +249,7 @@ void TestStartupProcess::requestForAFileSwappedForAPipeDoesNotFreeze()
     emit app.instanceChannel().openRequested(path);
     ::alarm(0);
     QVERIFY(documentPaths(app).isEmpty());
-    QCOMPARE(prompts.messages(), QStringList { u"Failed to open document."_s });
+    QCOMPARE(prompts.messages(), QStringList { u"Failed to open document.\n%1\nNot a regular file"_s.arg(path) });
 }
 
 void TestStartupProcess::fileSizeLimitDoesNotKillTheEditor()

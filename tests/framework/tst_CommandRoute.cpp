@@ -368,7 +368,9 @@ void CommandRouteTest::droppedFilesOpenOneAfterTheOther()
     QTRY_COMPARE(shell.documents().size(), 2);
     QCOMPARE(shell.frameTitles(), (QStringList { QStringLiteral("one.op"), QStringLiteral("two.op") }));
     QCOMPARE(shell.activeDocument()->GetPathName(), second);
-    QCOMPARE(shell.prompts.messages(), QStringList { QStringLiteral("Failed to open document.") });
+    QCOMPARE(shell.prompts.messages(),
+        QStringList { QStringLiteral("Failed to open document.\n%1\nNo such file or directory")
+                          .arg(shell.path(QStringLiteral("gone.op"))) });
     QCOMPARE(shell.app->GetRecentFileList().paths(), (QStringList { second, first }));
 }
 

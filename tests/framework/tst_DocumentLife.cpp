@@ -234,10 +234,16 @@ void DocumentLifeTest::failedOpenLeavesNoWindow_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<TextDocument::Failure>("failure");
     QTest::addColumn<QString>("name");
-    QTest::newRow("the load reports failure") << QByteArray("x") << TextDocument::Failure::ReturnFalse << "a.op";
-    QTest::newRow("the load throws") << QByteArray("x") << TextDocument::Failure::Throw << "a.op";
-    QTest::newRow("no such file") << QByteArray() << TextDocument::Failure::None << "missing.op";
-    QTest::newRow("a folder") << QByteArray() << TextDocument::Failure::None << "folder";
+    // The message: the framework's line, the full path, and the reason when one is known.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the load reports failure")
+        << QByteArray("x") << TextDocument::Failure::ReturnFalse << "a.op" << QString();
+    QTest::newRow("the load throws") << QByteArray("x") << TextDocument::Failure::Throw << "a.op"
+                                     << "read error";
+    QTest::newRow("no such file") << QByteArray() << TextDocument::Failure::None << "missing.op"
+                                  << "No such file or directory";
+    QTest::newRow("a folder") << QByteArray() << TextDocument::Failure::None << "folder"
+                              << "Is a directory";
 }
 
 void DocumentLifeTest::failedOpenLeavesNoWindow()
@@ -245,6 +251,7 @@ void DocumentLifeTest::failedOpenLeavesNoWindow()
     QFETCH(QByteArray, content);
     QFETCH(TextDocument::Failure, failure);
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     TestShell shell;
     QString path = shell.path(name);
     if (name == "folder")
@@ -257,7 +264,10 @@ void DocumentLifeTest::failedOpenLeavesNoWindow()
     shell.idle();
     QVERIFY(shell.frames().isEmpty());
     QVERIFY(shell.documents().isEmpty());
-    QCOMPARE(shell.prompts.messages(), QStringList { QStringLiteral("Failed to open document.") });
+    QStringList message { QStringLiteral("Failed to open document."), path };
+    if (!reason.isEmpty())
+        message.append(reason);
+    QCOMPARE(shell.prompts.messages(), QStringList { message.join(u'\n') });
     QVERIFY(shell.app->GetRecentFileList().paths().isEmpty());
     QCOMPARE(shell.menuTitles().size(), 3);
     QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor"));
@@ -358,15 +368,22 @@ void DocumentLifeTest::failedSaveKeepsTheDocumentModified_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<TextDocument::Failure>("failure");
-    QTest::newRow("Save As into a missing folder") << "ID_FILE_SAVE_AS" << TextDocument::Failure::None;
-    QTest::newRow("Save that throws") << "ID_FILE_SAVE" << TextDocument::Failure::Throw;
-    QTest::newRow("Save that reports failure") << "ID_FILE_SAVE" << TextDocument::Failure::ReturnFalse;
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("Save As into a missing folder")
+        << "ID_FILE_SAVE_AS" << TextDocument::Failure::None << "missing/folder/new.op" << QString();
+    QTest::newRow("Save that throws") << "ID_FILE_SAVE" << TextDocument::Failure::Throw << "delta.op"
+                                      << "write error";
+    QTest::newRow("Save that reports failure")
+        << "ID_FILE_SAVE" << TextDocument::Failure::ReturnFalse << "delta.op" << QString();
 }
 
 void DocumentLifeTest::failedSaveKeepsTheDocumentModified()
 {
     QFETCH(QString, command);
     QFETCH(TextDocument::Failure, failure);
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
     TestShell shell;
     const QString path = shell.writeFile(QStringLiteral("delta.op"), "kept");
     TextDocument* doc = shell.openProject(path);
@@ -376,7 +393,10 @@ void DocumentLifeTest::failedSaveKeepsTheDocumentModified()
         shell.prompts.setNextFileName(shell.path(QStringLiteral("missing/folder/new.op")));
 
     QVERIFY(shell.trigger(command));
-    QCOMPARE(shell.prompts.messages(), QStringList { QStringLiteral("Failed to save document.") });
+    QStringList message { QStringLiteral("Failed to save document."), shell.path(target) };
+    if (!reason.isEmpty())
+        message.append(reason);
+    QCOMPARE(shell.prompts.messages(), QStringList { message.join(u'\n') });
     QVERIFY(doc->IsModified());
     QCOMPARE(doc->GetPathName(), path);
     QCOMPARE(doc->GetTitle(), QStringLiteral("delta.op"));

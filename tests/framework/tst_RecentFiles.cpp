@@ -169,7 +169,9 @@ void RecentFilesTest::everyFileMenuShowsTheItemsInPlaceOfThePlaceholder()
         (QStringList { "&New", "&Open...", "-", "&1 b.op", "&2 a.op", "-", "E&xit" }));
     QAction* first = shell.action(QStringLiteral("ID_FILE_MRU_FILE1"));
     QVERIFY(first->isEnabled());
-    QCOMPARE(first->statusTip(), QStringLiteral("Open this document"));
+    // The prompt names the file in full, so that two projects of one name can be told apart.
+    QCOMPARE(first->statusTip(), QStringLiteral("Open this document: ") + b);
+    QCOMPARE(first->toolTip(), b);
     QVERIFY(!shell.action(QStringLiteral("ID_FILE_MRU_FILE3")));
 }
 
@@ -209,7 +211,8 @@ void RecentFilesTest::anItemWhoseOpenFailsIsTakenOff()
     QVERIFY(QFile::remove(b));
 
     QVERIFY(shell.trigger(QStringLiteral("ID_FILE_MRU_FILE2")));
-    QCOMPARE(shell.prompts.messages(), QStringList { QStringLiteral("Failed to open document.") });
+    QCOMPARE(shell.prompts.messages(),
+        QStringList { QStringLiteral("Failed to open document.\n%1\nNo such file or directory").arg(b) });
     QVERIFY(shell.documents().isEmpty());
     QCOMPARE(shell.app->GetRecentFileList().paths(), (QStringList { c, a }));
     emit shell.fileMenuNoProject->aboutToShow();

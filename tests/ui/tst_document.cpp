@@ -1,8 +1,16 @@
 // The project document: its defaults, and the open and save of its knowledge base through the framework,
 // where a Load or Save that fails is a failed open or save.
+#include "DocumentFileError.h"
 #include "EditorFixture.h"
 
 #include <QDir>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -43,6 +51,33 @@ CKnowledgeBase defaults()
     return kb;
 }
 
+// Runs step in a child process and gives back the text it returned; nothing when the child did not finish.
+std::optional<QString> inChildProcess(const std::function<QString()>& step)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return std::nullopt;
+    if (pid == 0) {
+        close(fds[0]);
+        const QByteArray text = step().toUtf8();
+        const bool written = write(fds[1], text.constData(), static_cast<size_t>(text.size())) == text.size();
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
 } // namespace
 
 class TestDocument : public QObject {
@@ -57,6 +92,8 @@ private slots:
     void openReplacesTheDefaults();
     void failedOpenLeavesNoWindow_data();
     void failedOpenLeavesNoWindow();
+    void failureMessagesNameThePathAndTheReason_data();
+    void failureMessagesNameThePathAndTheReason();
     void zeroByteFileOpensAsANewProject();
     void saveWritesWhatWasTyped();
     void savingTwiceWritesTheSameBytes();
@@ -104,39 +141,50 @@ void TestDocument::loadAndSaveReportTheKnowledgeBasesResult_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("result");
+    // Empty when the step succeeds, else the reason of the DocumentFileError it throws.
+    QTest::addColumn<QString>("reason");
     QTest::newRow("load of a project") << "load"
-                                       << "project.op" << true;
+                                       << "project.op" << QString();
     QTest::newRow("load of a missing file") << "load"
-                                            << "missing.op" << false;
+                                            << "missing.op"
+                                            << "No such file or directory";
     QTest::newRow("load of a folder") << "load"
-                                      << "folder.op" << false;
+                                      << "folder.op"
+                                      << "Is a directory";
     QTest::newRow("save to a new file") << "save"
-                                        << "new.op" << true;
+                                        << "new.op" << QString();
     QTest::newRow("save over a project") << "save"
-                                         << "project.op" << true;
+                                         << "project.op" << QString();
     QTest::newRow("save to a folder") << "save"
-                                      << "folder.op" << false;
+                                      << "folder.op"
+                                      << "Is a directory";
     QTest::newRow("save into a missing folder") << "save"
-                                                << "missing/new.op" << false;
+                                                << "missing/new.op"
+                                                << "No such file or directory";
 }
 
 void TestDocument::loadAndSaveReportTheKnowledgeBasesResult()
 {
     QFETCH(QString, operation);
     QFETCH(QString, path);
-    QFETCH(bool, result);
+    QFETCH(QString, reason);
     QVERIFY(writeProject(m_dir->filePath("project.op"), { entry("|один"), entry("|два") }));
     QVERIFY(QDir(m_dir->path()).mkdir("folder.op"));
     const QString full = m_dir->filePath(path);
+    const bool result = reason.isEmpty();
 
     OpenDoc doc;
+    const QByteArray before = bytesOf(full);
+    QString thrown;
+    try {
+        QVERIFY(operation == "load" ? doc.loadFromPath(full) : doc.saveToPath(full));
+    } catch (const DocumentFileError& error) {
+        thrown = error.reason();
+    }
+    QCOMPARE(thrown, reason);
     if (operation == "load") {
-        QCOMPARE(doc.loadFromPath(full), result);
         QCOMPARE(doc.GetKnowledgeBase().GetCount(), result ? 2 : 1);
     } else {
-        const QByteArray before = bytesOf(full);
-        QCOMPARE(doc.saveToPath(full), result);
         CKnowledgeBase written;
         if (result) {
             QVERIFY(written.Load(QFile::encodeName(full).toStdString()));
@@ -170,13 +218,17 @@ void TestDocument::openReplacesTheDefaults()
 void TestDocument::failedOpenLeavesNoWindow_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("a folder") << "folder.op";
-    QTest::newRow("a missing file") << "missing.op";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder.op"
+                              << "Is a directory";
+    QTest::newRow("a missing file") << "missing.op"
+                                    << "No such file or directory";
 }
 
 void TestDocument::failedOpenLeavesNoWindow()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     QVERIFY(QDir(m_dir->path()).mkdir("folder.op"));
     COrvelProjectEditorView* other = m_editor->newProject();
     QVERIFY(other);
@@ -184,7 +236,63 @@ void TestDocument::failedOpenLeavesNoWindow()
     QVERIFY(!m_editor->open(m_dir->filePath(path)));
     QCOMPARE(m_editor->frame.GetChildFrames().size(), 1);
     QCOMPARE(m_editor->app.GetDocManager().GetDocuments().size(), 1);
-    QCOMPARE(m_editor->prompts.messages(), QStringList { QStringLiteral("Failed to open document.") });
+    QCOMPARE(m_editor->prompts.messages(),
+        QStringList { QStringLiteral("Failed to open document.\n%1\n%2").arg(m_dir->filePath(path), reason) });
+}
+
+void TestDocument::failureMessagesNameThePathAndTheReason_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("asUser");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("open of an unreadable project, as a user")
+        << "open"
+        << "locked.op" << true << "Failed to open document.\n%1\nPermission denied";
+    QTest::newRow("save into a read-only folder, as a user")
+        << "save"
+        << "read-only/new.op" << true << "Failed to save document.\n%1\nPermission denied";
+    QTest::newRow("save beyond the file size limit")
+        << "save"
+        << "big.op" << false << "Failed to save document.\n%1\nFile too large";
+}
+
+void TestDocument::failureMessagesNameThePathAndTheReason()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, target);
+    QFETCH(bool, asUser);
+    QFETCH(QString, message);
+    const QString path = target.startsWith(u'/') ? target : m_dir->filePath(target);
+    QVERIFY(writeProject(m_dir->filePath("locked.op"), { entry("|один") }));
+    QVERIFY(QFile::setPermissions(m_dir->filePath("locked.op"), QFileDevice::WriteOwner));
+    QVERIFY(QDir(m_dir->path()).mkdir("read-only"));
+    QVERIFY(QFile::setPermissions(m_dir->filePath("read-only"),
+        QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    // The user that the child process becomes must reach the files at all.
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther));
+
+    // Permissions and limits hold only for a process without privileges: the step runs in a child that drops
+    // them (the tests run as root), and tells the message it got through a pipe.
+    const std::optional<QString> shown = inChildProcess([&] {
+        if (target == "big.op") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { 64, 64 };
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return QStringLiteral("setrlimit failed");
+        }
+        if (asUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return QStringLiteral("could not become an unprivileged user");
+        COrvelProjectEditorDoc doc;
+        const bool done = operation == "open" ? doc.OnOpenDocument(path) : doc.OnSaveDocument(path);
+        if (done)
+            return QStringLiteral("no failure");
+        return m_editor->prompts.messages().value(0);
+    });
+    QVERIFY(shown);
+    QCOMPARE(*shown, message.arg(path));
 }
 
 void TestDocument::zeroByteFileOpensAsANewProject()
@@ -255,7 +363,9 @@ void TestDocument::failedSaveKeepsTheProjectModified()
     typeInto(view, 0, QStringLiteral("x"));
     m_editor->prompts.setNextFileName(m_dir->filePath("folder.op"));
     QVERIFY(m_editor->trigger("ID_FILE_SAVE_AS"));
-    QCOMPARE(m_editor->prompts.messages(), QStringList { QStringLiteral("Failed to save document.") });
+    QCOMPARE(m_editor->prompts.messages(),
+        QStringList {
+            QStringLiteral("Failed to save document.\n%1\nIs a directory").arg(m_dir->filePath("folder.op")) });
     QVERIFY(view->GetDocument()->IsModified());
     QVERIFY(view->GetDocument()->GetPathName().isEmpty());
 }

@@ -115,7 +115,9 @@ void TestDocumentFiles::opensRegularFilesOnly()
     ::close(listener);
     QVERIFY(m_editor->frame.GetChildFrames().isEmpty());
     QVERIFY(m_editor->app.GetDocManager().GetDocuments().isEmpty());
-    QCOMPARE(m_editor->prompts.messages(), QStringList { QStringLiteral("Failed to open document.") });
+    // The message names the path and why: none of them is a file to read.
+    QCOMPARE(m_editor->prompts.messages(),
+        QStringList { QStringLiteral("Failed to open document.\n%1\nNot a regular file").arg(full) });
 }
 
 void TestDocumentFiles::savingOntoAPathThatBecameAPipeFails()
@@ -133,7 +135,8 @@ void TestDocumentFiles::savingOntoAPathThatBecameAPipeFails()
         HangGuard guard;
         QVERIFY(m_editor->trigger("ID_FILE_SAVE"));
     }
-    QCOMPARE(m_editor->prompts.messages(), QStringList { QStringLiteral("Failed to save document.") });
+    QCOMPARE(m_editor->prompts.messages(),
+        QStringList { QStringLiteral("Failed to save document.\n%1\nOperation not supported").arg(path) });
     QVERIFY(view->GetDocument()->IsModified());
     struct stat status { };
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);

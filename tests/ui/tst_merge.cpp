@@ -251,7 +251,8 @@ void TestMerge::readErrorIsReportedAndChangesNothing()
     const QString failing = QStringLiteral("/proc/self/mem");
     QVERIFY(QFileInfo(failing).isReadable());
     QVERIFY(mergeFrom(failing));
-    QCOMPARE(m_editor->prompts.messages(), QStringList { QStringLiteral("Failed to open document.") });
+    QCOMPARE(m_editor->prompts.messages(),
+        QStringList { QStringLiteral("Failed to open document.\n/proc/self/mem\nInput/output error") });
     QCOMPARE(kbOf(view).GetCount(), 2);
     QCOMPARE(kbOf(view).GetEntry(0).m_strAuthor, cp1251(" Имя"));
     QCOMPARE(view->currentEntry(), 1);
