@@ -98,12 +98,16 @@ QString DocManager::DoPromptFileName(
             request.defaultSuffix = ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
     }
     request.filters.append(QLatin1String(FrameworkText::AllFilesFilter));
+    // A name with its folder starts there; a bare name in the folder the person works in, not the program's.
+    if (!QFileInfo(fileName).isAbsolute())
+        request.directory = InitialFolder();
 
     Prompts& prompts = Prompts::instance();
     QString path = openFileDialog ? prompts.openFileName(promptParent(), request)
                                   : prompts.saveFileName(promptParent(), request);
     if (path.isEmpty())
         return {};
+    m_strLastFolder = QFileInfo(path).absolutePath();
     if (!openFileDialog && !request.defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + request.defaultSuffix;
     return path;
@@ -155,6 +159,25 @@ void DocManager::CloseAllDocuments()
 {
     for (Document* document : GetDocuments())
         document->OnCloseDocument();
+}
+
+QString DocManager::InitialFolder() const
+{
+    QStringList candidates;
+    Application* app = Application::instance();
+    const MainFrame* mainFrame = app ? app->GetMainWnd() : nullptr;
+    if (const Document* active = mainFrame ? mainFrame->GetActiveDocument() : nullptr; active) {
+        if (!active->GetPathName().isEmpty())
+            candidates.append(QFileInfo(active->GetPathName()).absolutePath());
+    }
+    candidates.append(m_strLastFolder);
+    if (app && app->GetRecentFileList().count() > 0)
+        candidates.append(QFileInfo(app->GetRecentFileList().GetPath(0)).absolutePath());
+    for (const QString& folder : std::as_const(candidates)) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
 }
 
 QString DocManager::FullPath(const QString& path)

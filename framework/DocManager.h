@@ -47,6 +47,13 @@ public:
     // path without surrounding double quotes, made absolute and cleaned.
     static QString FullPath(const QString& path);
 
+    // The folder the file dialogs start in: that of the active project's file, else the one of the file last
+    // chosen in a dialog, else that of the most recent file; empty when none of them exists.
+    QString InitialFolder() const;
+
 private:
     std::vector<std::unique_ptr<DocTemplate>> m_templates;
+    // The folder of the file last chosen in a file dialog; asking is const, remembering the answer is not part
+    // of the manager's state that callers see.
+    mutable QString m_strLastFolder;
 };
