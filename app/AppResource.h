@@ -253,6 +253,7 @@ inline constexpr int kToolBarButtons[] = {
 // keys undo and redo the active project's changes, also in an edit box; the edit box keeps the other editing
 // keys of the table (Ctrl+X, Ctrl+C, Ctrl+V and their alternates). F6 and Shift+F6 reach no handler, so none is
 // bound.
+// Insert adds an entry and F3 searches again from anywhere in the window; Ctrl+I adds entries from a file.
 struct Accelerator {
     const char* keys;
     int id;
@@ -269,6 +270,14 @@ inline constexpr Accelerator kAccelerators[] = {
     { "Ctrl+F", ID_EDIT_FILTER },
     { "Ctrl+H", ID_EDIT_REPLACE },
     { "Ctrl+G", ID_EDIT_GOTO },
+    { "Ins", ID_ENTRY_ADD },
+    { "F3", IDC_SEARCH },
+    { "Ctrl+I", ID_ADD_FROM_FILE },
+};
+// Keys shown beside their commands that only the entry list acts on, so that they keep their meaning in the
+// edit boxes (Delete deletes a character there).
+inline constexpr Accelerator kListAccelerators[] = {
+    { "Del", ID_ENTRY_DELETE },
 };
 
 // The About box's own texts.

@@ -265,6 +265,13 @@ void CMainFrame::createAccelerators()
         // Bound to the frame itself, so that the key works whichever menu set or bar is shown.
         addAction(action);
     }
+    for (const Accelerator& accelerator : kListAccelerators) {
+        // Shown wherever the command is listed; a widget context that no focused widget has keeps the key
+        // itself with the entry list, which issues the command.
+        QAction* action = commandAction(accelerator.id, nullptr);
+        action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.keys)));
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
 }
 
 namespace {

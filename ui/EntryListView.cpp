@@ -1,5 +1,7 @@
 #include "EntryListView.h"
 
+#include "Resource.h"
+
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -24,6 +26,17 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (option->text.size() > kPaintedCharacters)
             option->text.truncate(kPaintedCharacters);
+        // An empty text would leave a blank line, like no line at all: a faint word stands in, painted only.
+        if (option->text.isEmpty()) {
+            option->text = QString::fromUtf8(IDS_EMPTY_LINE);
+            option->features |= QStyleOptionViewItem::HasDisplay;
+            option->font.setItalic(true);
+            QColor faint = option->palette.color(QPalette::PlaceholderText);
+            option->palette.setColor(QPalette::Text, faint);
+            QColor faintSelected = option->palette.color(QPalette::HighlightedText);
+            faintSelected.setAlphaF(0.6f);
+            option->palette.setColor(QPalette::HighlightedText, faintSelected);
+        }
     }
 };
 

@@ -170,6 +170,14 @@ void COrvelProjectEditorView::setControlsUp()
         // so only the user's changes go to the document.
         connect(&edit, &QLineEdit::textChanged, this, [this, k] { writeBack(k); });
     }
+    // A radio switched on in any way (a key, an accessibility client's Toggle, setChecked) shows its field; a
+    // click, also on the radio that is on already, rebuilds the list when it ends, so a pressed radio waits for it.
+    connect(&m_radioGroup, &QButtonGroup::idPressed, this, [this] { m_bRadioPressed = true; });
+    connect(&m_radioGroup, &QButtonGroup::idReleased, this, [this] { m_bRadioPressed = false; });
+    connect(&m_radioGroup, &QButtonGroup::idToggled, this, [this](int k, bool checked) {
+        if (checked && !m_bUpdating && !m_bRadioPressed)
+            FillList(k);
+    });
     connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) { FillList(k); });
 
     setId(m_listEntries, "IDC_ENTRY_LIST", IDC_ENTRY_LIST);
@@ -467,6 +475,11 @@ bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
             m_btnSearch.click();
             return true;
         }
+        // Delete in the list deletes the selected entry; elsewhere it keeps its editing meaning.
+        if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier && watched == &m_listEntries) {
+            issueCommand(ID_ENTRY_DELETE);
+            return true;
+        }
     }
     return View::eventFilter(watched, event);
 }
@@ -499,10 +512,15 @@ void COrvelProjectEditorView::showContextMenu(QLineEdit& edit, const QPoint& glo
 
 void COrvelProjectEditorView::issueSearchCommand()
 {
+    issueCommand(IDC_SEARCH);
+}
+
+void COrvelProjectEditorView::issueCommand(int id)
+{
     // Through the main frame's route, as the tool bar's button does; a view outside a main frame is its own route.
-    if (auto* mainFrame = qobject_cast<MainFrame*>(window()); mainFrame && mainFrame->RouteCommand(IDC_SEARCH))
+    if (auto* mainFrame = qobject_cast<MainFrame*>(window()); mainFrame && mainFrame->RouteCommand(id))
         return;
-    OnCmdMsg(IDC_SEARCH);
+    OnCmdMsg(id);
 }
 
 int COrvelProjectEditorView::FindNext(int nAfter, const std::string& text) const

@@ -107,6 +107,7 @@ private:
     void setCommandsUp();
     void setControlsUp();
     void issueSearchCommand();
+    void issueCommand(int id);
     QString promptMergeSource();
 
     void onListSelectionChanged();
@@ -134,6 +135,8 @@ private:
     QButtonGroup m_radioGroup;
     // True while code sets texts or selections, so that no user handler runs.
     bool m_bUpdating = false;
+    // True from the press on a radio to its release: the click that follows fills the list.
+    bool m_bRadioPressed = false;
 
     std::string m_strLastSearch;
     LayoutState m_nLayoutState = LayoutState::BeforeInitialUpdate;

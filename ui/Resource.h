@@ -48,6 +48,8 @@ inline constexpr const char* IDS_FIELD_NAMES[5]
 inline constexpr const char* IDS_SEARCH_NAME = "Поиск";
 inline constexpr const char* IDS_SEARCH_BUTTON = "&Поиск";
 inline constexpr const char* IDS_SEARCH_PROMPT = "[поиск]";
+// Painted, faint, on a list line whose text is empty; never part of the text, and not read out.
+inline constexpr const char* IDS_EMPTY_LINE = "(пусто)";
 // The file name the merge proposes.
 inline constexpr const char* IDS_MERGE_FILE_NAME = "update.op";
 
