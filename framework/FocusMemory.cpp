@@ -12,6 +12,7 @@ FocusMemory::FocusMemory(QObject* parent)
 
 void FocusMemory::track(QWidget* widget)
 {
+    m_bHeld = false;
     if (widget == m_widget)
         return;
     if (m_widget)
@@ -26,8 +27,11 @@ void FocusMemory::track(QWidget* widget)
 
 void FocusMemory::capture()
 {
+    if (m_bHeld)
+        return;
     if (m_widget && m_widget->hasFocus())
         takeEditState();
+    m_bHeld = true;
 }
 
 bool FocusMemory::restore()
@@ -51,7 +55,10 @@ bool FocusMemory::restore()
             edit->setCursorPosition(std::min(m_nCursor, length));
         }
     }
-    return widget->hasFocus() || widget == widget->window()->focusWidget();
+    const bool given = widget->hasFocus() || widget == widget->window()->focusWidget();
+    if (given)
+        m_bHeld = false;
+    return given;
 }
 
 QWidget* FocusMemory::widget() const
@@ -62,7 +69,7 @@ QWidget* FocusMemory::widget() const
 bool FocusMemory::eventFilter(QObject* watched, QEvent* event)
 {
     // Seen before the line edit's own handler, which drops the selection on most ways of losing the focus.
-    if (event->type() == QEvent::FocusOut && watched == m_widget)
+    if (event->type() == QEvent::FocusOut && watched == m_widget && !m_bHeld)
         takeEditState();
     return QObject::eventFilter(watched, event);
 }

@@ -13,7 +13,8 @@ public:
 
     // Remembers widget as the control in use; its cursor and selection are taken each time it loses the focus.
     void track(QWidget* widget);
-    // Takes the cursor and selection of the remembered control now, if it has the focus.
+    // Takes the cursor and selection of the remembered control now if it has the focus, and keeps them until the
+    // next restore: the focus moves that follow are not the person's.
     void capture();
     // Gives the focus back to the remembered control with its cursor and selection; false when it cannot take it.
     bool restore();
@@ -30,4 +31,6 @@ private:
     int m_nCursor = -1;
     int m_nSelectionStart = -1;
     int m_nSelectionLength = 0;
+    // True from a capture to the next restore that succeeds.
+    bool m_bHeld = false;
 };
