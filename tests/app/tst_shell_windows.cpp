@@ -1,6 +1,7 @@
 // The main window and its project windows as a person arranges and uses them: the keyboard focus through
 // cascade, tile, restore, maximize, minimize and the window list; small main windows; the bars at small widths;
 // the cascade's sizes; the paths of the window list and the recent files; icons; and the entry commands' keys.
+#include "AppResource.h"
 #include "Artwork.h"
 #include "ChildFrame.h"
 #include "Document.h"
@@ -199,7 +200,7 @@ void TestShellWindows::focusStaysInTheEditThroughArrangements()
         child->showNormal();
     } else {
         // Through the window list: the other project, then this one again.
-        QMenu* windowMenu = menu(2);
+        QMenu* windowMenu = menu(kProjectWindowMenuIndex);
         emit windowMenu->aboutToShow();
         action(u"AFX_IDM_FIRST_MDICHILD+0"_s)->trigger();
         idle();
@@ -390,7 +391,7 @@ void TestShellWindows::windowListAndRecentFilesNameTheirPaths()
         QVERIFY(QFileInfo::exists(path));
     }
 
-    QMenu* windowMenu = menu(2);
+    QMenu* windowMenu = menu(kProjectWindowMenuIndex);
     emit windowMenu->aboutToShow();
     struct Item {
         QString name;
@@ -480,7 +481,7 @@ void TestShellWindows::entryCommandsHaveKeys()
 
     COrvelProjectEditorView* view = newProject();
     QVERIFY(view);
-    CKnowledgeBase& kb = view->GetDocument()->m_knowledgeBase;
+    const CKnowledgeBase& kb = view->GetDocument()->GetKnowledgeBase();
     auto* keys = qobject_cast<QLineEdit*>(view->control(IDC_FIELD_EDIT0));
     auto* list = qobject_cast<QListView*>(view->control(IDC_ENTRY_LIST));
     auto* radio = view->control(IDC_FIELD_RADIO2);
@@ -531,12 +532,15 @@ void TestShellWindows::entryCommandsHaveKeys()
     QCOMPARE(m_prompts->fileRequests().size(), 1);
     QCOMPARE(m_prompts->fileRequests().last().fileName, u"update.op"_s);
 
-    // The keys show in the menus that list the commands.
-    QMenu* fileMenu = menu(0);
-    fileMenu->popup(frame().mapToGlobal(QPoint(10, 10)));
-    QVERIFY(QTest::qWaitForWindowExposed(fileMenu));
-    QVERIFY(fileMenu->actions().contains(action(u"ID_ADD_FROM_FILE"_s)));
-    fileMenu->hide();
+    // The keys show beside the commands in the menus that list them.
+    QMenu* editMenu = menu(1);
+    QCOMPARE(editMenu->title(), u"&Правка"_s);
+    for (const Row& row : rows) {
+        QAction* command = action(QString::fromLatin1(row.name));
+        QVERIFY2(editMenu->actions().contains(command), row.name);
+        QVERIFY2(!command->text().contains(u'\t'), "the key comes from the shortcut, not the text");
+    }
+    QVERIFY(menu(0)->actions().contains(action(u"ID_ADD_FROM_FILE"_s)));
 }
 
 QTEST_MAIN(TestShellWindows)

@@ -293,6 +293,8 @@ void TestStartup::unregisterRemovesWhatStartUpWrote()
     QVERIFY(!app.InitInstance());
     QCOMPARE(app.exitCode(), 0);
     QTEST(prompts.messages(), "messages");
+    // It tells of a success: an information, not an error.
+    QTEST(prompts.informations(), "messages");
     // The recent files are not written back on the way out.
     QCOMPARE(app.ExitInstance(), 0);
     QCOMPARE(counter.shows, 0);

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoCommand>
 
@@ -76,6 +77,7 @@ private slots:
     void exitClosesEverythingAfterTheQuestions();
     void modifiedFollowsTheHistory_data();
     void modifiedFollowsTheHistory();
+    void fileDialogsStartInTheProjectsFolder();
 };
 
 void DocumentLifeTest::initTestCase()
@@ -619,6 +621,69 @@ void DocumentLifeTest::modifiedFollowsTheHistory()
     QCOMPARE(int(spy.size()), told);
     if (!spy.isEmpty())
         QCOMPARE(spy.last().at(0).toBool(), modified);
+}
+
+void DocumentLifeTest::fileDialogsStartInTheProjectsFolder()
+{
+    QTemporaryDir files;
+    QVERIFY(QDir(files.path()).mkpath(QStringLiteral("a")) && QDir(files.path()).mkpath(QStringLiteral("b")));
+    const QString folderA = files.filePath(QStringLiteral("a"));
+    const QString folderB = files.filePath(QStringLiteral("b"));
+    const QString one = files.filePath(QStringLiteral("a/one.op"));
+    const QString two = files.filePath(QStringLiteral("b/two.op"));
+    {
+        QFile file(one);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1");
+    }
+    {
+        TestShell shell;
+        const auto lastRequest = [&] { return shell.prompts.fileRequests().last(); };
+        const auto askOpen = [&] {
+            shell.prompts.setNextFileName(QString());
+            return shell.trigger(QStringLiteral("ID_FILE_OPEN"));
+        };
+
+        // Nothing to go by yet: the dialog's own choice.
+        TextDocument* first = shell.openProject(one);
+        QVERIFY(first);
+        QCOMPARE(lastRequest().directory, QString());
+
+        // A project never saved: the folder chosen last. Its name alone is proposed there.
+        QVERIFY(shell.newProject());
+        shell.prompts.setNextFileName(two);
+        QVERIFY(shell.trigger(QStringLiteral("ID_FILE_SAVE_AS")));
+        QCOMPARE(lastRequest().directory, folderA);
+        QCOMPARE(lastRequest().fileName, QStringLiteral("Project1.op"));
+        QVERIFY(QFileInfo::exists(two));
+
+        // The active project's folder, whatever was chosen last.
+        QVERIFY(askOpen());
+        QCOMPARE(lastRequest().directory, folderB);
+        shell.frame->GetMdiArea()->setActiveSubWindow(shell.frames().first());
+        shell.idle();
+        QCOMPARE(shell.activeDocument(), first);
+        QVERIFY(askOpen());
+        QCOMPARE(lastRequest().directory, folderA);
+        // Save As of a saved project proposes its own path, so the dialog starts beside it.
+        shell.prompts.setNextFileName(QString());
+        QVERIFY(shell.trigger(QStringLiteral("ID_FILE_SAVE_AS")));
+        QCOMPARE(lastRequest().fileName, one);
+        QCOMPARE(lastRequest().directory, QString());
+
+        // No project open: the folder chosen last (cancelled dialogs choose nothing).
+        shell.app->CloseAllDocuments();
+        shell.idle();
+        QVERIFY(askOpen());
+        QCOMPARE(lastRequest().directory, folderB);
+    }
+
+    // A new run: the folder of the most recent file.
+    TestShell again;
+    again.app->AddToRecentFileList(one);
+    again.prompts.setNextFileName(QString());
+    QVERIFY(again.trigger(QStringLiteral("ID_FILE_OPEN")));
+    QCOMPARE(again.prompts.fileRequests().last().directory, folderA);
 }
 
 QTEST_MAIN(DocumentLifeTest)

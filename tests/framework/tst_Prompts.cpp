@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +92,8 @@ private slots:
     void qtSaveQuestionMapsItsButtons_data();
     void qtSaveQuestionMapsItsButtons();
     void qtMessageIsCaptionedWithTheApplicationName();
+    void qtMessageOverAHiddenWindowStandsInTheScreensMiddle_data();
+    void qtMessageOverAHiddenWindowStandsInTheScreensMiddle();
 };
 
 void PromptsTest::initTestCase()
@@ -339,6 +342,50 @@ void PromptsTest::qtMessageIsCaptionedWithTheApplicationName()
     });
     QtPrompts prompts;
     prompts.showMessage(nullptr, QStringLiteral("Failed to open document."));
+    QVERIFY(answerer.seen);
+}
+
+void PromptsTest::qtMessageOverAHiddenWindowStandsInTheScreensMiddle_data()
+{
+    QTest::addColumn<bool>("information");
+    QTest::addColumn<bool>("parentShown");
+    QTest::newRow("information, parent hidden") << true << false;
+    QTest::newRow("error, parent hidden") << false << false;
+    QTest::newRow("information, parent shown") << true << true;
+}
+
+void PromptsTest::qtMessageOverAHiddenWindowStandsInTheScreensMiddle()
+{
+    QFETCH(bool, information);
+    QFETCH(bool, parentShown);
+    // A main window made but not shown yet, at the corner of the screen, as during start-up.
+    QWidget parent;
+    parent.setGeometry(0, 0, 200, 150);
+    if (parentShown) {
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    }
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), information ? QMessageBox::Information : QMessageBox::Warning);
+        QCOMPARE(box->parentWidget(), parentShown ? &parent : nullptr);
+        const QPoint middle = box->frameGeometry().center();
+        const QPoint wanted
+            = parentShown ? parent.frameGeometry().center() : box->screen()->availableGeometry().center();
+        QVERIFY2((middle - wanted).manhattanLength() <= 40,
+            qPrintable(QStringLiteral("centred at %1,%2, not %3,%4")
+                           .arg(middle.x())
+                           .arg(middle.y())
+                           .arg(wanted.x())
+                           .arg(wanted.y())));
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtPrompts prompts;
+    if (information)
+        prompts.showInformation(&parent, QStringLiteral("Done."));
+    else
+        prompts.showMessage(&parent, QStringLiteral("Failed."));
     QVERIFY(answerer.seen);
 }
 

@@ -168,6 +168,8 @@ void TestMerge::askedWithTheOpenPrompt()
     QCOMPARE(request.filters,
         (QStringList { QStringLiteral("orvel Project Files (*.op)"), QStringLiteral("All Files (*.*)") }));
     QVERIFY(request.mustExist);
+    // The proposed name stands in the project's own folder, not in the program's working folder.
+    QCOMPARE(request.directory, m_dir->path());
 }
 
 void TestMerge::cancelledPromptChangesNothing()

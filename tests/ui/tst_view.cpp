@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "ProjectPropertiesDlg.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
@@ -48,6 +49,9 @@ private slots:
     void addedEntryAndItsLine();
     void radioAlreadyOnRefillsAndSelectsTheFirstLine();
     void radiosFormOneGroup();
+    void everyWayOfChoosingAFieldShowsIt_data();
+    void everyWayOfChoosingAFieldShowsIt();
+    void emptyLinesShowAPlaceholderThatIsNoText();
     void whatMarksTheProjectModified_data();
     void whatMarksTheProjectModified();
     void layout_data();
@@ -400,6 +404,101 @@ void TestView::radioAlreadyOnRefillsAndSelectsTheFirstLine()
     QCOMPARE(editTexts(view), fieldTexts(fourEntries()[0]));
     QCOMPARE(m_editor->paneText(), QStringLiteral("0"));
     QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestView::everyWayOfChoosingAFieldShowsIt_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("field");
+    QTest::newRow("mouse click") << "mouse" << 2;
+    QTest::newRow("space bar on the focused radio") << "space" << 3;
+    QTest::newRow("arrow key from the radio that is on") << "arrow" << 1;
+    QTest::newRow("accessibility Toggle") << "toggle" << 2;
+    QTest::newRow("accessibility Press") << "press" << 4;
+    QTest::newRow("setChecked from code") << "code" << 3;
+}
+
+void TestView::everyWayOfChoosingAFieldShowsIt()
+{
+    QFETCH(QString, way);
+    QFETCH(int, field);
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    clickLine(view, 2);
+    QRadioButton& chosen = radio(view, field);
+    // The keys go to the focused radio of the active window.
+    m_editor->frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_editor->frame));
+    if (way == "mouse") {
+        clickRadio(view, field);
+    } else if (way == "space") {
+        chosen.setFocus();
+        QTest::keyClick(&chosen, Qt::Key_Space);
+    } else if (way == "arrow") {
+        radio(view, 0).setFocus();
+        QTRY_VERIFY(radio(view, 0).hasFocus());
+        QTest::keyClick(&radio(view, 0), Qt::Key_Down);
+    } else if (way == "toggle" || way == "press") {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&chosen);
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(
+            way == "toggle" ? QAccessibleActionInterface::toggleAction() : QAccessibleActionInterface::pressAction());
+    } else {
+        chosen.setChecked(true);
+    }
+    QTRY_VERIFY(chosen.isChecked());
+    QTRY_COMPARE(view->shownField(), field);
+    QStringList expected;
+    for (const KbEntry& e : fourEntries())
+        expected.append(TextCodec::toQString(e.GetField(field)));
+    QCOMPARE(lines(view), expected);
+    QCOMPARE(selectedLine(view), 0);
+    QCOMPARE(view->currentEntry(), 0);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("0"));
+    QVERIFY(!view->GetDocument()->IsModified());
+}
+
+void TestView::emptyLinesShowAPlaceholderThatIsNoText()
+{
+    COrvelProjectEditorView* view = openFour();
+    QVERIFY(view);
+    // The third lists: the first is empty.
+    clickRadio(view, 2);
+    clickLine(view, 1);
+    QCOMPARE(lines(view).value(0), QString());
+
+    // The line is painted with a faint word; below the last line there is nothing.
+    QListView& entries = list(view);
+    const QRect emptyLine = entries.visualRect(entries.model()->index(0, 0));
+    const QRect missing = entries.visualRect(entries.model()->index(3, 0)).translated(0, emptyLine.height());
+    const QImage picture = entries.viewport()->grab().toImage();
+    const auto inkIn = [&](const QRect& rect) {
+        const QRgb background = picture.pixel(rect.right() - 1, rect.center().y());
+        int ink = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x < rect.left() + rect.width() / 2; ++x)
+                ink += picture.pixel(x, y) != background;
+        }
+        return ink;
+    };
+    QVERIFY2(inkIn(emptyLine) > 20, "an empty line shows something");
+    QCOMPARE(inkIn(missing), 0);
+
+    // It is no text: not in the model, not in the edit, and a screen reader reads the line as empty.
+    QCOMPARE(entries.model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QString());
+    clickLine(view, 0);
+    QCOMPARE(edit(view, 2).text(), QString());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&entries);
+    QVERIFY(accessible);
+    QAccessibleInterface* cell = nullptr;
+    for (int i = 0; i < accessible->childCount() && !cell; ++i) {
+        QAccessibleInterface* child = accessible->child(i);
+        if (child && child->role() == QAccessible::ListItem && child->text(QAccessible::Name).isEmpty()
+            && child->tableCellInterface() && child->tableCellInterface()->rowIndex() == 0)
+            cell = child;
+    }
+    QVERIFY2(cell, "the empty line's accessible name is empty");
+    QCOMPARE(kbOf(view).GetEntry(0).m_strList3, std::string());
 }
 
 void TestView::radiosFormOneGroup()
