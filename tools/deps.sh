@@ -3,7 +3,7 @@
 
 RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libx11-dev nlohmann-json3-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    xvfb xauth xdotool x11-apps x11-utils imagemagick git dpkg-dev file appstream desktop-file-utils)
+    xvfb xauth xdotool x11-apps x11-utils imagemagick git dpkg-dev file appstream desktop-file-utils openbox)
 
 # Installs the named packages that are not installed yet, as root or through sudo; does nothing when all are.
 ensure_packages() {

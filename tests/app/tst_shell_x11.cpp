@@ -2,6 +2,7 @@
 // the server's test extension as a keyboard would press it.
 #include "KeyboardIndicator.h"
 #include "MainFrame.h"
+#include "VirtualDisplay.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,63 +10,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <poll.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The virtual X server of this run; it ends with the test.
-class VirtualDisplay {
-public:
-    VirtualDisplay() = default;
-    ~VirtualDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    // Starts Xvfb, which picks a free display itself and writes its number; the display name, or "" on failure.
-    std::string start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return {};
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd wait { fds[0], POLLIN, 0 };
-        while (m_pid > 0 && poll(&wait, 1, 30000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        return number.empty() ? std::string() : ":" + number;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 bool g_haveDisplay = false;
 
