@@ -30,7 +30,6 @@ protected:
         if (option->text.isEmpty()) {
             option->text = QString::fromUtf8(IDS_EMPTY_LINE);
             option->features |= QStyleOptionViewItem::HasDisplay;
-            option->font.setItalic(true);
             QColor faint = option->palette.color(QPalette::PlaceholderText);
             option->palette.setColor(QPalette::Text, faint);
             QColor faintSelected = option->palette.color(QPalette::HighlightedText);
