@@ -1,6 +1,7 @@
 #include "ProjectExchange.h"
 
 #include "AppResource.h"
+#include "Application.h"
 #include "DocManager.h"
 #include "KbFormat.h"
 #include "KbFormatError.h"
@@ -42,6 +43,7 @@ void ProjectExchange::OnFileImport(DocManager& docManager, QWidget* parent)
     request.title = QString::fromUtf8(IDS_IMPORT_TITLE);
     request.filters = importFilters();
     request.mustExist = true;
+    request.directory = docManager.InitialFolder();
     const QString path = Prompts::instance().openFileName(parent, request);
     if (path.isEmpty())
         return;
@@ -83,6 +85,11 @@ void ProjectExchange::OnFileExport(const COrvelProjectEditorDoc& document, QWidg
     request.fileName = QFileInfo(document.GetTitle()).completeBaseName();
     request.filters = exportFilters();
     request.selectedFilter = &filter;
+    // Beside the project's file, or where the other file dialogs start.
+    if (!document.GetPathName().isEmpty())
+        request.directory = QFileInfo(document.GetPathName()).absolutePath();
+    else if (Application* app = Application::instance())
+        request.directory = app->GetDocManager().InitialFolder();
     QString path = Prompts::instance().saveFileName(parent, request);
     if (path.isEmpty())
         return;

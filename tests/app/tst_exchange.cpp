@@ -54,6 +54,7 @@ private slots:
     void exportWritesTheChosenFormat_data();
     void exportWritesTheChosenFormat();
     void exportFailureKeepsTheProjectAsItWas();
+    void exchangeDialogsStartInTheProjectsFolder();
 
 private:
     CMainFrame& frame() const { return *m_app->mainFrame(); }
@@ -310,6 +311,16 @@ void TestExchange::exportFailureKeepsTheProjectAsItWas()
     m_prompts->setNextFileName(QString());
     trigger(u"ID_FILE_EXPORT"_s);
     QCOMPARE(m_prompts->messages().size(), 1);
+}
+
+void TestExchange::exchangeDialogsStartInTheProjectsFolder()
+{
+    openProject();
+    for (const QString& command : { u"ID_FILE_IMPORT"_s, u"ID_FILE_EXPORT"_s }) {
+        m_prompts->setNextFileName(QString());
+        trigger(command);
+        QCOMPARE(m_prompts->fileRequests().last().directory, m_dir->path());
+    }
 }
 
 QTEST_MAIN(TestExchange)
