@@ -151,12 +151,9 @@ bool CMainFrame::createStatusBar()
         return false;
 
     m_wndEntryPane.setObjectName(QStringLiteral("ID_INDICATOR_ENTRY"));
-    m_wndEntryPane.setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_wndEntryPane.setAlignment(Qt::AlignCenter);
     m_wndEntryPane.setText(QString::fromUtf8(entryText));
     // At least the pane's width, and wider when the index needs it: a cut-off number reads as another index.
     m_wndEntryPane.setMinimumWidth(kEntryPaneWidth);
-    m_wndEntryPane.setContentsMargins(2, 0, 2, 0);
     AddPane(ID_INDICATOR_ENTRY, &m_wndEntryPane);
 
     // The Caps Lock pane is as wide as "CAP" and keeps that width while it is empty.

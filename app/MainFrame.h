@@ -6,6 +6,7 @@
 #include "AppResource.h"
 #include "ElidedLabel.h"
 #include "ItemEditorPanel.h"
+#include "StatusPane.h"
 
 #include <QLabel>
 #include <QList>
@@ -60,7 +61,7 @@ private:
     QToolBar m_wndDlgBar;
     // The credit gives way before the tool bar folds its buttons away.
     ElidedLabel m_wndCreditText;
-    QLabel m_wndEntryPane;
+    StatusPane m_wndEntryPane;
     QLabel m_wndCapsPane;
     ItemEditorPanel m_wndItems;
     QMetaObject::Connection m_itemsViewConnection;
