@@ -253,7 +253,7 @@ bool COrvelProjectEditorDoc::saveToPath(const QString& path)
     try {
         errno = 0;
         if (m_knowledgeBase.GetCount() == 0)
-            throw DocumentFileError(QString::fromLatin1(kNoEntriesReason));
+            throw DocumentFileError(QString::fromLatin1(IDS_NO_ENTRIES_REASON));
         if (!m_knowledgeBase.Save(LocalFileName::encode(path).toStdString()))
             throw DocumentFileError(reasonOfFalse(errno, path));
     } catch (const KbFileError& error) {

@@ -126,7 +126,6 @@ private:
     bool m_bPushing = false;
     bool m_bReplaying = false;
 
-    static constexpr const char* kNoEntriesReason = "The project has no entries.";
     // Why Load or Save gave false, from the error number they left behind.
     static QString reasonOfFalse(int errorNumber, const QString& path);
 };

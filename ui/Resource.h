@@ -119,3 +119,5 @@ inline constexpr const char* IDS_GOTO_LABEL = "&Номер записи (0–%1)
 inline constexpr const char* IDS_GOTO_OK = "Перейти";
 inline constexpr const char* IDS_GOTO_CANCEL = "Отмена";
 inline constexpr const char* IDS_GOTO_OUT_OF_RANGE = "Нет записи с таким номером: от 0 до %1";
+// Why a project cannot be saved when it has no entries (a reason of the framework's English save message).
+inline constexpr const char* IDS_NO_ENTRIES_REASON = "The project has no entries.";
