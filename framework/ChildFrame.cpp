@@ -20,7 +20,13 @@ ChildFrame::ChildFrame(QWidget* parent)
     connect(this, &QMdiSubWindow::windowStateChanged, this, &ChildFrame::onWindowStateChanged);
 }
 
-ChildFrame::~ChildFrame() = default;
+ChildFrame::~ChildFrame()
+{
+    // The base class is still to be destroyed and moves the focus and its state on the way: none of that may
+    // reach this frame's handlers any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
+}
 
 View* ChildFrame::GetActiveView() const
 {
