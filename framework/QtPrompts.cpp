@@ -100,7 +100,8 @@ int QtPrompts::runDialog(QDialog& dialog)
 
 int QtPrompts::askChoice(QWidget* parent, const QString& text, const QStringList& buttons)
 {
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, parent);
+    QMessageBox box(
+        QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, shownParent(parent));
     QList<QPushButton*> pushButtons;
     for (const QString& label : buttons)
         pushButtons.append(box.addButton(label, QMessageBox::ActionRole));
