@@ -252,8 +252,7 @@ inline constexpr int kToolBarButtons[] = {
 // The accelerators that issue commands; a command with several keys shows the first in its menu. The history
 // keys undo and redo the active project's changes, also in an edit box; the edit box keeps the other editing
 // keys of the table (Ctrl+X, Ctrl+C, Ctrl+V and their alternates). F6 and Shift+F6 reach no handler, so none is
-// bound.
-// Insert adds an entry and F3 searches again from anywhere in the window; Ctrl+I adds entries from a file.
+// bound. Insert adds an entry and F3 searches again from anywhere in the window; Ctrl+I adds entries from a file.
 struct Accelerator {
     const char* keys;
     int id;
