@@ -1,0 +1,44 @@
+#include "PrefixSumTree.h"
+
+#include <bit>
+
+void PrefixSumTree::Assign(const std::vector<std::int64_t>& counts)
+{
+    const std::size_t n = counts.size();
+    m_tree.assign(n + 1, 0);
+    m_nTotal = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        m_tree[i] += counts[i - 1];
+        m_nTotal += counts[i - 1];
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_tree[parent] += m_tree[i];
+    }
+}
+
+void PrefixSumTree::Add(std::size_t i, std::int64_t delta)
+{
+    m_nTotal += delta;
+    for (std::size_t at = i + 1; at < m_tree.size(); at += at & (~at + 1))
+        m_tree[at] += delta;
+}
+
+std::int64_t PrefixSumTree::SumBefore(std::size_t i) const
+{
+    std::int64_t sum = 0;
+    for (std::size_t at = i; at > 0; at &= at - 1)
+        sum += m_tree[at];
+    return sum;
+}
+
+std::size_t PrefixSumTree::PositionOf(std::int64_t r) const
+{
+    std::size_t at = 0;
+    for (std::size_t step = std::bit_floor(size()); step > 0; step >>= 1) {
+        if (at + step <= size() && m_tree[at + step] <= r) {
+            at += step;
+            r -= m_tree[at];
+        }
+    }
+    return at;
+}

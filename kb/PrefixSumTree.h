@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A sequence of counts with its running sums: the sum before any position and the position where a running sum
+// falls, each in O(log n) (a Fenwick tree).
+class PrefixSumTree {
+public:
+    // Makes the sequence counts; O(n).
+    void Assign(const std::vector<std::int64_t>& counts);
+    // Adds delta to the count at position i.
+    void Add(std::size_t i, std::int64_t delta);
+    // The sum of the counts before position i, 0 <= i <= size.
+    std::int64_t SumBefore(std::size_t i) const;
+    // The position i whose count holds running sum r: SumBefore(i) <= r < SumBefore(i + 1); 0 <= r < Total().
+    std::size_t PositionOf(std::int64_t r) const;
+    std::int64_t Total() const { return m_nTotal; }
+    std::size_t size() const { return m_tree.size() - 1; }
+
+private:
+    std::vector<std::int64_t> m_tree { 0 }; // 1-based; m_tree[0] unused
+    std::int64_t m_nTotal = 0;
+};

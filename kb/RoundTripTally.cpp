@@ -1,0 +1,216 @@
+#include "RoundTripTally.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+constexpr RoundTripCheck::Mask kNotices = RoundTripCheck::kNoticeBits;
+
+int linesOf(RoundTripCheck::Mask mask)
+{
+    return std::popcount(mask);
+}
+
+} // namespace
+
+void RoundTripTally::Reset(const CKnowledgeBase& kb)
+{
+    const int count = kb.GetCount();
+    BeginUpdate(true);
+    m_headerMask = RoundTripCheck::CheckHeader(kb.GetHeader());
+    m_nProblems = 0;
+    m_nNotices = 0;
+    Count(m_headerMask, 1);
+    m_groups.Reset(kb);
+    m_masks.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Mask mask = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == count);
+        if (m_groups.FirstWithKeysOf(i) != i)
+            mask |= RoundTripCheck::Bit(0, RoundTripCheck::Kind::RepeatedKeys);
+        m_masks[static_cast<std::size_t>(i)] = mask;
+        if (mask != 0)
+            Count(mask, 1);
+    }
+    EndUpdate();
+}
+
+void RoundTripTally::HeaderChanged(const KbHeader& header)
+{
+    BeginUpdate(false);
+    const Mask mask = RoundTripCheck::CheckHeader(header);
+    if (mask != m_headerMask) {
+        Count(m_headerMask, -1);
+        Count(mask, 1);
+        m_changes.push_back({ RoundTripCheck::kHeader, 0, linesOf(m_headerMask), linesOf(mask) });
+        m_headerMask = mask;
+    }
+    EndUpdate();
+}
+
+void RoundTripTally::EntryChanged(const CKnowledgeBase& kb, int i, bool keysChanged)
+{
+    BeginUpdate(false);
+    if (keysChanged)
+        m_groups.Changed(kb, i, m_touched);
+    Recheck(kb, i);
+    for (int t : m_touched)
+        Recheck(kb, t);
+    EndUpdate();
+}
+
+void RoundTripTally::EntryInserted(const CKnowledgeBase& kb, int i)
+{
+    BeginUpdate(true);
+    m_masks.insert(m_masks.begin() + i, 0);
+    m_groups.Inserted(kb, i, m_touched);
+    // Besides the new entry, only the entries that stopped being the first or the last look different.
+    const int n = GetEntryCount();
+    m_touched.insert(m_touched.end(), { i, 0, 1, n - 2, n - 1 });
+    for (int t : m_touched) {
+        if (t >= 0 && t < n)
+            Recheck(kb, t);
+    }
+    EndUpdate();
+}
+
+void RoundTripTally::EntryRemoved(const CKnowledgeBase& kb, int i)
+{
+    BeginUpdate(true);
+    Count(m_masks[static_cast<std::size_t>(i)], -1);
+    m_masks.erase(m_masks.begin() + i);
+    m_groups.Removed(i, m_touched);
+    const int n = GetEntryCount();
+    m_touched.insert(m_touched.end(), { 0, n - 1 });
+    for (int t : m_touched) {
+        if (t >= 0 && t < n)
+            Recheck(kb, t);
+    }
+    EndUpdate();
+}
+
+RoundTripTally::Problem RoundTripTally::LineAt(std::int64_t n) const
+{
+    const int headerLines = HeaderLines();
+    if (n < headerLines)
+        return RoundTripCheck::NthProblem(m_headerMask, static_cast<int>(n), RoundTripCheck::kHeader);
+    const std::int64_t r = n - headerLines;
+    const std::size_t i = m_lines.PositionOf(r);
+    return RoundTripCheck::NthProblem(m_masks[i], static_cast<int>(r - m_lines.SumBefore(i)), static_cast<int>(i));
+}
+
+std::int64_t RoundTripTally::FirstLineOf(int entry) const
+{
+    if (entry == RoundTripCheck::kHeader)
+        return 0;
+    return HeaderLines() + m_lines.SumBefore(static_cast<std::size_t>(entry));
+}
+
+std::optional<RoundTripTally::Problem> RoundTripTally::FirstProblem() const
+{
+    if ((m_headerMask & ~kNotices) != 0)
+        return RoundTripCheck::NthProblem(m_headerMask & ~kNotices, 0, RoundTripCheck::kHeader);
+    const auto found = std::find_if(m_masks.begin(), m_masks.end(), [](Mask mask) { return (mask & ~kNotices) != 0; });
+    if (found == m_masks.end())
+        return std::nullopt;
+    return RoundTripCheck::NthProblem(*found & ~kNotices, 0, static_cast<int>(found - m_masks.begin()));
+}
+
+std::vector<int> RoundTripTally::EntriesWithProblems() const
+{
+    std::vector<int> entries;
+    for (std::size_t i = 0; i < m_masks.size(); ++i) {
+        if ((m_masks[i] & ~kNotices) != 0)
+            entries.push_back(static_cast<int>(i));
+    }
+    return entries;
+}
+
+std::int64_t RoundTripTally::TextsWithProblems() const
+{
+    std::int64_t texts = RoundTripCheck::TextsIn(m_headerMask);
+    for (Mask mask : m_masks) {
+        if (mask != 0)
+            texts += RoundTripCheck::TextsIn(mask);
+    }
+    return texts;
+}
+
+std::vector<RoundTripTally::Problem> RoundTripTally::FirstProblems(int limit) const
+{
+    std::vector<Problem> problems;
+    RoundTripCheck::AppendProblems(m_headerMask & ~kNotices, RoundTripCheck::kHeader, problems);
+    for (std::size_t i = 0; i < m_masks.size() && problems.size() < static_cast<std::size_t>(limit); ++i) {
+        if ((m_masks[i] & ~kNotices) != 0)
+            RoundTripCheck::AppendProblems(m_masks[i] & ~kNotices, static_cast<int>(i), problems);
+    }
+    if (problems.size() > static_cast<std::size_t>(limit))
+        problems.resize(static_cast<std::size_t>(limit));
+    return problems;
+}
+
+int RoundTripTally::HeaderLines() const
+{
+    return linesOf(m_headerMask);
+}
+
+void RoundTripTally::Recheck(const CKnowledgeBase& kb, int i)
+{
+    const int n = GetEntryCount();
+    Mask mask = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == n);
+    if (m_groups.FirstWithKeysOf(i) != i)
+        mask |= RoundTripCheck::Bit(0, RoundTripCheck::Kind::RepeatedKeys);
+    SetMask(i, mask);
+}
+
+void RoundTripTally::SetMask(int i, Mask mask)
+{
+    Mask& old = m_masks[static_cast<std::size_t>(i)];
+    if (old == mask)
+        return;
+    Count(old, -1);
+    Count(mask, 1);
+    if (!m_bRenumbered)
+        m_lines.Add(static_cast<std::size_t>(i), linesOf(mask) - linesOf(old));
+    const auto known
+        = std::find_if(m_changes.begin(), m_changes.end(), [i](const LineChange& c) { return c.entry == i; });
+    if (known != m_changes.end())
+        known->newLines = linesOf(mask);
+    else
+        m_changes.push_back({ i, 0, linesOf(old), linesOf(mask) });
+    old = mask;
+}
+
+void RoundTripTally::Count(Mask mask, int sign)
+{
+    m_nProblems += sign * linesOf(mask & ~kNotices);
+    m_nNotices += sign * linesOf(mask & kNotices);
+}
+
+void RoundTripTally::RebuildLines()
+{
+    std::vector<std::int64_t> counts(m_masks.size());
+    std::transform(m_masks.begin(), m_masks.end(), counts.begin(), linesOf);
+    m_lines.Assign(counts);
+}
+
+void RoundTripTally::BeginUpdate(bool renumbered)
+{
+    m_changes.clear();
+    m_touched.clear();
+    m_bRenumbered = renumbered;
+}
+
+void RoundTripTally::EndUpdate()
+{
+    if (m_bRenumbered)
+        RebuildLines();
+    // Later entries first; each change's start counts the lines before it as they were.
+    std::sort(
+        m_changes.begin(), m_changes.end(), [](const LineChange& a, const LineChange& b) { return a.entry > b.entry; });
+    std::int64_t growthBefore = 0;
+    for (auto c = m_changes.rbegin(); c != m_changes.rend(); ++c) {
+        c->firstLine = FirstLineOf(c->entry) - growthBefore;
+        growthBefore += c->newLines - c->oldLines;
+    }
+}

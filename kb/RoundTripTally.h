@@ -1,0 +1,90 @@
+#pragma once
+
+#include "KbHeader.h"
+#include "KeyListGroups.h"
+#include "KnowledgeBase.h"
+#include "PrefixSumTree.h"
+#include "RoundTripCheck.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The problems and notices of a whole project, kept up to date one change at a time, and listed as lines in
+// file order: the header's first, then each entry's, by field. A change of one text costs that entry's length
+// and a few steps per line count; adding or removing an entry renumbers in O(number of entries).
+class RoundTripTally {
+public:
+    using Mask = RoundTripCheck::Mask;
+    using Problem = RoundTripCheck::Problem;
+
+    // The lines of one entry (or of the header) changed with the last update.
+    struct LineChange {
+        int entry; // RoundTripCheck::kHeader for the header
+        // Where its lines start once the changes listed before this one are made and the later ones are not:
+        // the changes come later entries first, so each can be applied to a list of lines in turn.
+        std::int64_t firstLine;
+        int oldLines;
+        int newLines;
+    };
+
+    // Checks the knowledge base afresh.
+    void Reset(const CKnowledgeBase& kb);
+    void HeaderChanged(const KbHeader& header);
+    // A text of entry i changed; keysChanged when it was the key list.
+    void EntryChanged(const CKnowledgeBase& kb, int i, bool keysChanged);
+    // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
+    void EntryInserted(const CKnowledgeBase& kb, int i);
+    // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
+    void EntryRemoved(const CKnowledgeBase& kb, int i);
+
+    // The entries whose lines the last update changed. After Reset, an insertion or a removal, every line after
+    // the first change may have moved: Renumbered() is true and the lines are best read afresh.
+    const std::vector<LineChange>& LastChanges() const { return m_changes; }
+    bool Renumbered() const { return m_bRenumbered; }
+
+    int GetEntryCount() const { return static_cast<int>(m_masks.size()); }
+    // Problems, which change the text on saving, and notices, which do not.
+    std::int64_t ProblemCount() const { return m_nProblems; }
+    std::int64_t NoticeCount() const { return m_nNotices; }
+    std::int64_t LineCount() const { return HeaderLines() + m_lines.Total(); }
+
+    Mask HeaderMask() const { return m_headerMask; }
+    // The problems and notices of entry i, RepeatedKeys included.
+    Mask EntryMask(int i) const { return m_masks[static_cast<std::size_t>(i)]; }
+    // The first entry with entry i's key list (i itself unless RepeatedKeys is set).
+    int FirstWithKeysOf(int i) const { return m_groups.FirstWithKeysOf(i); }
+
+    // Line n, 0 <= n < LineCount().
+    Problem LineAt(std::int64_t n) const;
+    // The first line of entry (of the header for RoundTripCheck::kHeader), or where it would be if it had one.
+    std::int64_t FirstLineOf(int entry) const;
+    // The first problem in file order, notices left aside.
+    std::optional<Problem> FirstProblem() const;
+    // The entries with a problem, notices left aside, in order.
+    std::vector<int> EntriesWithProblems() const;
+    // The number of texts that hold a problem: the texts that saving would change.
+    std::int64_t TextsWithProblems() const;
+    // The first problems in file order, notices left aside, at most limit of them.
+    std::vector<Problem> FirstProblems(int limit) const;
+
+private:
+    int HeaderLines() const;
+    // Checks entry i again and records the change of its lines.
+    void Recheck(const CKnowledgeBase& kb, int i);
+    void SetMask(int i, Mask mask);
+    void Count(Mask mask, int sign);
+    void RebuildLines();
+    void BeginUpdate(bool renumbered);
+    void EndUpdate();
+
+    Mask m_headerMask = 0;
+    std::vector<Mask> m_masks;
+    PrefixSumTree m_lines; // lines per entry
+    KeyListGroups m_groups;
+    std::int64_t m_nProblems = 0;
+    std::int64_t m_nNotices = 0;
+    std::vector<LineChange> m_changes;
+    std::vector<int> m_touched;
+    bool m_bRenumbered = false;
+};
