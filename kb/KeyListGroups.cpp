@@ -9,19 +9,14 @@ namespace {
 
 constexpr std::uint64_t kGroupBits = 0xFFFFFFFF;
 
-std::size_t hashOf(const KbEntry& entry)
-{
-    return std::hash<std::string_view>()(entry.m_strKeys);
-}
-
-std::uint32_t tagOf(std::size_t hash)
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
-}
-
 } // namespace
 
-void KeyListGroups::Reset(const CKnowledgeBase& kb)
+KeyListGroups::KeyHash KeyListGroups::Hash(const std::string& keys)
+{
+    return static_cast<KeyHash>(std::hash<std::string_view>()(keys));
+}
+
+void KeyListGroups::Reset(const CKnowledgeBase& kb, const std::vector<KeyHash>& hashes)
 {
     const auto n = static_cast<std::size_t>(kb.GetCount());
     m_groupOf.assign(n, 0);
@@ -32,29 +27,20 @@ void KeyListGroups::Reset(const CKnowledgeBase& kb)
     m_mask = m_slots.size() - 1;
     m_nUsedSlots = 0;
     m_nRepeats = 0;
-    // The table is far larger than the caches: each key list is hashed a few steps ahead and its slot fetched,
-    // so that the probe finds it in the cache.
+    // The table is far larger than the caches: each key list's slot is fetched a few steps ahead.
     constexpr std::size_t kAhead = 16;
-    std::size_t hashes[kAhead];
-    auto hashAhead = [&](std::size_t i) {
-        hashes[i % kAhead] = hashOf(kb.GetEntry(static_cast<int>(i)));
-        __builtin_prefetch(&m_slots[hashes[i % kAhead] & m_mask]);
-    };
-    for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
-        hashAhead(i);
     std::vector<int> unused;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t hash = hashes[i % kAhead];
         if (i + kAhead < n)
-            hashAhead(i + kAhead);
-        Join(kb, static_cast<int>(i), hash, unused);
+            __builtin_prefetch(&m_slots[hashes[i + kAhead] & m_mask]);
+        Join(kb, static_cast<int>(i), hashes[i], unused);
     }
 }
 
 void KeyListGroups::Changed(const CKnowledgeBase& kb, int i, std::vector<int>& touched)
 {
     Leave(i, touched);
-    Join(kb, i, hashOf(kb.GetEntry(i)), touched);
+    Join(kb, i, Hash(kb.GetEntry(i).m_strKeys), touched);
 }
 
 void KeyListGroups::Inserted(const CKnowledgeBase& kb, int i, std::vector<int>& touched)
@@ -64,7 +50,7 @@ void KeyListGroups::Inserted(const CKnowledgeBase& kb, int i, std::vector<int>& 
         if (group.count > 0 && group.first >= i)
             ++group.first;
     }
-    Join(kb, i, hashOf(kb.GetEntry(i)), touched);
+    Join(kb, i, Hash(kb.GetEntry(i).m_strKeys), touched);
 }
 
 void KeyListGroups::Removed(int i, std::vector<int>& touched)
@@ -87,14 +73,13 @@ int KeyListGroups::FirstWithKeysOf(int i) const
     return m_groups[m_groupOf[static_cast<std::size_t>(i)]].first;
 }
 
-void KeyListGroups::Join(const CKnowledgeBase& kb, int i, std::size_t hash, std::vector<int>& touched)
+void KeyListGroups::Join(const CKnowledgeBase& kb, int i, KeyHash hash, std::vector<int>& touched)
 {
     const std::string& keys = kb.GetEntry(i).m_strKeys;
-    const std::uint32_t tag = tagOf(hash);
     std::size_t slot = hash & m_mask;
     for (; m_slots[slot] != 0; slot = (slot + 1) & m_mask) {
         const std::uint64_t value = m_slots[slot];
-        if (static_cast<std::uint32_t>(value >> 32) != tag)
+        if (static_cast<KeyHash>(value >> 32) != hash)
             continue;
         const auto g = static_cast<std::uint32_t>((value & kGroupBits) - 1);
         Group& group = m_groups[g];
@@ -119,7 +104,7 @@ void KeyListGroups::Join(const CKnowledgeBase& kb, int i, std::size_t hash, std:
         m_groups.push_back({ hash, i, 1 });
     }
     m_groupOf[static_cast<std::size_t>(i)] = g;
-    m_slots[slot] = (static_cast<std::uint64_t>(tag) << 32) | (g + 1);
+    m_slots[slot] = (static_cast<std::uint64_t>(hash) << 32) | (g + 1);
     if (++m_nUsedSlots * 2 > m_slots.size())
         Grow();
 }
@@ -176,6 +161,6 @@ void KeyListGroups::Grow()
         std::size_t slot = group.hash & m_mask;
         while (m_slots[slot] != 0)
             slot = (slot + 1) & m_mask;
-        m_slots[slot] = (static_cast<std::uint64_t>(tagOf(group.hash)) << 32) | (g + 1);
+        m_slots[slot] = (static_cast<std::uint64_t>(group.hash) << 32) | (g + 1);
     }
 }

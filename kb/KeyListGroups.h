@@ -11,8 +11,12 @@
 // the first entry of a shared key list looks for the next one, and adding or removing an entry renumbers.
 class KeyListGroups {
 public:
-    // Groups the key lists of the knowledge base's entries.
-    void Reset(const CKnowledgeBase& kb);
+    // 32 bits of hash per key list keep the tables small; a rare equal hash only costs a comparison of texts.
+    using KeyHash = std::uint32_t;
+    // The hash that Reset expects for a key list.
+    static KeyHash Hash(const std::string& keys);
+    // Groups the key lists of the knowledge base's entries, hashes[i] being entry i's.
+    void Reset(const CKnowledgeBase& kb, const std::vector<KeyHash>& hashes);
 
     // Entry i's key list changed in kb. Appends to touched the other entries that stopped or started
     // repeating an earlier entry's key list.
@@ -31,13 +35,13 @@ public:
 
 private:
     struct Group {
-        std::size_t hash;
+        KeyHash hash;
         int first;
         int count; // 0 for a group on the free list
     };
 
     // Puts entry i into the group of its key list, or a new one; the entries' numbering is already final.
-    void Join(const CKnowledgeBase& kb, int i, std::size_t hash, std::vector<int>& touched);
+    void Join(const CKnowledgeBase& kb, int i, KeyHash hash, std::vector<int>& touched);
     // Takes entry i out of its group, before any renumbering.
     void Leave(int i, std::vector<int>& touched);
     std::size_t FindSlotOf(std::uint32_t group) const;
@@ -47,7 +51,7 @@ private:
     std::vector<std::uint32_t> m_groupOf; // per entry
     std::vector<Group> m_groups;
     std::vector<std::uint32_t> m_freeGroups;
-    std::vector<std::uint64_t> m_slots; // tag << 32 | (group + 1); 0 is a free slot
+    std::vector<std::uint64_t> m_slots; // hash << 32 | (group + 1); 0 is a free slot
     std::size_t m_mask = 0;
     std::size_t m_nUsedSlots = 0;
     std::int64_t m_nRepeats = 0;

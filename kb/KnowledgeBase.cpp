@@ -100,7 +100,7 @@ void CKnowledgeBase::InitDefaults()
     m_entries.pushBack(std::move(entry));
 }
 
-bool CKnowledgeBase::Load(const std::string& path)
+bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)>& readAhead)
 {
     const std::size_t oldCount = m_entries.size();
     m_entries.clear();
@@ -133,6 +133,9 @@ bool CKnowledgeBase::Load(const std::string& path)
                 break;
             ProjectFileCodec::Shift(buffer.get(), n, ProjectFileCodec::ShiftDirection::Reading);
             decoder.Feed(buffer.get(), n);
+            // A piece is small enough that the entries it completed are still in the caches.
+            if (readAhead)
+                readAhead(static_cast<int>(m_entries.size()) - 1);
             length += n;
         }
         file.close(path);

@@ -2,20 +2,6 @@
 
 #include <bit>
 
-void PrefixSumTree::Assign(const std::vector<std::int64_t>& counts)
-{
-    const std::size_t n = counts.size();
-    m_tree.assign(n + 1, 0);
-    m_nTotal = 0;
-    for (std::size_t i = 1; i <= n; ++i) {
-        m_tree[i] += counts[i - 1];
-        m_nTotal += counts[i - 1];
-        const std::size_t parent = i + (i & (~i + 1));
-        if (parent <= n)
-            m_tree[parent] += m_tree[i];
-    }
-}
-
 void PrefixSumTree::Add(std::size_t i, std::int64_t delta)
 {
     m_nTotal += delta;

@@ -8,8 +8,8 @@
 // falls, each in O(log n) (a Fenwick tree).
 class PrefixSumTree {
 public:
-    // Makes the sequence counts; O(n).
-    void Assign(const std::vector<std::int64_t>& counts);
+    // Makes the sequence countOf(0) to countOf(n - 1); O(n).
+    template <typename CountOf> void Assign(std::size_t n, CountOf countOf);
     // Adds delta to the count at position i.
     void Add(std::size_t i, std::int64_t delta);
     // The sum of the counts before position i, 0 <= i <= size.
@@ -23,3 +23,17 @@ private:
     std::vector<std::int64_t> m_tree { 0 }; // 1-based; m_tree[0] unused
     std::int64_t m_nTotal = 0;
 };
+
+template <typename CountOf> void PrefixSumTree::Assign(std::size_t n, CountOf countOf)
+{
+    m_tree.assign(n + 1, 0);
+    m_nTotal = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::int64_t count = countOf(i - 1);
+        m_tree[i] += count;
+        m_nTotal += count;
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_tree[parent] += m_tree[i];
+    }
+}

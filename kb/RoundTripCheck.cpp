@@ -1,6 +1,7 @@
 #include "RoundTripCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -22,65 +23,69 @@ constexpr bool isControlOrZero(unsigned char b)
     return b <= 0x04 || b == 0x0A || b == 0x0B;
 }
 
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// Bit 7 of each byte of the result is set exactly when that byte of the word is below 0x0C, as the control
-// bytes and the zero byte are.
-constexpr std::uint64_t bytesBelowTwelve(std::uint64_t word)
-{
-    return ~(((word & kLowBits) + 0x7474747474747474) | word) & kHighBits;
-}
-
-// Bit 7 of each byte of the result is set exactly when that byte of the word is "|".
-constexpr std::uint64_t barBytes(std::uint64_t word)
-{
-    word ^= 0x7C7C7C7C7C7C7C7C;
-    return ~(((word & kLowBits) + kLowBits) | word) & kHighBits;
-}
-
-// Which of the control bytes, the zero byte and (with bars) "|" the text holds, eight bytes at a time: texts
-// are scanned whole on opening a project, so the common case of none of them passes without a branch.
+// Which of the control bytes, the zero byte and (with bars) "|" the text holds.
 struct Scan {
     bool control = false;
     bool zero = false;
     bool bar = false;
 };
 
-void noteByte(unsigned char b, Scan& scan)
-{
-    if (b == 0)
-        scan.zero = true;
-    else if (isControlOrZero(b))
-        scan.control = true;
-    else if (b == static_cast<unsigned char>(kBar))
-        scan.bar = true;
-}
-
-Scan scanText(const std::string& text, bool bars)
+// The exact answer, byte by byte: only for the rare text that the fast look below finds suspect.
+Scan scanBytes(const std::string& text, bool bars)
 {
     Scan scan;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + at, sizeof word);
-        if ((bytesBelowTwelve(word) | (bars ? barBytes(word) : 0)) == 0)
-            continue;
-        // Rare: the word's bytes are looked at one by one.
-        for (int i = 0; i < 8; ++i) {
-            const unsigned char b = p[at + static_cast<std::size_t>(i)];
-            if (b == static_cast<unsigned char>(kBar) && !bars)
-                continue;
-            noteByte(b, scan);
-        }
-    }
-    for (; at < size; ++at) {
-        if (p[at] != static_cast<unsigned char>(kBar) || bars)
-            noteByte(p[at], scan);
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0)
+            scan.zero = true;
+        else if (isControlOrZero(b))
+            scan.control = true;
+        else if (bars && c == kBar)
+            scan.bar = true;
     }
     return scan;
+}
+
+// For short texts: bit 0 for a control or zero byte, bit 1 for "|".
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+    std::array<std::uint8_t, 256> classes {};
+    for (std::size_t b = 0; b < 256; ++b)
+        classes[b] = (isControlOrZero(static_cast<unsigned char>(b)) ? 1 : 0) | (b == '|' ? 2 : 0);
+    return classes;
+}();
+
+// Sixteen bytes at once; the compiler makes vector instructions of it where the machine has them.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Texts are scanned whole on opening a project: sixteen bytes at a time without a branch, the last block
+// overlapping the one before, and a short text byte by byte through a table. Bytes 0x05 to 0x09 and, without
+// bars, "|" only make the text suspect; a suspect text is looked at again byte by byte.
+Scan scanText(const std::string& text, bool bars)
+{
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    bool suspect;
+    if (size < 16) {
+        std::uint8_t found = 0;
+        for (std::size_t at = 0; at < size; ++at)
+            found |= kByteClass[static_cast<unsigned char>(p[at])];
+        suspect = (found & (bars ? 3 : 1)) != 0;
+    } else {
+        const unsigned char bar = bars ? static_cast<unsigned char>(kBar) : 0;
+        auto flags = [bar](const char* at) {
+            Bytes16 block;
+            std::memcpy(&block, at, sizeof block);
+            return reinterpret_cast<Bytes16>((block < 12) | (block == bar));
+        };
+        Bytes16 found {};
+        for (std::size_t at = 0; at + 16 < size; at += 16)
+            found |= flags(p + at);
+        found |= flags(p + size - 16);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        suspect = (halves[0] | halves[1]) != 0;
+    }
+    return suspect ? scanBytes(text, bars) : Scan {};
 }
 
 Mask bytesMask(int field, const Scan& scan)
@@ -124,20 +129,19 @@ Mask RoundTripCheck::CheckHeader(const KbHeader& header)
 Mask RoundTripCheck::CheckEntry(const KbEntry& entry, bool first, bool last)
 {
     Mask mask = entry.m_strKeys.empty() ? Bit(kKeys, Kind::EmptyKeys) : 0;
-    for (int k = 0; k < 5; ++k) {
-        const std::string& text = entry.GetField(k);
-        if (text.empty()) {
-            if (k != kAuthor)
-                mask |= listMask(text, k, first, last);
-            continue;
-        }
-        if (k == kAuthor) {
-            const Scan scan = scanText(text, true);
-            mask |= bytesMask(k, scan) | (scan.bar ? Bit(k, Kind::BarInAuthor) : 0);
-        } else {
-            mask |= bytesMask(k, scanText(text, false)) | listMask(text, k, first, last);
-        }
+    auto list = [&](const std::string& text, int field) {
+        mask |= listMask(text, field, first, last);
+        if (!text.empty())
+            mask |= bytesMask(field, scanText(text, false));
+    };
+    list(entry.m_strKeys, kKeys);
+    list(entry.m_strList2, 1);
+    list(entry.m_strList3, 2);
+    if (!entry.m_strAuthor.empty()) {
+        const Scan scan = scanText(entry.m_strAuthor, true);
+        mask |= bytesMask(kAuthor, scan) | (scan.bar ? Bit(kAuthor, Kind::BarInAuthor) : 0);
     }
+    list(entry.m_strReplies, kReplies);
     return mask;
 }
 

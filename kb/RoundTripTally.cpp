@@ -6,6 +6,7 @@
 namespace {
 
 constexpr RoundTripCheck::Mask kNotices = RoundTripCheck::kNoticeBits;
+constexpr RoundTripCheck::Mask kRepeatedKeys = RoundTripCheck::Bit(0, RoundTripCheck::Kind::RepeatedKeys);
 
 int linesOf(RoundTripCheck::Mask mask)
 {
@@ -16,21 +17,58 @@ int linesOf(RoundTripCheck::Mask mask)
 
 void RoundTripTally::Reset(const CKnowledgeBase& kb)
 {
+    BeginReading();
+    FinishReading(kb);
+}
+
+void RoundTripTally::BeginReading()
+{
+    m_masks.clear();
+    m_nRead = 0;
+}
+
+void RoundTripTally::EntriesRead(const CKnowledgeBase& kb, int complete)
+{
+    if (complete <= m_nRead)
+        return;
+    // An entry that another follows is never the last.
+    m_masks.resize(static_cast<std::size_t>(complete));
+    for (int i = m_nRead; i < complete; ++i)
+        m_masks[static_cast<std::size_t>(i)] = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, false);
+    m_nRead = complete;
+}
+
+void RoundTripTally::FinishReading(const CKnowledgeBase& kb)
+{
     const int count = kb.GetCount();
+    EntriesRead(kb, count);
+    m_masks.resize(static_cast<std::size_t>(count));
+    if (count > 0)
+        m_masks.back() = RoundTripCheck::CheckEntry(kb.GetEntry(count - 1), count == 1, true);
     BeginUpdate(true);
     m_headerMask = RoundTripCheck::CheckHeader(kb.GetHeader());
-    m_nProblems = 0;
-    m_nNotices = 0;
-    Count(m_headerMask, 1);
-    m_groups.Reset(kb);
-    m_masks.resize(static_cast<std::size_t>(count));
+    if (m_bCountRepeats) {
+        m_bCountRepeats = false;
+        CountRepeatedKeys(kb);
+        return;
+    }
+    EndUpdate();
+}
+
+void RoundTripTally::CountRepeatedKeys(const CKnowledgeBase& kb)
+{
+    if (m_bCountRepeats)
+        return;
+    BeginUpdate(true);
+    m_bCountRepeats = true;
+    const int count = GetEntryCount();
+    std::vector<KeyListGroups::KeyHash> hashes(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        hashes[static_cast<std::size_t>(i)] = KeyListGroups::Hash(kb.GetEntry(i).m_strKeys);
+    m_groups.Reset(kb, hashes);
     for (int i = 0; i < count; ++i) {
-        Mask mask = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == count);
         if (m_groups.FirstWithKeysOf(i) != i)
-            mask |= RoundTripCheck::Bit(0, RoundTripCheck::Kind::RepeatedKeys);
-        m_masks[static_cast<std::size_t>(i)] = mask;
-        if (mask != 0)
-            Count(mask, 1);
+            m_masks[static_cast<std::size_t>(i)] |= kRepeatedKeys;
     }
     EndUpdate();
 }
@@ -51,7 +89,7 @@ void RoundTripTally::HeaderChanged(const KbHeader& header)
 void RoundTripTally::EntryChanged(const CKnowledgeBase& kb, int i, bool keysChanged)
 {
     BeginUpdate(false);
-    if (keysChanged)
+    if (keysChanged && m_bCountRepeats)
         m_groups.Changed(kb, i, m_touched);
     Recheck(kb, i);
     for (int t : m_touched)
@@ -63,7 +101,8 @@ void RoundTripTally::EntryInserted(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(true);
     m_masks.insert(m_masks.begin() + i, 0);
-    m_groups.Inserted(kb, i, m_touched);
+    if (m_bCountRepeats)
+        m_groups.Inserted(kb, i, m_touched);
     // Besides the new entry, only the entries that stopped being the first or the last look different.
     const int n = GetEntryCount();
     m_touched.insert(m_touched.end(), { i, 0, 1, n - 2, n - 1 });
@@ -79,7 +118,8 @@ void RoundTripTally::EntryRemoved(const CKnowledgeBase& kb, int i)
     BeginUpdate(true);
     Count(m_masks[static_cast<std::size_t>(i)], -1);
     m_masks.erase(m_masks.begin() + i);
-    m_groups.Removed(i, m_touched);
+    if (m_bCountRepeats)
+        m_groups.Removed(i, m_touched);
     const int n = GetEntryCount();
     m_touched.insert(m_touched.end(), { 0, n - 1 });
     for (int t : m_touched) {
@@ -94,26 +134,34 @@ RoundTripTally::Problem RoundTripTally::LineAt(std::int64_t n) const
     const int headerLines = HeaderLines();
     if (n < headerLines)
         return RoundTripCheck::NthProblem(m_headerMask, static_cast<int>(n), RoundTripCheck::kHeader);
-    const std::int64_t r = n - headerLines;
-    const std::size_t i = m_lines.PositionOf(r);
-    return RoundTripCheck::NthProblem(m_masks[i], static_cast<int>(r - m_lines.SumBefore(i)), static_cast<int>(i));
+    std::int64_t r = n - headerLines;
+    const std::size_t block = m_blockLines.PositionOf(r);
+    r -= m_blockLines.SumBefore(block);
+    for (std::size_t i = block * kBlock;; ++i) {
+        const int lines = linesOf(m_masks[i]);
+        if (r < lines)
+            return RoundTripCheck::NthProblem(m_masks[i], static_cast<int>(r), static_cast<int>(i));
+        r -= lines;
+    }
 }
 
 std::int64_t RoundTripTally::FirstLineOf(int entry) const
 {
     if (entry == RoundTripCheck::kHeader)
         return 0;
-    return HeaderLines() + m_lines.SumBefore(static_cast<std::size_t>(entry));
+    const auto block = static_cast<std::size_t>(entry / kBlock);
+    std::int64_t line = HeaderLines() + m_blockLines.SumBefore(block);
+    for (std::size_t i = block * kBlock; i < static_cast<std::size_t>(entry); ++i)
+        line += linesOf(m_masks[i]);
+    return line;
 }
 
 std::optional<RoundTripTally::Problem> RoundTripTally::FirstProblem() const
 {
-    if ((m_headerMask & ~kNotices) != 0)
-        return RoundTripCheck::NthProblem(m_headerMask & ~kNotices, 0, RoundTripCheck::kHeader);
-    const auto found = std::find_if(m_masks.begin(), m_masks.end(), [](Mask mask) { return (mask & ~kNotices) != 0; });
-    if (found == m_masks.end())
+    const std::vector<Problem> first = FirstProblems(1);
+    if (first.empty())
         return std::nullopt;
-    return RoundTripCheck::NthProblem(*found & ~kNotices, 0, static_cast<int>(found - m_masks.begin()));
+    return first.front();
 }
 
 std::vector<int> RoundTripTally::EntriesWithProblems() const
@@ -156,11 +204,13 @@ int RoundTripTally::HeaderLines() const
 
 void RoundTripTally::Recheck(const CKnowledgeBase& kb, int i)
 {
-    const int n = GetEntryCount();
-    Mask mask = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == n);
-    if (m_groups.FirstWithKeysOf(i) != i)
-        mask |= RoundTripCheck::Bit(0, RoundTripCheck::Kind::RepeatedKeys);
-    SetMask(i, mask);
+    SetMask(i, MaskOf(kb, i));
+}
+
+RoundTripTally::Mask RoundTripTally::MaskOf(const CKnowledgeBase& kb, int i) const
+{
+    const Mask mask = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == GetEntryCount());
+    return m_bCountRepeats && m_groups.FirstWithKeysOf(i) != i ? mask | kRepeatedKeys : mask;
 }
 
 void RoundTripTally::SetMask(int i, Mask mask)
@@ -171,7 +221,7 @@ void RoundTripTally::SetMask(int i, Mask mask)
     Count(old, -1);
     Count(mask, 1);
     if (!m_bRenumbered)
-        m_lines.Add(static_cast<std::size_t>(i), linesOf(mask) - linesOf(old));
+        m_blockLines.Add(static_cast<std::size_t>(i / kBlock), linesOf(mask) - linesOf(old));
     const auto known
         = std::find_if(m_changes.begin(), m_changes.end(), [i](const LineChange& c) { return c.entry == i; });
     if (known != m_changes.end())
@@ -187,11 +237,23 @@ void RoundTripTally::Count(Mask mask, int sign)
     m_nNotices += sign * linesOf(mask & kNotices);
 }
 
-void RoundTripTally::RebuildLines()
+void RoundTripTally::RecountAll()
 {
-    std::vector<std::int64_t> counts(m_masks.size());
-    std::transform(m_masks.begin(), m_masks.end(), counts.begin(), linesOf);
-    m_lines.Assign(counts);
+    m_nProblems = 0;
+    m_nNotices = 0;
+    Count(m_headerMask, 1);
+    const std::size_t blocks = (m_masks.size() + kBlock - 1) / kBlock;
+    m_blockLines.Assign(blocks, [this](std::size_t block) {
+        std::int64_t lines = 0;
+        const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            if (m_masks[i] != 0) {
+                lines += linesOf(m_masks[i]);
+                Count(m_masks[i], 1);
+            }
+        }
+        return lines;
+    });
 }
 
 void RoundTripTally::BeginUpdate(bool renumbered)
@@ -204,7 +266,7 @@ void RoundTripTally::BeginUpdate(bool renumbered)
 void RoundTripTally::EndUpdate()
 {
     if (m_bRenumbered)
-        RebuildLines();
+        RecountAll();
     // Later entries first; each change's start counts the lines before it as they were.
     std::sort(
         m_changes.begin(), m_changes.end(), [](const LineChange& a, const LineChange& b) { return a.entry > b.entry; });

@@ -13,6 +13,8 @@
 // The problems and notices of a whole project, kept up to date one change at a time, and listed as lines in
 // file order: the header's first, then each entry's, by field. A change of one text costs that entry's length
 // and a few steps per line count; adding or removing an entry renumbers in O(number of entries).
+// Repeated key lists are counted only once CountRepeatedKeys asked for them: grouping a large project's key
+// lists costs about as much as checking all its texts, and only a list of the notices needs them.
 class RoundTripTally {
 public:
     using Mask = RoundTripCheck::Mask;
@@ -28,8 +30,17 @@ public:
         int newLines;
     };
 
-    // Checks the knowledge base afresh.
+    // Checks the knowledge base afresh; repeated key lists stay counted if they were.
     void Reset(const CKnowledgeBase& kb);
+    // The same in steps while a Load reads, so that each entry is checked while its texts are in the caches:
+    // BeginReading, EntriesRead with each count that Load's readAhead is told, FinishReading once Load returned.
+    void BeginReading();
+    void EntriesRead(const CKnowledgeBase& kb, int complete);
+    void FinishReading(const CKnowledgeBase& kb);
+    // From now on RepeatedKeys is counted too; a renumbering update.
+    void CountRepeatedKeys(const CKnowledgeBase& kb);
+    bool CountsRepeatedKeys() const { return m_bCountRepeats; }
+
     void HeaderChanged(const KbHeader& header);
     // A text of entry i changed; keysChanged when it was the key list.
     void EntryChanged(const CKnowledgeBase& kb, int i, bool keysChanged);
@@ -38,8 +49,9 @@ public:
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
     void EntryRemoved(const CKnowledgeBase& kb, int i);
 
-    // The entries whose lines the last update changed. After Reset, an insertion or a removal, every line after
-    // the first change may have moved: Renumbered() is true and the lines are best read afresh.
+    // The entries whose lines the last update changed. After Reset, an insertion, a removal or the start of
+    // counting repeats, lines after the first change may have moved: Renumbered() is true and the lines are best
+    // read afresh.
     const std::vector<LineChange>& LastChanges() const { return m_changes; }
     bool Renumbered() const { return m_bRenumbered; }
 
@@ -47,12 +59,12 @@ public:
     // Problems, which change the text on saving, and notices, which do not.
     std::int64_t ProblemCount() const { return m_nProblems; }
     std::int64_t NoticeCount() const { return m_nNotices; }
-    std::int64_t LineCount() const { return HeaderLines() + m_lines.Total(); }
+    std::int64_t LineCount() const { return HeaderLines() + m_blockLines.Total(); }
 
     Mask HeaderMask() const { return m_headerMask; }
-    // The problems and notices of entry i, RepeatedKeys included.
+    // The problems and notices of entry i, RepeatedKeys included once counted.
     Mask EntryMask(int i) const { return m_masks[static_cast<std::size_t>(i)]; }
-    // The first entry with entry i's key list (i itself unless RepeatedKeys is set).
+    // The first entry with entry i's key list (i itself unless RepeatedKeys is set); only while counting repeats.
     int FirstWithKeysOf(int i) const { return m_groups.FirstWithKeysOf(i); }
 
     // Line n, 0 <= n < LineCount().
@@ -69,22 +81,28 @@ public:
     std::vector<Problem> FirstProblems(int limit) const;
 
 private:
+    // Lines are summed per block of entries: a tree over blocks stays small, and a block is short to walk.
+    static constexpr int kBlock = 64;
+
     int HeaderLines() const;
     // Checks entry i again and records the change of its lines.
     void Recheck(const CKnowledgeBase& kb, int i);
+    Mask MaskOf(const CKnowledgeBase& kb, int i) const;
     void SetMask(int i, Mask mask);
     void Count(Mask mask, int sign);
-    void RebuildLines();
+    void RecountAll();
     void BeginUpdate(bool renumbered);
     void EndUpdate();
 
     Mask m_headerMask = 0;
     std::vector<Mask> m_masks;
-    PrefixSumTree m_lines; // lines per entry
+    PrefixSumTree m_blockLines;
     KeyListGroups m_groups;
+    bool m_bCountRepeats = false;
     std::int64_t m_nProblems = 0;
     std::int64_t m_nNotices = 0;
     std::vector<LineChange> m_changes;
     std::vector<int> m_touched;
+    int m_nRead = 0;
     bool m_bRenumbered = false;
 };

@@ -2,6 +2,7 @@
 #include "KnowledgeBase.h"
 #include "RoundTripCheck.h"
 #include "RoundTripTally.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -318,15 +319,21 @@ void applyChanges(const RoundTripTally& tally, std::vector<Problem>& mirror)
 
 } // namespace
 
+// Before repeats are counted, the lines are the fresh check's without RepeatedKeys; the run starts counting them
+// half-way.
 TEST(RoundTripTally, FollowsEveryChangeLikeAFreshCheck)
 {
     RiskyGenerator generator(4242);
-    for (int run = 0; run < 60; ++run) {
-        CKnowledgeBase kb = generator.knowledgeBase(12);
+    for (int run = 0; run < 80; ++run) {
+        CKnowledgeBase kb = generator.knowledgeBase(run % 2 ? 12 : 150);
         RoundTripTally tally;
         tally.Reset(kb);
         std::vector<Problem> mirror = tallyLines(tally);
         for (int step = 0; step < 80; ++step) {
+            if (step == 40) {
+                tally.CountRepeatedKeys(kb);
+                applyChanges(tally, mirror);
+            }
             const int count = kb.GetCount();
             const int what = generator.pick(0, 9);
             std::string done;
@@ -354,7 +361,9 @@ TEST(RoundTripTally, FollowsEveryChangeLikeAFreshCheck)
             }
             SCOPED_TRACE("run " + std::to_string(run) + " step " + std::to_string(step) + ": " + done + "\n"
                 + KbGenerator::describe(kb));
-            const std::vector<Problem> expected = freshLines(kb);
+            std::vector<Problem> expected = freshLines(kb);
+            if (!tally.CountsRepeatedKeys())
+                std::erase_if(expected, [](const Problem& p) { return p.kind == Kind::RepeatedKeys; });
             ASSERT_EQ(tallyLines(tally), expected) << describe(tallyLines(tally)) << "\n" << describe(expected);
             ASSERT_EQ(tally.ProblemCount(), static_cast<std::int64_t>(problemsOnly(expected).size()));
             ASSERT_EQ(tally.NoticeCount(), static_cast<std::int64_t>(expected.size() - problemsOnly(expected).size()));
@@ -368,7 +377,9 @@ TEST(RoundTripTally, FollowsEveryChangeLikeAFreshCheck)
                 int first = 0;
                 while (kb.GetEntry(first).m_strKeys != kb.GetEntry(i).m_strKeys)
                     ++first;
-                ASSERT_EQ(tally.FirstWithKeysOf(i), first) << "entry " << i;
+                if (tally.CountsRepeatedKeys()) {
+                    ASSERT_EQ(tally.FirstWithKeysOf(i), first) << "entry " << i;
+                }
             }
             const auto firstProblem = tally.FirstProblem();
             const std::vector<Problem> problems = problemsOnly(expected);
@@ -391,6 +402,8 @@ TEST(RoundTripTally, RepeatedKeyListsNameTheirFirstEntry)
         kb.AddEntry({ "|k" + std::to_string(i % 7), "", "", "", "|r" });
     RoundTripTally tally;
     tally.Reset(kb);
+    EXPECT_EQ(tally.NoticeCount(), 0);
+    tally.CountRepeatedKeys(kb);
     EXPECT_EQ(tally.NoticeCount(), 300 - 7);
     EXPECT_EQ(tally.FirstWithKeysOf(299), 299 % 7);
     // Every entry gets a key list of its own, then the first ones take the shared one back.
@@ -412,4 +425,36 @@ TEST(RoundTripTally, RepeatedKeyListsNameTheirFirstEntry)
     tally.EntryInserted(kb, 0);
     EXPECT_EQ(tally.FirstWithKeysOf(299), 0);
     EXPECT_EQ(tally.NoticeCount(), 99);
+}
+
+// Checked piece by piece while Load reads, a file gives the lines a fresh check gives: here texts read from
+// random bytes (zero bytes among them), long enough for many pieces.
+TEST(RoundTripTally, ChecksAsLoadReadsLikeAFreshCheck)
+{
+    TempFolder folder;
+    std::mt19937 random(99);
+    const std::string bytes = "ab|\x01\x02\x03\x04\x0A\x0B"s + '\0';
+    for (int round = 0; round < 4; ++round) {
+        std::string plain(200'000 + round * 50'000, 'x');
+        for (char& c : plain)
+            c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+        const std::string path = folder.file("random.op");
+        TempFolder::writeBytes(path, KbGenerator::stored(plain));
+        CKnowledgeBase kb;
+        RoundTripTally tally;
+        tally.BeginReading();
+        int calls = 0;
+        ASSERT_TRUE(kb.Load(path, [&](int complete) {
+            ++calls;
+            tally.EntriesRead(kb, complete);
+        }));
+        tally.FinishReading(kb);
+        tally.CountRepeatedKeys(kb);
+        EXPECT_GT(calls, 2);
+        EXPECT_GT(kb.GetCount(), 1000);
+        ASSERT_EQ(tallyLines(tally), freshLines(kb));
+        // The reader never gives back a text that another save would change, except one with a zero byte.
+        for (const Problem& p : problemsOnly(freshLines(kb)))
+            ASSERT_EQ(p.kind, Kind::ZeroByte);
+    }
 }
