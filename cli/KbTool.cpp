@@ -10,6 +10,7 @@
 #include "KbThreeWayMerge.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileFormat.h"
+#include "RoundTripCheck.h"
 #include "SafeFileWriter.h"
 
 #include <cerrno>
@@ -45,6 +46,7 @@ Commands:
   merge3 BASE OURS THEIRS -o OUT     merge two changed versions of a project with their common ancestor
   export [--format F] FILE -o OUT    write the project FILE as JSON or CSV
   import [--format F] IN -o FILE     build the project FILE from JSON or CSV
+  check FILE                         list the texts of FILE that a project file would not give back
 
 Options:
   -h, --help                         show this help; 'orvel-kb COMMAND --help' shows a command's
@@ -65,7 +67,7 @@ Options:
   -h, --help  show this help
 )";
 
-constexpr std::string_view kCreateUsage = R"(Usage: orvel-kb create JSON -o FILE [--strict]
+constexpr std::string_view kCreateUsage = R"(Usage: orvel-kb create JSON -o FILE [--strict] [--fix]
 
 Builds the project FILE from JSON of the shape that 'orvel-kb dump' prints ("-" reads standard input).
 Every text must be a string of characters of code page 1251, and there must be at least one entry.
@@ -76,6 +78,9 @@ author, a control byte or a zero byte) is reported as a warning and written as i
 Options:
   -o, --output FILE  the project file to write; an existing file is replaced only once the new one is complete
       --strict       refuse texts that would not come back unchanged instead of warning
+      --fix          change them so that they come back: "|" in front of a word list that lacks it, "|" for an
+                     empty key list after the first entry or an empty reply list before the last, "|" removed
+                     from authors and made "/" in header texts, control and zero bytes removed
   -h, --help         show this help
 )";
 
@@ -154,6 +159,20 @@ Options:
   -h, --help           show this help
 )";
 
+constexpr std::string_view kCheckUsage = R"(Usage: orvel-kb check FILE
+
+Lists, one line each, the texts of FILE that a saved project file would not give back unchanged, and as
+notices the key lists that repeat an earlier entry's (the bot and the merge reach only the first) and the
+empty key lists. FILE is read in the exchange format its extension names (JSON, CSV), as a project file
+otherwise ("-" reads a project file from standard input).
+
+Exit status: 0 when no text would change (notices alone included), 1 when some would or a file cannot be
+read, 2 on bad usage or bad input.
+
+Options:
+  -h, --help  show this help
+)";
+
 constexpr std::string_view kStandardInput = "-";
 
 std::string_view usageOf(const std::string& command)
@@ -172,6 +191,8 @@ std::string_view usageOf(const std::string& command)
         return kExportUsage;
     if (command == "import")
         return kImportUsage;
+    if (command == "check")
+        return kCheckUsage;
     return kToolUsage;
 }
 
@@ -241,7 +262,7 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         return flushOut() ? kExitSuccess : kExitFileError;
     }
     if (command != "dump" && command != "create" && command != "merge" && command != "diff" && command != "merge3"
-        && command != "export" && command != "import") {
+        && command != "export" && command != "import" && command != "check") {
         if (command.starts_with("-"))
             return usageError("", "unknown option '" + command + "'");
         return usageError("", "unknown command '" + command + "'");
@@ -267,6 +288,8 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         return exportTo(line);
     if (command == "import")
         return importFrom(line);
+    if (command == "check")
+        return check(line);
     return merge(line);
 }
 
@@ -286,6 +309,11 @@ int KbTool::create(const CommandLine& line)
     if (!checkOperands(line, { "JSON" }))
         return kExitBadInput;
     CKnowledgeBase kb = KbJson::read(readInput(line.operands[0]));
+    if (line.fix) {
+        if (const std::int64_t fixed = RoundTripCheck::FixAll(kb); fixed > 0)
+            m_err << kProgram << ": fixed " << counted(static_cast<int>(fixed), "text", "texts")
+                  << " that would not have come back unchanged\n";
+    }
     if (reportProblems(kb, line.strict) && line.strict)
         return kExitBadInput;
     save(kb, line.output);
@@ -406,6 +434,30 @@ const KbFormat* KbTool::chooseFormat(const CommandLine& line, const std::string&
     return format;
 }
 
+int KbTool::check(const CommandLine& line)
+{
+    if (!checkOperands(line, { "FILE" }))
+        return kExitBadInput;
+    const std::string& path = line.operands[0];
+    const KbFormat* format = path == kStandardInput ? nullptr : KbFormats::byFileName(path);
+    CKnowledgeBase kb;
+    if (format && format != &KbFormats::projectFile()) {
+        std::istringstream bytes(readInput(path));
+        kb = format->read(bytes);
+    } else {
+        kb = loadProject(path);
+    }
+    bool changes = false;
+    errno = 0;
+    for (const KbTextProblem& problem : KbRoundTrip::findProblemsAndNotices(kb)) {
+        m_out << problem.field << ": " << problem.message << "\n";
+        changes = changes || !problem.notice;
+    }
+    if (!flushOut())
+        return kExitFileError;
+    return changes ? kExitFileError : kExitSuccess;
+}
+
 CKnowledgeBase KbTool::loadProject(const std::string& path)
 {
     if (path == kStandardInput)
@@ -419,7 +471,7 @@ CKnowledgeBase KbTool::loadProject(const std::string& path)
 
 bool KbTool::parse(const std::vector<std::string>& args, CommandLine& line)
 {
-    const bool takesOutput = line.command != "dump" && line.command != "diff";
+    const bool takesOutput = line.command != "dump" && line.command != "diff" && line.command != "check";
     const bool takesStrict = line.command == "create";
     const bool takesFormat = line.command == "export" || line.command == "import";
     bool optionsEnded = false;
@@ -433,6 +485,8 @@ bool KbTool::parse(const std::vector<std::string>& args, CommandLine& line)
             line.help = true;
         } else if (takesStrict && arg == "--strict") {
             line.strict = true;
+        } else if (takesStrict && arg == "--fix") {
+            line.fix = true;
         } else if (takesFormat && (arg == "-f" || arg == "--format" || arg.starts_with("--format="))) {
             if (line.hasFormat) {
                 usageError(line.command, "the format is given twice");

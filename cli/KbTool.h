@@ -9,7 +9,7 @@ class CKnowledgeBase;
 class KbFormat;
 
 // The orvel-kb commands: dump a project file as JSON, create one from JSON, merge two, compare two, merge three,
-// export to and import from the exchange formats.
+// export to and import from the exchange formats, check one.
 class KbTool {
 public:
     static constexpr int kExitSuccess = 0;
@@ -35,6 +35,7 @@ private:
         std::string format;
         bool hasFormat = false;
         bool strict = false;
+        bool fix = false;
         bool help = false;
     };
 
@@ -48,6 +49,7 @@ private:
     int merge3(const CommandLine& line);
     int exportTo(const CommandLine& line);
     int importFrom(const CommandLine& line);
+    int check(const CommandLine& line);
 
     // The format --format names, or else the one of the path's extension; null, with a message, when neither is
     // an exchange format.

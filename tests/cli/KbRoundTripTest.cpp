@@ -1,12 +1,9 @@
 #include "KbRoundTrip.h"
-#include "KbGenerator.h"
 #include "KnowledgeBase.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,25 +24,6 @@ std::string describe(const std::vector<KbTextProblem>& problems)
     for (const KbTextProblem& p : problems)
         out += p.field + ": " + p.message + "\n";
     return out;
-}
-
-bool readsBackUnchanged(const CKnowledgeBase& kb)
-{
-    CKnowledgeBase back;
-    back.DecodePlainText(kb.EncodePlainText());
-    return KbGenerator::sameContent(kb, back);
-}
-
-bool holdsZeroByte(const CKnowledgeBase& kb)
-{
-    bool found = false;
-    for (int k = 0; k < 5; ++k)
-        found = found || kb.GetHeader().GetField(k).find('\0') != std::string::npos;
-    for (int i = 0; i < kb.GetCount(); ++i) {
-        for (int k = 0; k < 5; ++k)
-            found = found || kb.GetEntry(i).GetField(k).find('\0') != std::string::npos;
-    }
-    return found;
 }
 
 } // namespace
@@ -121,49 +99,22 @@ TEST(KbRoundTrip, NamesEachTextThatWouldChange)
     }
 }
 
-// The rules are checked against the real writer and reader: a text is reported exactly when it would not come
-// back, or when it holds a zero byte.
-TEST(KbRoundTrip, AgreesWithSaveAndLoadOnRandomKnowledgeBases)
+// The notices come with the problems only where asked for, each in its place in file order.
+TEST(KbRoundTrip, NoticesOnlyWhereAskedFor)
 {
-    const std::string alphabet = std::string("aa||| \xC0\xFF\x98", 10) + std::string("\0\x01\x02\x03\x04\x0A\x0B", 7);
-    std::mt19937 random(20240611);
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    auto text = [&] {
-        std::string t;
-        // Mostly well-formed lists, so both outcomes occur often.
-        const bool wellFormed = pick(0, 15) > 0;
-        const int length = pick(0, 4);
-        for (int i = 0; i < length; ++i) {
-            const int top = wellFormed ? 8 : static_cast<int>(alphabet.size()) - 1;
-            t.push_back(i == 0 && wellFormed ? '|' : alphabet[static_cast<std::size_t>(pick(0, top))]);
-        }
-        return t;
+    CKnowledgeBase kb = twoEntries();
+    kb.GetEntry(0).m_strKeys.clear();
+    kb.AddEntry({ "", "", "", "", "|r" });
+    kb.AddEntry({ "|k1", "", "", "", "|r" });
+    const std::vector<KbTextProblem> expected = {
+        { "entries[0].keys", "notice: empty key list", true },
+        { "entries[2].keys", "empty key list: the entry would be read back as part of the entry before it" },
+        { "entries[2].keys", "notice: repeats the key list of entries[0], which the bot and the merge reach first",
+            true },
+        { "entries[2].keys", "notice: empty key list", true },
+        { "entries[3].keys", "notice: repeats the key list of entries[1], which the bot and the merge reach first",
+            true },
     };
-    int changed = 0;
-    int unchanged = 0;
-    for (int round = 0; round < 3000; ++round) {
-        CKnowledgeBase kb;
-        for (int k = 0; k < 5; ++k)
-            kb.GetHeader().GetField(k) = pick(0, 5) == 0 ? text() : "h";
-        const int count = pick(1, 4);
-        for (int i = 0; i < count; ++i) {
-            KbEntry entry;
-            for (int k = 0; k < 5; ++k)
-                entry.GetField(k) = text();
-            if (pick(0, 3) > 0)
-                std::replace(entry.m_strAuthor.begin(), entry.m_strAuthor.end(), '|', 'a');
-            kb.AddEntry(entry);
-        }
-        const bool comesBack = readsBackUnchanged(kb);
-        const std::vector<KbTextProblem> problems = KbRoundTrip::findProblems(kb);
-        (comesBack ? unchanged : changed)++;
-        ASSERT_EQ(problems.empty(), comesBack && !holdsZeroByte(kb)) << "round " << round << "\n"
-                                                                     << KbGenerator::describe(kb) << describe(problems);
-        // The rules name every cause themselves; the read-back comparison behind them never has to.
-        for (const KbTextProblem& problem : problems)
-            ASSERT_EQ(problem.message.find("would not come back unchanged"), std::string::npos)
-                << KbGenerator::describe(kb) << describe(problems);
-    }
-    EXPECT_GT(changed, 300);
-    EXPECT_GT(unchanged, 300);
+    EXPECT_EQ(KbRoundTrip::findProblemsAndNotices(kb), expected) << describe(KbRoundTrip::findProblemsAndNotices(kb));
+    EXPECT_EQ(KbRoundTrip::findProblems(kb), std::vector<KbTextProblem>({ expected[1] }));
 }

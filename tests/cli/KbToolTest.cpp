@@ -327,6 +327,91 @@ TEST_F(KbToolTest, TextsThatWouldChangeWarnOrAreRefusedWhenStrict)
         "orvel-kb: header.author: holds \"|\", which would split the header texts when read back\n");
 }
 
+// check lists what the editor's problem list shows, problems and notices, and fails only for problems.
+TEST_F(KbToolTest, CheckListsProblemsAndNotices)
+{
+    struct Row {
+        const char* name;
+        std::string file; // a name ending in .json holds JSON, any other a project file's plain text
+        std::string content;
+        int status;
+        std::string out;
+    };
+    const std::string twoEntries = document(kEntry + ", " + kEntry);
+    const std::vector<Row> rows = {
+        { "clean project file", "clean.op", plainWithKeys({ "|a", "|b" }, { "", "" }), 0, "" },
+        { "repeated key list in a project file", "repeat.op", plainWithKeys({ "|a", "|b", "|a" }, { "", "", "" }), 0,
+            "entries[2].keys: notice: repeats the key list of entries[0], which the bot and the merge reach first\n" },
+        { "zero byte in a project file", "zero.op", plainWithKeys({ "|a", "|b" }, { "x\0y"s, "" }), 1,
+            "entries[0].author: holds a zero byte, which a project file's texts must not hold\n" },
+        { "empty first key list is a notice", "first.json",
+            document(R"({"keys": "", "list2": "", "list3": "", "author": "", "replies": "|r"})"), 0,
+            "entries[0].keys: notice: empty key list\n" },
+        { "risky texts typed into JSON", "risky.json",
+            document(R"({"keys": "привет", "list2": "", "list3": "", "author": "a|b", "replies": ""}, )" + kEntry
+                + R"(, {"keys": "", "list2": "", "list3": "", "author": "", "replies": "|r"})"),
+            1,
+            "entries[0].keys: does not begin with \"|\": its text before the first \"|\" would be read back into "
+            "another text\n"
+            "entries[0].author: holds \"|\", which would be dropped when read back\n"
+            "entries[0].replies: empty reply list: the next entry would be read back as part of this one\n"
+            "entries[2].keys: empty key list: the entry would be read back as part of the entry before it\n"
+            "entries[2].keys: notice: empty key list\n" },
+        { "clean JSON", "clean.json", twoEntries, 0,
+            "entries[1].keys: notice: repeats the key list of entries[0], which the bot and the merge reach first\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = row.file.ends_with(".json") ? write(row.file, row.content)
+                                                             : write(row.file, KbGenerator::stored(row.content));
+        const ToolResult run = tool({ "check", path });
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, "");
+    }
+
+    const ToolResult stdinRun = tool({ "check", "-" }, KbGenerator::stored(plainWithKeys({ "|a" }, { "\0"s })));
+    EXPECT_EQ(stdinRun.status, 1);
+    EXPECT_EQ(stdinRun.out, "entries[0].author: holds a zero byte, which a project file's texts must not hold\n");
+
+    const ToolResult missing = tool({ "check", m_folder.file("missing.op") });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(missing.err.starts_with("orvel-kb: ")) << missing.err;
+
+    const ToolResult badJson = tool({ "check", write("bad.json", "{") });
+    EXPECT_EQ(badJson.status, 2);
+    EXPECT_EQ(badJson.out, "");
+}
+
+// create --fix writes texts that the project file gives back exactly; check of the result finds nothing.
+TEST_F(KbToolTest, CreateFixWritesTextsThatComeBack)
+{
+    const std::string json = R"({"header": {"name": "a|b", "description": "d\n", "partnerName": "p",
+        "author": "a", "authorMail": "m"}, "entries": [
+        {"keys": "привет", "list2": "я", "list3": "", "author": "x|y", "replies": ""},
+        {"keys": "", "list2": "", "list3": "", "author": "", "replies": "ответ"},
+        {"keys": "|k", "list2": "", "list3": "\u0001|c", "author": "", "replies": ""}]})";
+    const std::string output = m_folder.file("fixed.op");
+    const ToolResult run = tool({ "create", "--fix", "-", "-o", output }, json);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "orvel-kb: fixed 9 texts that would not have come back unchanged\n");
+
+    CKnowledgeBase back;
+    ASSERT_TRUE(back.Load(output));
+    const auto cp = [](std::u8string_view text) { return KbGenerator::cp1251(text); };
+    EXPECT_EQ(back.GetHeader().m_strName, "a/b");
+    EXPECT_EQ(back.GetHeader().m_strDescription, "d");
+    ASSERT_EQ(back.GetCount(), 3);
+    EXPECT_EQ(back.GetEntry(0), (KbEntry { cp(u8"|привет"), cp(u8"|я"), "", "xy", "|" }));
+    EXPECT_EQ(back.GetEntry(1), (KbEntry { "|", "", "", "", cp(u8"|ответ") }));
+    EXPECT_EQ(back.GetEntry(2), (KbEntry { "|k", "", "|c", "", "" }));
+    EXPECT_EQ(tool({ "check", output }).status, 0);
+
+    const ToolResult strictFixed = tool({ "create", "--strict", "--fix", "-", "-o", m_folder.file("s.op") }, json);
+    EXPECT_EQ(strictFixed.status, 0);
+}
+
 TEST_F(KbToolTest, MergeReportsWhatItDid)
 {
     struct Row {
@@ -470,6 +555,11 @@ TEST(KbToolUsage, BadUsageExitsTwo)
         { { "merge", "a.op", "-o", "out.op" }, "orvel-kb: merge: missing SOURCE" },
         { { "merge", "a.op", "b.op", "c.op", "-o", "out.op" }, "orvel-kb: merge: unexpected argument 'c.op'" },
         { { "merge", "a.op", "b.op", "--strict", "-o", "out.op" }, "orvel-kb: merge: unknown option '--strict'" },
+        { { "merge", "a.op", "b.op", "--fix", "-o", "out.op" }, "orvel-kb: merge: unknown option '--fix'" },
+        { { "check" }, "orvel-kb: check: missing FILE" },
+        { { "check", "a.op", "b.op" }, "orvel-kb: check: unexpected argument 'b.op'" },
+        { { "check", "a.op", "-o", "x" }, "orvel-kb: check: unknown option '-o'" },
+        { { "check", "--fix", "a.op" }, "orvel-kb: check: unknown option '--fix'" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.firstLine);
@@ -494,8 +584,9 @@ TEST(KbToolUsage, HelpExitsZero)
         { { "--help" }, "Usage: orvel-kb COMMAND [ARGUMENTS]\n" },
         { { "-h" }, "Usage: orvel-kb COMMAND [ARGUMENTS]\n" },
         { { "dump", "--help" }, "Usage: orvel-kb dump FILE\n" },
-        { { "create", "-h" }, "Usage: orvel-kb create JSON -o FILE [--strict]\n" },
-        { { "create", "in.json", "--help" }, "Usage: orvel-kb create JSON -o FILE [--strict]\n" },
+        { { "create", "-h" }, "Usage: orvel-kb create JSON -o FILE [--strict] [--fix]\n" },
+        { { "create", "in.json", "--help" }, "Usage: orvel-kb create JSON -o FILE [--strict] [--fix]\n" },
+        { { "check", "--help" }, "Usage: orvel-kb check FILE\n" },
         { { "merge", "--help" }, "Usage: orvel-kb merge TARGET SOURCE -o OUT\n" },
     };
     for (const Row& row : rows) {
