@@ -236,8 +236,15 @@ bool Document::SaveModified()
     }
 }
 
+bool Document::prepareSave()
+{
+    return true;
+}
+
 bool Document::DoSave(const QString& path)
 {
+    if (!prepareSave())
+        return false;
     QString target = path;
     if (!target.isEmpty()) {
         switch (checkSaveTarget(target)) {

@@ -75,6 +75,9 @@ protected:
     // Reads or writes the document's content; false or an exception is a failure. A DocumentFileError says why.
     virtual bool loadFromPath(const QString& path) = 0;
     virtual bool saveToPath(const QString& path) = 0;
+    // Runs first in every save (Save, Save As, the Yes of the close question), before any file dialog; false
+    // cancels the save, and nothing is written.
+    virtual bool prepareSave();
 
 private:
     friend class DocTemplate;

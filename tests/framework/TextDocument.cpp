@@ -12,6 +12,14 @@ void TextDocument::reset()
     saves = 0;
     loadFailure = Failure::None;
     saveFailure = Failure::None;
+    prepares = 0;
+    refuseSaves = false;
+}
+
+bool TextDocument::prepareSave()
+{
+    ++prepares;
+    return !refuseSaves;
 }
 
 bool TextDocument::loadFromPath(const QString& path)

@@ -19,9 +19,13 @@ public:
     static inline int saves = 0;
     static inline Failure loadFailure = Failure::None;
     static inline Failure saveFailure = Failure::None;
+    // How many saves were prepared, and whether the next ones may go on.
+    static inline int prepares = 0;
+    static inline bool refuseSaves = false;
     static void reset();
 
 protected:
     bool loadFromPath(const QString& path) override;
     bool saveToPath(const QString& path) override;
+    bool prepareSave() override;
 };

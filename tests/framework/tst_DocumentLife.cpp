@@ -71,6 +71,8 @@ private slots:
     void failedSaveKeepsTheDocumentModified();
     void closeAsksAboutAModifiedDocument_data();
     void closeAsksAboutAModifiedDocument();
+    void everySaveIsPreparedFirst_data();
+    void everySaveIsPreparedFirst();
     void closingOneOfSeveralWindowsClosesOnlyIt();
     void windowsOfOneDocumentAreNumbered();
     void exitCancelledByOneQuestionKeepsEverythingOpen();
@@ -474,6 +476,59 @@ void DocumentLifeTest::closeAsksAboutAModifiedDocument()
         }
         QCOMPARE(shell.prompts.messages().size(), saveFails ? 1 : 0);
     }
+}
+
+void DocumentLifeTest::everySaveIsPreparedFirst_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("untitled");
+    QTest::addColumn<bool>("refused");
+    for (const bool refused : { false, true }) {
+        const char* suffix = refused ? ", refused" : ", allowed";
+        QTest::newRow(qPrintable(QStringLiteral("Save%1").arg(suffix))) << "save" << false << refused;
+        QTest::newRow(qPrintable(QStringLiteral("Save of a new project%1").arg(suffix))) << "save" << true << refused;
+        QTest::newRow(qPrintable(QStringLiteral("Save As%1").arg(suffix))) << "saveAs" << false << refused;
+        QTest::newRow(qPrintable(QStringLiteral("Yes to the close question%1").arg(suffix)))
+            << "close" << false << refused;
+    }
+}
+
+// The document is asked before anything else of a save; a refusal writes nothing, asks for no name, keeps the
+// document modified and its window open.
+void DocumentLifeTest::everySaveIsPreparedFirst()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, untitled);
+    QFETCH(bool, refused);
+    TestShell shell;
+    const QString path = shell.writeFile(QStringLiteral("p.op"), "old");
+    TextDocument* doc = untitled ? shell.newProject() : shell.openProject(path);
+    QVERIFY(doc);
+    shell.prompts.clearRecords();
+    QTest::keyClicks(&shell.activeView()->edit(), QStringLiteral("+"));
+    TextDocument::refuseSaves = refused;
+    const bool asksName = untitled || how == QLatin1String("saveAs");
+    if (how == QLatin1String("close"))
+        shell.prompts.setNextAnswer(Answer::Yes);
+    if (asksName && !refused)
+        shell.prompts.setNextFileName(shell.path(QStringLiteral("p.op")));
+
+    if (how == QLatin1String("close"))
+        QVERIFY(shell.trigger(QStringLiteral("ID_FILE_CLOSE")));
+    else
+        QVERIFY(shell.trigger(
+            how == QLatin1String("save") ? QStringLiteral("ID_FILE_SAVE") : QStringLiteral("ID_FILE_SAVE_AS")));
+    shell.idle();
+
+    QCOMPARE(TextDocument::prepares, 1);
+    QVERIFY(shell.prompts.allAnswersUsed());
+    QCOMPARE(shell.prompts.fileRequests().size(), asksName && !refused ? 1 : 0);
+    QCOMPARE(TextDocument::saves, refused ? 0 : 1);
+    QCOMPARE(contentOf(path), refused ? QByteArray("old") : QByteArray(untitled ? "constructed+" : "old+"));
+    const bool closed = how == QLatin1String("close") && !refused;
+    QCOMPARE(shell.documents().isEmpty(), closed);
+    if (!closed)
+        QCOMPARE(doc->IsModified(), refused);
 }
 
 void DocumentLifeTest::closingOneOfSeveralWindowsClosesOnlyIt()
