@@ -121,3 +121,44 @@ inline constexpr const char* IDS_GOTO_CANCEL = "Отмена";
 inline constexpr const char* IDS_GOTO_OUT_OF_RANGE = "Нет записи с таким номером: от 0 до %1";
 // Why a project cannot be saved when it has no entries (a reason of the framework's English save message).
 inline constexpr const char* IDS_NO_ENTRIES_REASON = "The project has no entries.";
+
+
+
+
+// Texts of the round-trip check: the problem panel, its lines, the status pane and the question before saving
+// (UTF-8). A line is "Запись 12, ответы: " and what saving would do to the text.
+inline constexpr int ID_VIEW_PROBLEMS = 32790;
+inline constexpr int ID_INDICATOR_PROBLEMS = 32791;
+inline constexpr const char* IDS_PROBLEMS_TITLE = "Проблемы";
+inline constexpr const char* IDS_PROBLEMS_FIX_ALL = "&Исправить все";
+inline constexpr const char* IDS_PROBLEMS_SUMMARY = "Проблем: %1, замечаний: %2";
+inline constexpr const char* IDS_PROBLEMS_NONE = "Проблем нет";
+inline constexpr const char* IDS_PROBLEMS_PANE = "Проблем: %1";
+inline constexpr const char* IDS_PROBLEM_ENTRY_LINE = "Запись %1, %2: %3";
+inline constexpr const char* IDS_PROBLEM_HEADER_LINE = "Описание проекта, %1: %2";
+inline constexpr const char* IDS_PROBLEM_ENTRY_FIELDS[5]
+    = { "ключи", "второй список", "третий список", "автор", "ответы" };
+inline constexpr const char* IDS_PROBLEM_HEADER_FIELDS[5]
+    = { "название", "описание", "имя собеседника", "автор", "мыло автора" };
+inline constexpr const char* IDS_PROBLEM_NO_LEADING_BAR
+    = "список не начинается с «|»: текст до первого «|» уйдёт в другое поле";
+inline constexpr const char* IDS_PROBLEM_EMPTY_KEYS_JOIN = "пустой список ключей приклеит эту запись к предыдущей";
+inline constexpr const char* IDS_PROBLEM_KEYS_WITHOUT_BAR
+    = "в списке ключей нет «|»: эта запись приклеится к предыдущей";
+inline constexpr const char* IDS_PROBLEM_EMPTY_REPLIES_JOIN = "пустой список ответов склеит эту запись со следующей";
+inline constexpr const char* IDS_PROBLEM_REPLIES_WITHOUT_BAR
+    = "в списке ответов нет «|»: эта запись склеится со следующей";
+inline constexpr const char* IDS_PROBLEM_BAR_IN_AUTHOR = "«|» в авторе пропадёт";
+inline constexpr const char* IDS_PROBLEM_BAR_IN_HEADER = "«|» сдвинет тексты описания проекта";
+inline constexpr const char* IDS_PROBLEM_CONTROL_BYTE = "управляющий байт 0x%1 изменит строение файла";
+inline constexpr const char* IDS_PROBLEM_ZERO_BYTE = "нулевой байт, которого файл проекта не должен содержать";
+inline constexpr const char* IDS_NOTICE_REPEATED_KEYS
+    = "замечание: тот же список ключей, что у записи %1; бот и слияние находят только ту";
+inline constexpr const char* IDS_NOTICE_EMPTY_KEYS = "замечание: пустой список ключей";
+inline constexpr const char* IDS_SAVE_PROBLEMS_QUESTION
+    = "При сохранении изменятся тексты (%1), и после открытия проект будет не таким, как в окне:\n\n%2";
+inline constexpr const char* IDS_SAVE_PROBLEMS_MORE = "… и ещё %1";
+inline constexpr const char* IDS_SAVE_FIX_AND_SAVE = "Исправить и сохранить";
+inline constexpr const char* IDS_SAVE_AS_IT_IS = "Сохранить как есть";
+inline constexpr const char* IDS_SAVE_CANCEL = "Отмена";
+inline constexpr const char* IDS_UNDO_FIX_ALL = "исправление текстов";

@@ -1,0 +1,93 @@
+#include "ProblemsPanel.h"
+
+#include "ProjectProblems.h"
+#include "Resource.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+ProblemsPanel::ProblemsPanel(QWidget* parent)
+    : QDockWidget(QString::fromUtf8(IDS_PROBLEMS_TITLE), parent)
+{
+    setObjectName(QStringLiteral("IDW_PROBLEMS"));
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    m_labelSummary.setObjectName(QStringLiteral("IDC_PROBLEM_SUMMARY"));
+    m_list.setObjectName(QStringLiteral("IDC_PROBLEM_LIST"));
+    m_list.setAccessibleName(QString::fromUtf8(IDS_PROBLEMS_TITLE));
+    m_list.setModel(&m_model);
+    // A million lines list at once only when the view need not measure each.
+    m_list.setUniformItemSizes(true);
+    m_list.setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_btnFixAll.setObjectName(QStringLiteral("IDC_PROBLEMS_FIX_ALL"));
+    m_btnFixAll.setText(QString::fromUtf8(IDS_PROBLEMS_FIX_ALL));
+    m_btnFixAll.setAutoDefault(false);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(&m_labelSummary, 1);
+    bottom->addWidget(&m_btnFixAll);
+    auto* layout = new QVBoxLayout(&m_contents);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(&m_list, 1);
+    layout->addLayout(bottom);
+    setWidget(&m_contents);
+
+    connect(&m_list, &QListView::clicked, this, &ProblemsPanel::chooseLine);
+    connect(&m_list, &QListView::activated, this, &ProblemsPanel::chooseLine);
+    connect(&m_btnFixAll, &QPushButton::clicked, this, &ProblemsPanel::fixAllRequested);
+    connect(this, &QDockWidget::visibilityChanged, this, &ProblemsPanel::countNoticesWhenShown);
+    updateSummary();
+}
+
+void ProblemsPanel::setProblems(ProjectProblems* problems)
+{
+    disconnect(m_countsConnection);
+    m_model.setProblems(problems);
+    if (problems)
+        m_countsConnection = connect(problems, &ProjectProblems::countsChanged, this, &ProblemsPanel::updateSummary);
+    countNoticesWhenShown();
+    updateSummary();
+}
+
+void ProblemsPanel::selectLine(int entry, int field)
+{
+    ProjectProblems* problems = m_model.problems();
+    if (!problems)
+        return;
+    // The entry's lines follow each other from its first one on.
+    for (auto row = static_cast<int>(problems->tally().FirstLineOf(entry)); row < m_model.rowCount(); ++row) {
+        const QModelIndex index = m_model.index(row);
+        if (index.data(ProblemListModel::EntryRole).toInt() != entry)
+            return;
+        if (index.data(ProblemListModel::FieldRole).toInt() == field) {
+            m_list.setCurrentIndex(index);
+            m_list.scrollTo(index);
+            return;
+        }
+    }
+}
+
+void ProblemsPanel::updateSummary()
+{
+    ProjectProblems* problems = m_model.problems();
+    const std::int64_t count = problems ? problems->tally().ProblemCount() : 0;
+    const std::int64_t notices = problems ? problems->tally().NoticeCount() : 0;
+    m_labelSummary.setText(count == 0 && notices == 0
+            ? QString::fromUtf8(IDS_PROBLEMS_NONE)
+            : QString::fromUtf8(IDS_PROBLEMS_SUMMARY).arg(count).arg(notices));
+    m_btnFixAll.setEnabled(count > 0);
+}
+
+void ProblemsPanel::chooseLine(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    emit lineChosen(index.data(ProblemListModel::EntryRole).toInt(), index.data(ProblemListModel::FieldRole).toInt());
+}
+
+// The notices cost a pass over the key lists, which only a shown list of them needs.
+void ProblemsPanel::countNoticesWhenShown()
+{
+    if (ProjectProblems* problems = m_model.problems(); problems && isVisible())
+        problems->countNotices();
+}

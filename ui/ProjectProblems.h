@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KnowledgeBase.h"
+#include "RoundTripTally.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The texts of one project that a saved file would not give back, and the notices about its key lists, kept up
+// to date from every change its document tells: the counts, the marks of the entry lists and the lines of the
+// problem panel, in the panel's words.
+class ProjectProblems : public QObject {
+    Q_OBJECT
+public:
+    using Problem = RoundTripCheck::Problem;
+
+    explicit ProjectProblems(const CKnowledgeBase& knowledgeBase, QObject* parent = nullptr);
+
+    const RoundTripTally& tally() const { return m_tally; }
+    // Problems: texts that saving would change.
+    bool hasProblems() const { return m_tally.ProblemCount() > 0; }
+
+    // The check of a project as Load reads it: beginLoad, entriesRead with each count Load's readAhead is told,
+    // finishLoad once Load returned. The reset that the document then tells is already counted.
+    void beginLoad();
+    void entriesRead(int complete);
+    void finishLoad();
+    // Repeated key lists are counted from now on (a list of the notices is shown).
+    void countNotices();
+
+    // The panel's line of a problem: "Запись 12, ответы: пустой список ответов склеит эту запись со следующей".
+    QString lineText(const Problem& problem) const;
+    // What saving would do to entry's texts, one line per problem, notices left aside; empty when nothing.
+    QString entryDescription(int entry) const;
+    bool entryHasProblem(int entry) const;
+
+    // The document's changes, connected to its signals.
+    void onEntryChanged(int index, int field);
+    void onEntryInserted(int index);
+    void onEntryRemoved(int index);
+    void onHeaderChanged();
+    void onEntriesReset();
+
+signals:
+    // The numbers of problems or notices may have changed.
+    void countsChanged();
+    // The lines changed as tally().LastChanges() tells, or, when tally().Renumbered(), all of them.
+    void linesChanged();
+    // These entries' marks may look different.
+    void marksChanged(const QList<int>& entries);
+    // Any entry's mark may look different.
+    void marksReset();
+
+private:
+    void tell();
+
+    const CKnowledgeBase& m_knowledgeBase;
+    RoundTripTally m_tally;
+    bool m_bLoadCounted = false;
+};
