@@ -45,10 +45,12 @@ int ProblemListModel::rowCount(const QModelIndex& parent) const
 
 QVariant ProblemListModel::data(const QModelIndex& index, int role) const
 {
-    // While rows are being removed the views may still ask for lines that the project no longer has.
-    if (!m_problems || !index.isValid() || index.row() >= m_nRows || index.row() >= m_problems->tally().LineCount())
+    if (!m_problems || !index.isValid() || index.row() >= m_nRows)
         return {};
-    const RoundTripCheck::Problem problem = m_problems->tally().LineAt(index.row());
+    const std::int64_t line = lineOfRow(index.row());
+    if (line < 0 || line >= m_problems->tally().LineCount())
+        return {};
+    const RoundTripCheck::Problem problem = m_problems->tally().LineAt(line);
     const bool notice = RoundTripCheck::IsNotice(problem.kind);
     switch (role) {
     case Qt::DisplayRole:
@@ -68,28 +70,46 @@ QVariant ProblemListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+std::int64_t ProblemListModel::lineOfRow(int row) const
+{
+    if (m_nPendingRow < 0 || row < m_nPendingRow)
+        return row;
+    // A row that is going has no line any more.
+    if (m_nPendingShift < 0 && row < m_nPendingRow - m_nPendingShift)
+        return -1;
+    return static_cast<std::int64_t>(row) + m_nPendingShift;
+}
+
 void ProblemListModel::onLinesChanged()
 {
     const RoundTripTally& tally = m_problems->tally();
-    if (tally.Renumbered() || tally.LineCount() > std::numeric_limits<int>::max()) {
+    // Several entries' lines at once (a key list that another entry shares) are rare: the views read afresh.
+    if (tally.Renumbered() || tally.LastChanges().size() > 1 || tally.LineCount() > std::numeric_limits<int>::max()) {
         beginResetModel();
         m_nRows = shownLines(m_problems);
         endResetModel();
         return;
     }
-    // Later lines first, each at its place before the earlier changes: the rows told stay right as they go.
     for (const RoundTripTally::LineChange& change : tally.LastChanges()) {
         const auto first = static_cast<int>(change.firstLine);
         const int kept = std::min(change.oldLines, change.newLines);
-        if (change.newLines < change.oldLines) {
+        const int gone = change.oldLines - kept;
+        const int come = change.newLines - kept;
+        m_nPendingRow = first + kept;
+        if (gone > 0) {
+            m_nPendingShift = -gone;
             beginRemoveRows({}, first + kept, first + change.oldLines - 1);
-            m_nRows -= change.oldLines - kept;
+            m_nRows -= gone;
+            m_nPendingRow = -1;
             endRemoveRows();
-        } else if (change.newLines > change.oldLines) {
+        } else if (come > 0) {
+            m_nPendingShift = come;
             beginInsertRows({}, first + kept, first + change.newLines - 1);
-            m_nRows += change.newLines - kept;
+            m_nRows += come;
+            m_nPendingRow = -1;
             endInsertRows();
         }
+        m_nPendingRow = -1;
         if (kept > 0)
             emit dataChanged(index(first), index(first + kept - 1));
     }

@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
+#include <cstdint>
+
 class ProjectProblems;
 
 // The lines of the problem panel: line n is line n of a project's problems and notices, made when asked, so a
@@ -27,9 +29,15 @@ public:
 
 private:
     void onLinesChanged();
+    // The project's line that view row row shows.
+    std::int64_t lineOfRow(int row) const;
 
     QPointer<ProjectProblems> m_problems;
     QMetaObject::Connection m_connection;
     // The line count the views were last told of.
     int m_nRows = 0;
+    // While the views hear of rows coming or going, the project's lines are already the new ones: rows from
+    // m_nPendingRow on are m_nPendingShift lines further on (negative while rows go).
+    int m_nPendingRow = -1;
+    int m_nPendingShift = 0;
 };

@@ -35,7 +35,6 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     connect(&m_list, &QListView::clicked, this, &ProblemsPanel::chooseLine);
     connect(&m_list, &QListView::activated, this, &ProblemsPanel::chooseLine);
     connect(&m_btnFixAll, &QPushButton::clicked, this, &ProblemsPanel::fixAllRequested);
-    connect(this, &QDockWidget::visibilityChanged, this, &ProblemsPanel::countNoticesWhenShown);
     updateSummary();
 }
 
@@ -65,6 +64,12 @@ void ProblemsPanel::selectLine(int entry, int field)
             return;
         }
     }
+}
+
+void ProblemsPanel::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    countNoticesWhenShown();
 }
 
 void ProblemsPanel::updateSummary()

@@ -26,6 +26,9 @@ public:
     // Makes line of entry and field the current one, when the panel lists it.
     void selectLine(int entry, int field);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // A line was chosen: show field of entry (RoundTripCheck::kHeader for the header).
     void lineChosen(int entry, int field);
