@@ -78,6 +78,8 @@ inline constexpr CommandResource kCommands[] = {
         -1 },
     { ID_VIEW_ITEMS, "ID_VIEW_ITEMS", "&Элементы",
         "Показать или скрыть панель элементов: текущее поле по одному элементу в строке\nЭлементы", -1 },
+    { ID_VIEW_PROBLEMS, "ID_VIEW_PROBLEMS", "&Проблемы",
+        "Показать или скрыть тексты, которые файл проекта не сохранит как есть\nПроблемы", -1 },
     { ID_WINDOW_NEW, "ID_WINDOW_NEW", "&Новое окно", "Open another window for the active document\nNew Window", -1 },
     { ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", "&Каскадом", "Arrange windows so they overlap\nCascade Windows", -1 },
     { ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", "&Рядом", "Arrange windows as non-overlapping tiles\nTile Windows",
@@ -170,6 +172,7 @@ inline constexpr MenuItemResource kMainFileItems[] = {
 inline constexpr MenuItemResource kMainViewItems[] = {
     { ID_VIEW_TOOLBAR },
     { ID_VIEW_STATUS_BAR },
+    { ID_VIEW_PROBLEMS },
 };
 inline constexpr MenuItemResource kHelpItems[] = {
     { ID_APP_ABOUT },
@@ -212,6 +215,7 @@ inline constexpr MenuItemResource kProjectViewItems[] = {
     { ID_VIEW_TOOLBAR },
     { ID_VIEW_STATUS_BAR, "&Строка состония" },
     { ID_VIEW_ITEMS },
+    { ID_VIEW_PROBLEMS },
 };
 inline constexpr MenuItemResource kProjectWindowItems[] = {
     { ID_WINDOW_NEW },

@@ -62,7 +62,9 @@ bool CMainFrame::LoadFrame(int nIDResource)
     createMenus();
     createAccelerators();
     createItemPanel();
+    addCommand(ID_VIEW_PROBLEMS, [this] { m_problemsDock.toggle(); });
     UpdateCommandUI();
+    m_problemsDock.updateActions();
     return true;
 }
 
@@ -150,6 +152,7 @@ bool CMainFrame::createStatusBar()
     if (!entryText || !capsText || !idleText)
         return false;
 
+    m_problemsDock.addPane();
     m_wndEntryPane.setObjectName(QStringLiteral("ID_INDICATOR_ENTRY"));
     m_wndEntryPane.setText(QString::fromUtf8(entryText));
     // At least the pane's width, and wider when the index needs it: a cut-off number reads as another index.

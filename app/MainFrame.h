@@ -6,6 +6,7 @@
 #include "AppResource.h"
 #include "ElidedLabel.h"
 #include "ItemEditorPanel.h"
+#include "ProblemsDock.h"
 #include "StatusPane.h"
 
 #include <QLabel>
@@ -17,7 +18,8 @@ class QAction;
 class QMenu;
 
 // The main window of the editor: the area of project windows, the tool bar with the credit bar beside it,
-// the status bar with its message area, entry-index pane and Caps Lock pane, and menus 128 and 129.
+// the status bar with its message area, entry-index pane and Caps Lock pane, and menus 128 and 129; the
+// problem panel docked below the project windows.
 class CMainFrame : public MainFrame {
     Q_OBJECT
 public:
@@ -74,4 +76,5 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     bool m_watchingWindow = false;
+    ProblemsDock m_problemsDock { *this };
 };

@@ -1,6 +1,7 @@
 #include "EntryListModel.h"
 
 #include "KnowledgeBase.h"
+#include "ProjectProblems.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -19,13 +20,28 @@ int EntryListModel::rowCount(const QModelIndex& parent) const
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (!index.isValid())
         return {};
     const int entry = entryAt(index.row());
     // While a removal is being announced the last line may already be gone from the knowledge base.
     if (entry < 0 || entry >= m_knowledgeBase.GetCount())
         return {};
-    return TextCodec::toQString(m_knowledgeBase.GetEntry(entry).GetField(m_nField));
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return TextCodec::toQString(m_knowledgeBase.GetEntry(entry).GetField(m_nField));
+    case Qt::DecorationRole:
+        if (m_problems && m_problems->entryHasProblem(entry))
+            return ProjectProblems::problemIcon();
+        return {};
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        if (m_problems && m_problems->entryHasProblem(entry))
+            return m_problems->entryDescription(entry);
+        return {};
+    default:
+        return {};
+    }
 }
 
 void EntryListModel::showField(int field)
@@ -64,6 +80,35 @@ void EntryListModel::linesChanged(const std::vector<int>& entries)
     if (first > last)
         return;
     emit dataChanged(index(first), index(last), { Qt::DisplayRole });
+}
+
+void EntryListModel::setProblems(const ProjectProblems* problems)
+{
+    if (m_problems)
+        disconnect(m_problems, nullptr, this, nullptr);
+    m_problems = problems;
+    if (problems) {
+        connect(problems, &ProjectProblems::marksChanged, this, &EntryListModel::marksChanged);
+        connect(problems, &ProjectProblems::marksReset, this, &EntryListModel::marksReset);
+    }
+    marksReset();
+}
+
+void EntryListModel::marksChanged(const QList<int>& entries)
+{
+    for (int entry : entries) {
+        const int row = lineOf(entry);
+        if (row >= 0 && row < m_nRows)
+            emit dataChanged(
+                index(row), index(row), { Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole });
+    }
+}
+
+void EntryListModel::marksReset()
+{
+    if (m_nRows > 0)
+        emit dataChanged(
+            index(0), index(m_nRows - 1), { Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole });
 }
 
 void EntryListModel::lineInserted(int entry)

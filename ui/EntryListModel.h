@@ -3,10 +3,12 @@
 #include "EntryIndexList.h"
 
 #include <QAbstractListModel>
+#include <QList>
 
 #include <vector>
 
 class CKnowledgeBase;
+class ProjectProblems;
 
 // The lines of an entry list: line i is field m_nField of entry i, read from the knowledge base when asked.
 // Under a filter the lines are those of the filter's entries only, in their order, and every function that
@@ -48,8 +50,16 @@ public:
     // The first line whose entry index is entry or more; rowCount() when there is none.
     int firstLineFrom(int entry) const;
 
+    // Marks the lines of the entries that hold a text the saved file would not give back: an icon, and the
+    // problems as the line's tool tip and accessible description.
+    void setProblems(const ProjectProblems* problems);
+
 private:
+    void marksChanged(const QList<int>& entries);
+    void marksReset();
+
     const CKnowledgeBase& m_knowledgeBase;
+    const ProjectProblems* m_problems = nullptr;
     int m_nField = 0;
     // The line count the views were last told of; the knowledge base changes before the model hears of it.
     int m_nRows = 0;

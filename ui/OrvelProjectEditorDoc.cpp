@@ -8,12 +8,18 @@
 #include "LocalFileName.h"
 #include "MergeCommand.h"
 #include "ProjectFileGuard.h"
+#include "Prompts.h"
 #include "ReplaceCommand.h"
 #include "Resource.h"
 #include "RestoreCommand.h"
+#include "RoundTripCheck.h"
 #include "TextSplice.h"
 
+#include "Application.h"
+#include "MainFrame.h"
+
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +60,14 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     : m_fileGuard(new ProjectFileGuard(*this))
 {
     m_knowledgeBase.InitDefaults();
+    m_problems.onEntriesReset();
+    // Connected before any view, so that the problems are counted by the time a view hears of a change.
+    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_problems, &ProjectProblems::onEntryChanged);
+    connect(this, &COrvelProjectEditorDoc::entryInserted, &m_problems, &ProjectProblems::onEntryInserted);
+    connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_problems, &ProjectProblems::onEntryRemoved);
+    connect(this, &COrvelProjectEditorDoc::headerChanged, &m_problems, &ProjectProblems::onHeaderChanged);
+    connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_problems, &ProjectProblems::onEntriesChanged);
+    connect(this, &COrvelProjectEditorDoc::entriesReset, &m_problems, &ProjectProblems::onEntriesReset);
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);
@@ -68,6 +82,37 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(&m_recorder, &RecoveryRecorder::recordingFailed, this, [this](const QString& reason) {
         m_fileGuard->showStatus(QString::fromUtf8(IDS_RECOVERY_NOT_RECORDING).arg(reason));
     });
+}
+
+ProjectProblems& COrvelProjectEditorDoc::GetProblems()
+{
+    return m_problems;
+}
+
+bool COrvelProjectEditorDoc::FixAllProblems()
+{
+    const RoundTripTally& tally = m_problems.tally();
+    const int count = m_knowledgeBase.GetCount();
+    std::vector<FixTextsCommand::Text> fixed;
+    auto fixField = [&](int entry, int k) {
+        const bool header = entry == RoundTripCheck::kHeader;
+        const std::string& text
+            = header ? m_knowledgeBase.GetHeader().GetField(k) : m_knowledgeBase.GetEntry(entry).GetField(k);
+        std::string fix = header ? RoundTripCheck::FixedHeaderText(text)
+                                 : RoundTripCheck::FixedEntryText(text, k, entry == 0, entry + 1 == count);
+        if (fix != text)
+            fixed.push_back({ entry, k, std::move(fix) });
+    };
+    for (int k = 0; k < 5; ++k)
+        fixField(RoundTripCheck::kHeader, k);
+    for (int i : tally.EntriesWithProblems()) {
+        for (int k = 0; k < 5; ++k)
+            fixField(i, k);
+    }
+    if (fixed.empty())
+        return false;
+    push(new FixTextsCommand(this, std::move(fixed)));
+    return true;
 }
 
 bool COrvelProjectEditorDoc::OnNewDocument()
@@ -238,13 +283,17 @@ bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
         COrvelProjectEditorDoc* doc;
         ~ResetViews() { emit doc->entriesReset(); }
     } resetViews { this };
+    // Each entry is checked as Load reads it, while its texts are still in the caches.
+    m_problems.beginLoad();
     try {
         errno = 0;
-        if (!m_knowledgeBase.Load(LocalFileName::encode(path).toStdString()))
+        if (!m_knowledgeBase.Load(
+                LocalFileName::encode(path).toStdString(), [this](int complete) { m_problems.entriesRead(complete); }))
             throw DocumentFileError(reasonOfFalse(errno, path));
     } catch (const KbFileError& error) {
         throw DocumentFileError(QString::fromStdString(error.reason()));
     }
+    m_problems.finishLoad();
     return true;
 }
 
@@ -268,6 +317,81 @@ QString COrvelProjectEditorDoc::reasonOfFalse(int errorNumber, const QString& pa
     if (errorNumber == 0 && QFileInfo(path).isDir())
         errorNumber = EISDIR;
     return errorNumber != 0 ? DocumentFileError::systemReason(errorNumber) : QString();
+}
+
+bool COrvelProjectEditorDoc::prepareSave()
+{
+    if (!m_problems.hasProblems())
+        return true;
+    // The first few texts that would change, one line each.
+    constexpr int kShownTexts = 5;
+    const RoundTripTally& tally = m_problems.tally();
+    QStringList lines;
+    QSet<std::pair<int, int>> texts;
+    for (const RoundTripCheck::Problem& problem : tally.FirstProblems(4 * kShownTexts)) {
+        if (texts.size() == kShownTexts || texts.contains({ problem.entry, problem.field }))
+            continue;
+        texts.insert({ problem.entry, problem.field });
+        lines.append(m_problems.lineText(problem));
+    }
+    const std::int64_t changing = tally.TextsWithProblems();
+    if (changing > lines.size())
+        lines.append(QString::fromUtf8(IDS_SAVE_PROBLEMS_MORE).arg(changing - lines.size()));
+    const QString question
+        = QString::fromUtf8(IDS_SAVE_PROBLEMS_QUESTION).arg(changing).arg(lines.join(QLatin1Char('\n')));
+    const QStringList answers { QString::fromUtf8(IDS_SAVE_FIX_AND_SAVE), QString::fromUtf8(IDS_SAVE_AS_IT_IS),
+        QString::fromUtf8(IDS_SAVE_CANCEL) };
+    Application* app = Application::instance();
+    // The first answer is the default (Enter), the last the one that changes nothing (Escape).
+    switch (Prompts::instance().askChoice(app ? app->GetMainWnd() : nullptr, question, answers)) {
+    case 0:
+        FixAllProblems();
+        return true;
+    case 1:
+        return true;
+    default:
+        break;
+    }
+    if (const auto first = tally.FirstProblem())
+        emit problemToShow(first->entry, first->field);
+    return false;
+}
+
+void COrvelProjectEditorDoc::applyFixes(std::vector<FixTextsCommand::Text>& held)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    EndTyping();
+    bool header = false;
+    for (FixTextsCommand::Text& fix : held) {
+        header = header || fix.entry == RoundTripCheck::kHeader;
+        std::string& text = fix.entry == RoundTripCheck::kHeader
+            ? m_knowledgeBase.GetHeader().GetField(fix.field)
+            : m_knowledgeBase.GetEntry(fix.entry).GetField(fix.field);
+        std::swap(text, fix.text);
+    }
+    if (header)
+        emit headerChanged();
+    // A few texts are told one by one; many at once, as a replace of all tells its entries.
+    constexpr std::size_t kToldOneByOne = 64;
+    if (held.size() > kToldOneByOne) {
+        std::vector<int> indexes;
+        for (const FixTextsCommand::Text& fix : held) {
+            if (fix.entry == RoundTripCheck::kHeader)
+                continue;
+            // The recovery record hears of each text all the same.
+            m_recorder.fieldChanged(fix.entry, fix.field);
+            if (indexes.empty() || indexes.back() != fix.entry)
+                indexes.push_back(fix.entry);
+        }
+        emit entriesChanged(indexes);
+        return;
+    }
+    for (const FixTextsCommand::Text& fix : held) {
+        if (fix.entry != RoundTripCheck::kHeader) {
+            const std::string& text = m_knowledgeBase.GetEntry(fix.entry).GetField(fix.field);
+            emit entryChanged(fix.entry, fix.field, static_cast<int>(text.size()));
+        }
+    }
 }
 
 void COrvelProjectEditorDoc::push(QUndoCommand* command)

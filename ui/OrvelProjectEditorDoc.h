@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Document.h"
-#include "FileIdentity.h"
 #include "EntryReplacer.h"
+#include "FileIdentity.h"
+#include "FixTextsCommand.h"
 #include "KnowledgeBase.h"
+#include "ProjectProblems.h"
 #include "RecoveryRecorder.h"
 
 #include <chrono>
@@ -69,6 +71,12 @@ public:
     // Replaces entry texts as one change (find and replace): each change's field takes its new text.
     void ReplaceTexts(std::vector<EntryReplacer::FieldChange> changes);
 
+    // The texts that a saved file would not give back, and the notices about key lists, kept up to date.
+    ProjectProblems& GetProblems();
+    // Every text that a saved file would not give back becomes one that it does, as one change ("Исправить
+    // все"); repeated and empty key lists stay. False when there was nothing to fix.
+    bool FixAllProblems();
+
     // True while the history is undoing or redoing a change (not while a change is first made).
     bool IsReplayingHistory() const;
 
@@ -90,6 +98,8 @@ signals:
     void entriesChanged(const std::vector<int>& indexes);
     // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
     void entriesReset();
+    // A save was cancelled so that this text could be mended: field of entry (RoundTripCheck::kHeader: header).
+    void problemToShow(int entry, int field);
 
 protected:
     // A save over a file that another program changed asks first.
@@ -97,6 +107,8 @@ protected:
     // Load and Save report a file they cannot open by false, and a failure after the open by KbFileError: both
     // are a failed open or save here, thrown as a DocumentFileError with the system's reason.
     bool loadFromPath(const QString& path) override;
+    // With texts that a saved file would not give back, asks first: fix them, save as they are, or cancel.
+    bool prepareSave() override;
     bool saveToPath(const QString& path) override;
 
 private:
@@ -106,6 +118,7 @@ private:
     friend class MergeCommand;
     friend class RestoreCommand;
     friend class ReplaceCommand;
+    friend class FixTextsCommand;
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
@@ -113,6 +126,7 @@ private:
     void applyPresence(int i, KbEntry& held, bool insert);
     void applyHeader(KbHeader& held);
     void applyMerge(CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
+    void applyFixes(std::vector<FixTextsCommand::Text>& held);
     void applyContent(CKnowledgeBase& held);
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status);
     void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
@@ -121,6 +135,7 @@ private:
 
     CKnowledgeBase m_knowledgeBase;
     RecoveryRecorder m_recorder { m_knowledgeBase };
+    ProjectProblems m_problems { m_knowledgeBase };
     ProjectFileGuard* m_fileGuard;
     int m_nTypingRun = 0;
     bool m_bPushing = false;

@@ -16,6 +16,7 @@
 #include "Prompts.h"
 #include "ReplaceDlg.h"
 #include "Resource.h"
+#include "RoundTripCheck.h"
 #include "TextCodec.h"
 #include "TextMatcher.h"
 
@@ -26,6 +27,7 @@
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QUndoGroup>
 
@@ -103,6 +105,8 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &COrvelProjectEditorView::onEntryRemoved);
     connect(document, &COrvelProjectEditorDoc::entriesReset, this, &COrvelProjectEditorView::onEntriesReset);
     connect(document, &COrvelProjectEditorDoc::entriesChanged, this, &COrvelProjectEditorView::onEntriesChanged);
+    connect(document, &COrvelProjectEditorDoc::problemToShow, this, &COrvelProjectEditorView::onProblemToShow);
+    m_model.setProblems(&document->GetProblems());
 }
 
 COrvelProjectEditorDoc* COrvelProjectEditorView::GetDocument() const
@@ -636,6 +640,38 @@ void COrvelProjectEditorView::OnAddFromFile()
         return;
     GetDocument()->MergeEntries(std::move(source));
     FillList(m_nField);
+}
+
+void COrvelProjectEditorView::ShowProblem(int entry, int field)
+{
+    if (entry == RoundTripCheck::kHeader) {
+        OnProjectProperties();
+        return;
+    }
+    if (entry < 0 || entry >= knowledgeBase().GetCount() || field < 0 || field > 4)
+        return;
+    // Shown even when the filter hides it.
+    selectLine(entry);
+    LoadSelectedEntry();
+    fieldEdit(field).setFocus();
+}
+
+void COrvelProjectEditorView::onProblemToShow(int entry, int field)
+{
+    // One window shows it: the active one if it shows this project, else this project's first, which comes to
+    // the front.
+    const auto* mainFrame = qobject_cast<const MainFrame*>(window());
+    const View* active = mainFrame ? mainFrame->GetActiveView() : nullptr;
+    const bool projectActive = active && active->GetDocument() == GetDocument();
+    if (projectActive ? !isActiveView() : GetDocument()->GetViews().value(0) != this)
+        return;
+    if (!projectActive) {
+        if (ChildFrame* frame = GetParentFrame())
+            frame->mdiArea()->setActiveSubWindow(frame);
+    }
+    // The properties dialog is not opened unasked: a header text is shown in the problem panel only.
+    if (entry != RoundTripCheck::kHeader)
+        ShowProblem(entry, field);
 }
 
 QString COrvelProjectEditorView::promptMergeSource()

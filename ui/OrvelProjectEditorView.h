@@ -65,6 +65,9 @@ public:
     // Replaces every match in the project, or in the filter's lines while a filter is on, as one change; the
     // number of matches replaced.
     int ReplaceAll(const ReplaceRequest& request);
+    // Shows the text of a problem: selects entry and puts the focus into the edit of field, as a click on its
+    // line and on the edit would; a header text opens the project properties.
+    void ShowProblem(int entry, int field);
 
     // The view's state, for the shell and for tests.
     int currentEntry() const { return m_nCurrent; }
@@ -130,6 +133,7 @@ private:
     void updateFilterCount();
     // The first shown entry after entry whose chosen field(s) the matcher matches, or -1.
     int nextMatchAfter(int entry, const TextMatcher& matcher, int field) const;
+    void onProblemToShow(int entry, int field);
 
     EntryListModel m_model;
     QButtonGroup m_radioGroup;

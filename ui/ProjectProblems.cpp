@@ -80,6 +80,8 @@ QString ProjectProblems::lineText(const Problem& problem) const
 
 QString ProjectProblems::entryDescription(int entry) const
 {
+    if (entry < 0 || entry >= m_tally.GetEntryCount())
+        return {};
     std::vector<Problem> problems;
     RoundTripCheck::AppendProblems(m_tally.EntryMask(entry) & ~RoundTripCheck::kNoticeBits, entry, problems);
     QStringList lines;
@@ -90,6 +92,8 @@ QString ProjectProblems::entryDescription(int entry) const
 
 bool ProjectProblems::entryHasProblem(int entry) const
 {
+    if (entry < 0 || entry >= m_tally.GetEntryCount())
+        return false;
     return (m_tally.EntryMask(entry) & ~RoundTripCheck::kNoticeBits) != 0;
 }
 
@@ -98,6 +102,22 @@ void ProjectProblems::onEntryChanged(int index, int field)
     m_bLoadCounted = false;
     m_tally.EntryChanged(m_knowledgeBase, index, field == 0);
     tell();
+}
+
+void ProjectProblems::onEntriesChanged(const std::vector<int>& indexes)
+{
+    m_bLoadCounted = false;
+    // Beyond a few entries, one fresh check and one renumbering tell it all at once.
+    constexpr std::size_t kOneByOne = 64;
+    if (indexes.size() > kOneByOne) {
+        m_tally.Reset(m_knowledgeBase);
+        tell();
+        return;
+    }
+    for (int index : indexes) {
+        m_tally.EntryChanged(m_knowledgeBase, index, true);
+        tell();
+    }
 }
 
 void ProjectProblems::onEntryInserted(int index)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 // The texts of one project that a saved file would not give back, and the notices about its key lists, kept up
 // to date from every change its document tells: the counts, the marks of the entry lists and the lines of the
 // problem panel, in the panel's words.
@@ -37,6 +39,8 @@ public:
 
     // The document's changes, connected to its signals.
     void onEntryChanged(int index, int field);
+    // Texts of the entries listed (ascending) changed, any of their fields.
+    void onEntriesChanged(const std::vector<int>& indexes);
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
     void onHeaderChanged();

@@ -284,11 +284,16 @@ void TestView::typingChangesOnlyTheShownFieldsLine()
         if (typed == shown)
             expected[1] = now;
         QCOMPARE(lines(view), expected);
-        QCOMPARE(changed.size(), typed == shown ? 1 : 0);
-        if (typed == shown) {
-            QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
-            QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        // A "|" typed into the author also changes the line's problem mark: told for that line alone.
+        QList<QList<QVariant>> texts;
+        for (const QList<QVariant>& signal : std::as_const(changed)) {
+            QCOMPARE(signal.at(0).toModelIndex().row(), 1);
+            QCOMPARE(signal.at(1).toModelIndex().row(), 1);
+            const auto roles = signal.at(2).value<QList<int>>();
+            if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                texts.append(signal);
         }
+        QCOMPARE(texts.size(), typed == shown ? 1 : 0);
         changed.clear();
     }
     QCOMPARE(reset.size(), 0);

@@ -1,0 +1,107 @@
+#include "ProblemsDock.h"
+
+#include "../framework/MainFrame.h"
+#include "ChildFrame.h"
+#include "OrvelProjectEditorDoc.h"
+#include "OrvelProjectEditorView.h"
+#include "ProblemsPanel.h"
+#include "ProjectProblems.h"
+#include "Resource.h"
+#include "RoundTripCheck.h"
+
+#include <QAction>
+
+ProblemsDock::ProblemsDock(MainFrame& frame)
+    : m_frame(frame)
+    , m_panel(new ProblemsPanel(&frame))
+    , m_pane(new QLabel(&frame))
+{
+    m_frame.addDockWidget(Qt::BottomDockWidgetArea, m_panel);
+    m_panel->hide();
+    m_pane->setObjectName(QStringLiteral("ID_INDICATOR_PROBLEMS"));
+    m_pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pane->setAlignment(Qt::AlignCenter);
+    m_pane->hide();
+    connect(&m_frame, &MainFrame::activeFrameChanged, this, &ProblemsDock::follow);
+    connect(m_panel, &ProblemsPanel::lineChosen, this, &ProblemsDock::showLine);
+    connect(m_panel, &ProblemsPanel::fixAllRequested, this, &ProblemsDock::fixAll);
+    connect(m_panel, &QDockWidget::visibilityChanged, this, &ProblemsDock::updateActions);
+}
+
+void ProblemsDock::addPane()
+{
+    m_frame.AddPane(ID_INDICATOR_PROBLEMS, m_pane);
+    m_pane->hide();
+}
+
+void ProblemsDock::toggle()
+{
+    m_panel->setVisible(m_panel->isHidden());
+    updateActions();
+}
+
+void ProblemsDock::updateActions()
+{
+    for (QAction* action : m_frame.GetActions(ID_VIEW_PROBLEMS)) {
+        action->setCheckable(true);
+        action->setChecked(!m_panel->isHidden());
+    }
+}
+
+void ProblemsDock::follow(ChildFrame* frame)
+{
+    auto* project = frame ? qobject_cast<COrvelProjectEditorDoc*>(frame->GetActiveDocument()) : nullptr;
+    if (project != m_project) {
+        disconnect(m_countsConnection);
+        m_project = project;
+        m_panel->setProblems(project ? &project->GetProblems() : nullptr);
+        if (project) {
+            m_countsConnection
+                = connect(&project->GetProblems(), &ProjectProblems::countsChanged, this, &ProblemsDock::updatePane);
+            connect(project, &COrvelProjectEditorDoc::problemToShow, this, &ProblemsDock::onProblemToShow,
+                Qt::UniqueConnection);
+        }
+    }
+    m_seen.removeAll(nullptr);
+    if (project && !m_seen.contains(project)) {
+        m_seen.append(project);
+        if (project->GetProblems().hasProblems()) {
+            m_panel->show();
+            updateActions();
+        }
+    }
+    updatePane();
+}
+
+void ProblemsDock::updatePane()
+{
+    const std::int64_t count = m_project ? m_project->GetProblems().tally().ProblemCount() : 0;
+    if (count > 0)
+        m_pane->setText(QString::fromUtf8(IDS_PROBLEMS_PANE).arg(count));
+    m_pane->setVisible(count > 0);
+}
+
+void ProblemsDock::showLine(int entry, int field)
+{
+    if (auto* view = qobject_cast<COrvelProjectEditorView*>(m_frame.GetActiveView()))
+        view->ShowProblem(entry, field);
+}
+
+void ProblemsDock::fixAll()
+{
+    if (COrvelProjectEditorDoc* project = activeProject())
+        project->FixAllProblems();
+}
+
+// A save cancelled to mend its first problem: the project's window is already in front and shows the text.
+void ProblemsDock::onProblemToShow(int entry, int field)
+{
+    m_panel->show();
+    updateActions();
+    m_panel->selectLine(entry, field);
+}
+
+COrvelProjectEditorDoc* ProblemsDock::activeProject() const
+{
+    return qobject_cast<COrvelProjectEditorDoc*>(m_frame.GetActiveDocument());
+}
