@@ -4,7 +4,9 @@
 #include "KbJson.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileCodec.h"
+#include "RoundTripCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <utility>
@@ -31,11 +33,7 @@ namespace {
 // The first byte of the text that the reader takes for structure, or 0.
 unsigned char structureByte(const std::string& text)
 {
-    for (const unsigned char b : text) {
-        if ((b >= 0x01 && b <= 0x04) || b == 0x0A || b == 0x0B)
-            return b;
-    }
-    return 0;
+    return static_cast<unsigned char>(std::max(0, RoundTripCheck::FirstControlByte(text)));
 }
 
 void refuse(std::string field, unsigned char b)

@@ -179,8 +179,8 @@ std::vector<RoundTripCheck::Problem> RoundTripCheck::FindAll(const CKnowledgeBas
 
 int RoundTripCheck::FirstControlByte(const std::string& text)
 {
-    const auto found
-        = std::find_if(text.begin(), text.end(), [](char c) { return isControlOrZero(static_cast<unsigned char>(c)); });
+    const auto found = std::find_if(
+        text.begin(), text.end(), [](char c) { return c != '\0' && isControlOrZero(static_cast<unsigned char>(c)); });
     return found == text.end() ? -1 : static_cast<unsigned char>(*found);
 }
 

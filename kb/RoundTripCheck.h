@@ -68,7 +68,7 @@ public:
     // Every problem and notice of the knowledge base, in file order.
     static std::vector<Problem> FindAll(const CKnowledgeBase& kb);
 
-    // The control or zero byte of the text first met, or -1 when it holds none.
+    // The first byte of the text that the reader takes for structure (0x01 to 0x04, 0x0A, 0x0B), or -1.
     static int FirstControlByte(const std::string& text);
 
     // The text of header field that the file gives back unchanged: control and zero bytes removed, "|" made "/".

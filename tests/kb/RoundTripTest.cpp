@@ -170,6 +170,8 @@ TEST(RoundTripCheck, NamesTheKindOfEachRiskyText)
             [](CKnowledgeBase& kb) { kb.GetEntry(0).m_strReplies = "|\x05\x06\x07\x08\x09xyzw"; }, {} },
         { "zero byte", [](CKnowledgeBase& kb) { kb.GetEntry(1).m_strReplies = "|a\0"s; },
             { { 1, 4, Kind::ZeroByte } } },
+        { "zero byte before a control byte", [](CKnowledgeBase& kb) { kb.GetEntry(1).m_strReplies = "|\0\x03"s; },
+            { { 1, 4, Kind::ControlByte }, { 1, 4, Kind::ZeroByte } } },
         { "| in a long author", [](CKnowledgeBase& kb) { kb.GetEntry(1).m_strAuthor = "abcdefghijklmnop|q"; },
             { { 1, 3, Kind::BarInAuthor } } },
         { "repeated key list", [](CKnowledgeBase& kb) { kb.GetEntry(1).m_strKeys = "|k0"; },
@@ -190,6 +192,9 @@ TEST(RoundTripCheck, NamesTheKindOfEachRiskyText)
         const std::vector<Problem> problems = RoundTripCheck::FindAll(kb);
         EXPECT_EQ(problems, row.expected) << describe(problems);
     }
+    // The byte a control byte's problem names is the first the reader takes for structure, never a zero byte.
+    EXPECT_EQ(RoundTripCheck::FirstControlByte("|\0a\x0B" "b\n"s), 0x0B);
+    EXPECT_EQ(RoundTripCheck::FirstControlByte("|\0a\x05"s), -1);
 }
 
 // The rules are checked against the real writer and reader: a text has a problem exactly when it would not come
