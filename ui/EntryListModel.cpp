@@ -4,6 +4,8 @@
 #include "ProjectProblems.h"
 #include "TextCodec.h"
 
+#include <QIcon>
+
 #include <algorithm>
 
 EntryListModel::EntryListModel(const CKnowledgeBase& knowledgeBase, QObject* parent)

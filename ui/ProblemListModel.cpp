@@ -2,9 +2,7 @@
 
 #include "ProjectProblems.h"
 
-#include <QApplication>
 #include <QIcon>
-#include <QStyle>
 
 #include <limits>
 
@@ -57,8 +55,7 @@ QVariant ProblemListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return m_problems->lineText(problem);
     case Qt::DecorationRole:
-        return QApplication::style()->standardIcon(
-            notice ? QStyle::SP_MessageBoxInformation : QStyle::SP_MessageBoxWarning);
+        return notice ? ProjectProblems::noticeIcon() : ProjectProblems::problemIcon();
     case EntryRole:
         return problem.entry;
     case FieldRole:

@@ -4,6 +4,7 @@
 #include "Resource.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 ProblemsPanel::ProblemsPanel(QWidget* parent)
@@ -16,7 +17,15 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     m_list.setAccessibleName(QString::fromUtf8(IDS_PROBLEMS_TITLE));
     m_list.setModel(&m_model);
     // A million lines list at once only when the view need not measure each.
-    m_list.setUniformItemSizes(true);
+    m_list.horizontalHeader()->hide();
+    m_list.horizontalHeader()->setStretchLastSection(true);
+    m_list.verticalHeader()->hide();
+    m_list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list.verticalHeader()->setDefaultSectionSize(m_list.fontMetrics().height() + 4);
+    m_list.setShowGrid(false);
+    m_list.setWordWrap(false);
+    m_list.setTabKeyNavigation(false);
+    m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list.setSelectionMode(QAbstractItemView::SingleSelection);
     m_list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_btnFixAll.setObjectName(QStringLiteral("IDC_PROBLEMS_FIX_ALL"));
@@ -32,8 +41,8 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     layout->addLayout(bottom);
     setWidget(&m_contents);
 
-    connect(&m_list, &QListView::clicked, this, &ProblemsPanel::chooseLine);
-    connect(&m_list, &QListView::activated, this, &ProblemsPanel::chooseLine);
+    connect(&m_list, &QTableView::clicked, this, &ProblemsPanel::chooseLine);
+    connect(&m_list, &QTableView::activated, this, &ProblemsPanel::chooseLine);
     connect(&m_btnFixAll, &QPushButton::clicked, this, &ProblemsPanel::fixAllRequested);
     updateSummary();
 }

@@ -4,8 +4,8 @@
 
 #include <QDockWidget>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
+#include <QTableView>
 #include <QWidget>
 
 class ProjectProblems;
@@ -21,7 +21,7 @@ public:
     void setProblems(ProjectProblems* problems);
     ProjectProblems* problems() const { return m_model.problems(); }
 
-    QListView& list() { return m_list; }
+    QTableView& list() { return m_list; }
     QPushButton& fixAllButton() { return m_btnFixAll; }
     // Makes line of entry and field the current one, when the panel lists it.
     void selectLine(int entry, int field);
@@ -42,7 +42,8 @@ private:
 
     QWidget m_contents;
     QLabel m_labelSummary;
-    QListView m_list;
+    // A table of one column: its rows come and go in constant time, where a list view lays out every row again.
+    QTableView m_list;
     QPushButton m_btnFixAll;
     ProblemListModel m_model;
     QMetaObject::Connection m_countsConnection;

@@ -2,6 +2,9 @@
 
 #include "Resource.h"
 
+#include <QApplication>
+#include <QStyle>
+
 ProjectProblems::ProjectProblems(const CKnowledgeBase& knowledgeBase, QObject* parent)
     : QObject(parent)
     , m_knowledgeBase(knowledgeBase)
@@ -95,6 +98,18 @@ bool ProjectProblems::entryHasProblem(int entry) const
     if (entry < 0 || entry >= m_tally.GetEntryCount())
         return false;
     return (m_tally.EntryMask(entry) & ~RoundTripCheck::kNoticeBits) != 0;
+}
+
+const QIcon& ProjectProblems::problemIcon()
+{
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    return icon;
+}
+
+const QIcon& ProjectProblems::noticeIcon()
+{
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    return icon;
 }
 
 void ProjectProblems::onEntryChanged(int index, int field)

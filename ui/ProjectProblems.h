@@ -3,6 +3,7 @@
 #include "KnowledgeBase.h"
 #include "RoundTripTally.h"
 
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     // What saving would do to entry's texts, one line per problem, notices left aside; empty when nothing.
     QString entryDescription(int entry) const;
     bool entryHasProblem(int entry) const;
+    // The marks of a problem and of a notice, made once: the style builds them anew on every request.
+    static const QIcon& problemIcon();
+    static const QIcon& noticeIcon();
 
     // The document's changes, connected to its signals.
     void onEntryChanged(int index, int field);

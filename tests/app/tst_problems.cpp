@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -235,7 +236,7 @@ void TestProblems::choosingALineShowsItsText()
     QVERIFY(!panel().isHidden());
     // The entry list starts at entry 0; the panel's second line is entry 2's author.
     QCOMPARE(view->currentEntry(), 0);
-    QListView& lines = panel().list();
+    QTableView& lines = panel().list();
     const QModelIndex second = lines.model()->index(1, 0);
     QVERIFY(second.data().toString().startsWith(u"Запись 2, автор"_s));
     if (byKey) {

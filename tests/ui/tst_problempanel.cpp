@@ -29,7 +29,7 @@ CKnowledgeBase threeEntries()
     return kb;
 }
 
-QStringList shownLines(QListView& list)
+QStringList shownLines(QAbstractItemView& list)
 {
     QStringList lines;
     for (int row = 0; row < list.model()->rowCount(); ++row)
@@ -177,7 +177,7 @@ void ProblemPanelTest::choosingALineAsksForIt()
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QSignalSpy chosen(&panel, &ProblemsPanel::lineChosen);
 
-    QListView& list = panel.list();
+    QTableView& list = panel.list();
     QCOMPARE(list.model()->rowCount(), 2);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
     QCOMPARE(chosen.count(), 1);
