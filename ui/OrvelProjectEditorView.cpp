@@ -189,6 +189,9 @@ void COrvelProjectEditorView::setControlsUp()
     m_listEntries.setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listEntries.setTextElideMode(Qt::ElideNone);
     m_listEntries.setModel(&m_model);
+    // The mark of a line with a problem is no taller than its text.
+    const int markSize = m_listEntries.fontMetrics().height() - 2;
+    m_listEntries.setIconSize(QSize(markSize, markSize));
     m_listEntries.installEventFilter(this);
     connect(m_listEntries.selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &COrvelProjectEditorView::onListSelectionChanged);

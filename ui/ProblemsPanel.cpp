@@ -23,6 +23,8 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     m_list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list.verticalHeader()->setDefaultSectionSize(m_list.fontMetrics().height() + 4);
     m_list.setShowGrid(false);
+    const int markSize = m_list.fontMetrics().height();
+    m_list.setIconSize(QSize(markSize, markSize));
     m_list.setWordWrap(false);
     m_list.setTabKeyNavigation(false);
     m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
