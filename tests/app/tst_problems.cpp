@@ -289,7 +289,7 @@ void TestProblems::cancelledSaveShowsTheFirstProblem()
     // Looking elsewhere when saving.
     typeInto(view, 0, 3, u"Фаско"_s);
     QVERIFY(panel().isHidden());
-    m_prompts->setNextChoice(2);
+    m_prompts->setNextChoice(QString::fromUtf8(IDS_SAVE_CANCEL));
     QVERIFY(trigger(frame().findChild<QAction*>(u"ID_FILE_SAVE"_s)));
     QVERIFY(m_prompts->allAnswersUsed());
     QVERIFY(!panel().isHidden());

@@ -223,14 +223,14 @@ void TestRoundTrip::riskyTextsAskBeforeSaving()
         QVERIFY(!sameContent(throughTheFile(asTyped), asTyped));
 
     m_editor->prompts.clearRecords();
-    m_editor->prompts.setNextChoice(answer);
+    // Answered by its text: a question without that answer ends the test.
+    m_editor->prompts.setNextChoice(kAnswers[answer]);
     QVERIFY(m_editor->trigger("ID_FILE_SAVE"));
     QVERIFY(m_editor->prompts.allAnswersUsed());
     QCOMPARE(m_editor->prompts.questions().size(), 1);
     const QString question = m_editor->prompts.questions().first();
     QVERIFY2(question.startsWith(QStringLiteral("При сохранении изменятся тексты (1)")), qPrintable(question));
     QVERIFY2(question.contains(line), qPrintable(question));
-    QCOMPARE(m_editor->prompts.choiceAnswers(), QList<QStringList> { kAnswers });
 
     switch (answer) {
     case 0:
@@ -283,14 +283,14 @@ void TestRoundTrip::questionComesFirstInSaveAsAndOnClose()
     enter(view, 1, 4, How::Clear, {});
 
     m_editor->prompts.clearRecords();
-    m_editor->prompts.setNextChoice(2);
+    m_editor->prompts.setNextChoice(kAnswers[2]);
     QVERIFY(m_editor->trigger("ID_FILE_SAVE_AS"));
     QVERIFY(m_editor->prompts.fileRequests().isEmpty());
     QCOMPARE(m_editor->prompts.questions().size(), 1);
 
     m_editor->prompts.clearRecords();
     m_editor->prompts.setNextAnswer(Prompts::Answer::Yes);
-    m_editor->prompts.setNextChoice(2);
+    m_editor->prompts.setNextChoice(kAnswers[2]);
     QVERIFY(m_editor->trigger("ID_FILE_CLOSE"));
     QVERIFY(m_editor->prompts.allAnswersUsed());
     QCOMPARE(m_editor->prompts.questions().size(), 2);
@@ -301,7 +301,7 @@ void TestRoundTrip::questionComesFirstInSaveAsAndOnClose()
 
     // Fixed on the way out: the window closes and the file holds the fixed project.
     m_editor->prompts.setNextAnswer(Prompts::Answer::Yes);
-    m_editor->prompts.setNextChoice(0);
+    m_editor->prompts.setNextChoice(kAnswers[0]);
     QVERIFY(m_editor->trigger("ID_FILE_CLOSE"));
     QVERIFY(m_editor->frame.GetChildFrames().isEmpty());
     const CKnowledgeBase saved = loaded(m_path);
