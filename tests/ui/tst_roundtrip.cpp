@@ -2,7 +2,9 @@
 // the question before saving with its three answers, the file read back, the fixes undone, the list's marks and
 // a project without problems saving as it always did.
 #include "EditorFixture.h"
+#include "JournalReplay.h"
 #include "ProjectPropertiesDlg.h"
+#include "RecoveryRecorder.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -71,6 +73,8 @@ private slots:
     void fixesAreOneChange();
     void listMarksTheEntriesWithProblems();
     void openedFileIsChecked();
+    void fixesReachTheRecoveryRecord_data();
+    void fixesReachTheRecoveryRecord();
 
 private:
     COrvelProjectEditorView* openThree();
@@ -382,6 +386,40 @@ void TestRoundTrip::openedFileIsChecked()
     QCOMPARE(tally.FirstProblem()->entry, 1);
     QCOMPARE(tally.FirstProblem()->field, 1);
     QVERIFY(!list(view).model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+void TestRoundTrip::fixesReachTheRecoveryRecord_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::newRow("a few texts, told one by one") << 3;
+    QTest::newRow("many texts, told at once") << 100;
+}
+
+// The fixes are changes like any other: replayed on the file, the recovery record gives the fixed project.
+void TestRoundTrip::fixesReachTheRecoveryRecord()
+{
+    QFETCH(int, texts);
+    std::vector<KbEntry> entries;
+    for (int i = 0; i < texts; ++i) {
+        entries.push_back(entry("|k"));
+        // Read from a file, only zero bytes are left to be problems.
+        entries.back().m_strList2 = std::string("|a\0b", 4);
+    }
+    QVERIFY(writeProject(m_path, entries));
+    COrvelProjectEditorView* view = openThree();
+    QVERIFY(view);
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    QCOMPARE(doc->GetProblems().tally().ProblemCount(), texts);
+    QVERIFY(doc->FixAllProblems());
+    QVERIFY(!doc->GetProblems().hasProblems());
+    QVERIFY(doc->FlushRecovery());
+    QFile journal(doc->GetRecoveryRecorder().journalPath());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QByteArray bytes = journal.readAll();
+    CKnowledgeBase base = loaded(m_path);
+    JournalReplay::Replay(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), base);
+    QVERIFY(sameContent(base, kbOf(view)));
+    QCOMPARE(base.GetEntry(texts - 1).m_strList2, "|ab");
 }
 
 QTEST_MAIN(TestRoundTrip)
