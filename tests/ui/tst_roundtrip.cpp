@@ -5,6 +5,7 @@
 #include "JournalReplay.h"
 #include "ProjectPropertiesDlg.h"
 #include "RecoveryRecorder.h"
+#include "ReplaceDlg.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -73,6 +74,8 @@ private slots:
     void fixesAreOneChange();
     void listMarksTheEntriesWithProblems();
     void openedFileIsChecked();
+    void replaceAllIsChecked_data();
+    void replaceAllIsChecked();
     void fixesReachTheRecoveryRecord_data();
     void fixesReachTheRecoveryRecord();
 
@@ -386,6 +389,37 @@ void TestRoundTrip::openedFileIsChecked()
     QCOMPARE(tally.FirstProblem()->entry, 1);
     QCOMPARE(tally.FirstProblem()->field, 1);
     QVERIFY(!list(view).model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+void TestRoundTrip::replaceAllIsChecked_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::newRow("a few entries") << 3;
+    QTest::newRow("many entries") << 100;
+}
+
+// A replace of every match is a change of many texts at once: their problems come and go with it and its undo.
+void TestRoundTrip::replaceAllIsChecked()
+{
+    QFETCH(int, entries);
+    std::vector<KbEntry> texts;
+    for (int i = 0; i < entries; ++i)
+        texts.push_back(entry("|k", "", "", "", "|ответ"));
+    QVERIFY(writeProject(m_path, texts));
+    COrvelProjectEditorView* view = openThree();
+    QVERIFY(view);
+    clickRadio(view, 4);
+    ReplaceRequest request;
+    request.findText = QStringLiteral("|ответ");
+    request.replacement = QStringLiteral("ответ");
+    QCOMPARE(view->ReplaceAll(request), entries);
+    const ProjectProblems& problems = view->GetDocument()->GetProblems();
+    // Every reply list but the last glues its entry to the next; the last one's text goes elsewhere.
+    QCOMPARE(problems.tally().ProblemCount(), entries);
+    QVERIFY(!list(view).model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
+    QCOMPARE(problems.tally().ProblemCount(), 0);
+    QVERIFY(list(view).model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 void TestRoundTrip::fixesReachTheRecoveryRecord_data()
