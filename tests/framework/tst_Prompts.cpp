@@ -389,61 +389,64 @@ void PromptsTest::qtMessageOverAHiddenWindowStandsInTheScreensMiddle()
         prompts.showInformation(&parent, QStringLiteral("Done."));
     else
         prompts.showMessage(&parent, QStringLiteral("Failed."));
-    void PromptsTest::scriptedChoicesAreAnsweredAndRecorded()
-    {
-        ScriptedPrompts prompts;
-        prompts.setNextChoice(QStringLiteral("c"));
-        prompts.setNextAnswer(Answer::Yes);
-        const QStringList answers { "a", "b", "c" };
-        QCOMPARE(prompts.askChoice(nullptr, QStringLiteral("Which?"), answers), 2);
-        QCOMPARE(prompts.askSaveChanges(nullptr, QStringLiteral("Save changes to x?")), Answer::Yes);
-        QVERIFY(prompts.allAnswersUsed());
-        QCOMPARE(prompts.questions(), (QStringList { "Which?", "Save changes to x?" }));
-    }
+    QVERIFY(answerer.seen);
+}
 
-    void PromptsTest::qtChoiceOffersItsAnswersAndKeys_data()
-    {
-        QTest::addColumn<int>("key"); // 0: a click on the button of answer "clicked"
-        QTest::addColumn<int>("clicked");
-        QTest::addColumn<int>("chosen");
-        QTest::newRow("Enter chooses the first answer") << static_cast<int>(Qt::Key_Return) << -1 << 0;
-        QTest::newRow("Escape chooses the last answer") << static_cast<int>(Qt::Key_Escape) << -1 << 2;
-        QTest::newRow("a click on the second") << 0 << 1 << 1;
-        QTest::newRow("a click on the third") << 0 << 2 << 2;
-    }
+void PromptsTest::scriptedChoicesAreAnsweredAndRecorded()
+{
+    ScriptedPrompts prompts;
+    prompts.setNextChoice(QStringLiteral("c"));
+    prompts.setNextAnswer(Answer::Yes);
+    const QStringList answers { "a", "b", "c" };
+    QCOMPARE(prompts.askChoice(nullptr, QStringLiteral("Which?"), answers), 2);
+    QCOMPARE(prompts.askSaveChanges(nullptr, QStringLiteral("Save changes to x?")), Answer::Yes);
+    QVERIFY(prompts.allAnswersUsed());
+    QCOMPARE(prompts.questions(), (QStringList { "Which?", "Save changes to x?" }));
+}
 
-    void PromptsTest::qtChoiceOffersItsAnswersAndKeys()
-    {
-        QFETCH(int, key);
-        QFETCH(int, clicked);
-        QFETCH(int, chosen);
-        const QStringList answers { "Fix and save", "Save as it is", "Cancel" };
-        ModalAnswerer answerer([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
-            QCOMPARE(box->text(), QStringLiteral("Three texts would change."));
-            QStringList shown;
-            for (QAbstractButton* button : box->buttons())
-                shown.append(button->text());
-            shown.sort();
-            QStringList expected = answers;
-            expected.sort();
-            QCOMPARE(shown, expected);
-            QCOMPARE(box->defaultButton()->text(), answers[0]);
-            if (key != 0) {
-                QTest::keyClick(box, static_cast<Qt::Key>(key));
-                return;
-            }
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == answers[clicked])
-                    button->click();
-            }
-        });
-        QtPrompts prompts;
-        QCOMPARE(prompts.askChoice(nullptr, QStringLiteral("Three texts would change."), answers), chosen);
-        QVERIFY(answerer.seen);
-    }
+void PromptsTest::qtChoiceOffersItsAnswersAndKeys_data()
+{
+    QTest::addColumn<int>("key"); // 0: a click on the button of answer "clicked"
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("Enter chooses the first answer") << static_cast<int>(Qt::Key_Return) << -1 << 0;
+    QTest::newRow("Escape chooses the last answer") << static_cast<int>(Qt::Key_Escape) << -1 << 2;
+    QTest::newRow("a click on the second") << 0 << 1 << 1;
+    QTest::newRow("a click on the third") << 0 << 2 << 2;
+}
 
-    QTEST_MAIN(PromptsTest)
+void PromptsTest::qtChoiceOffersItsAnswersAndKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, clicked);
+    QFETCH(int, chosen);
+    const QStringList answers { "Fix and save", "Save as it is", "Cancel" };
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
+        QCOMPARE(box->text(), QStringLiteral("Three texts would change."));
+        QStringList shown;
+        for (QAbstractButton* button : box->buttons())
+            shown.append(button->text());
+        shown.sort();
+        QStringList expected = answers;
+        expected.sort();
+        QCOMPARE(shown, expected);
+        QCOMPARE(box->defaultButton()->text(), answers[0]);
+        if (key != 0) {
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+            return;
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == answers[clicked])
+                button->click();
+        }
+    });
+    QtPrompts prompts;
+    QCOMPARE(prompts.askChoice(nullptr, QStringLiteral("Three texts would change."), answers), chosen);
+    QVERIFY(answerer.seen);
+}
+
+QTEST_MAIN(PromptsTest)
 #include "tst_Prompts.moc"
