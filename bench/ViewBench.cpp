@@ -199,10 +199,9 @@ void showBigEntry(Window& window)
     QCoreApplication::processEvents();
 }
 
-void BM_KeystrokeInMegabyteField(benchmark::State& state)
+// Types a key per round at the end of the replies edit, which shows entry i's reply list of length bytes.
+void typeAtEndOfReplies(benchmark::State& state, Window& window, int i, std::size_t length)
 {
-    Window& window = projectWindow();
-    showBigEntry(window);
     auto* edit = static_cast<QLineEdit*>(window.view->control(IDC_FIELD_EDIT4));
     edit->setFocus();
     edit->end(false);
@@ -211,8 +210,15 @@ void BM_KeystrokeInMegabyteField(benchmark::State& state)
         typeKey(edit, Qt::Key_X, QStringLiteral("x"));
         QCoreApplication::processEvents();
     }
-    if (window.doc->GetKnowledgeBase().GetEntry(1).m_strReplies.size() != kBigField + state.iterations())
+    if (window.doc->GetKnowledgeBase().GetEntry(i).m_strReplies.size() != length + state.iterations())
         state.SkipWithError("the keystrokes did not reach the entry");
+}
+
+void BM_KeystrokeInMegabyteField(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    showBigEntry(window);
+    typeAtEndOfReplies(state, window, 1, kBigField);
 }
 BENCHMARK(BM_KeystrokeInMegabyteField)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
@@ -227,16 +233,7 @@ void BM_KeystrokeIn64KField(benchmark::State& state)
     window.view->FillList(0);
     auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
     list->selectionModel()->setCurrentIndex(list->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
-    auto* edit = static_cast<QLineEdit*>(window.view->control(IDC_FIELD_EDIT4));
-    edit->setFocus();
-    edit->end(false);
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        typeKey(edit, Qt::Key_X, QStringLiteral("x"));
-        QCoreApplication::processEvents();
-    }
-    if (window.doc->GetKnowledgeBase().GetEntry(2).m_strReplies.size() != kField + state.iterations())
-        state.SkipWithError("the keystrokes did not reach the entry");
+    typeAtEndOfReplies(state, window, 2, kField);
 }
 BENCHMARK(BM_KeystrokeIn64KField)->Unit(benchmark::kMicrosecond)->Iterations(50);
 

@@ -3,6 +3,7 @@
 // adding, deleting, undo, the search) on real entry indexes; a filter on a large project that runs in slices; and
 // going to an entry by its index.
 #include "EditorFixture.h"
+#include "MatchFixture.h"
 
 #include "FilterBar.h"
 #include "GoToEntryDlg.h"
@@ -14,22 +15,6 @@
 using namespace fixture;
 
 namespace {
-
-// Keys, second and third lists, author and replies of the filter project.
-std::vector<KbEntry> filterEntries()
-{
-    return {
-        entry("|Привет|hi", "|мир", "", "Иван", "|Здравствуй, _NAME_!"),
-        entry("|ПРИВЕТСТВИЕ", "", "|как|дела", "Пётр", "|ответ"),
-        entry("|пока", "|привет", "", "Ёжик", "|ответ"),
-        entry("|ёлка", "", "|дела", "ёжик", "|Привет!"),
-        entry("|key12", "", "", "", "|ответ"),
-        entry("|key3", "", "", "", "|ответ"),
-    };
-}
-
-constexpr int kShown = MatchControls::kShownField;
-constexpr int kAll = -1;
 
 QString count(int shown, int total)
 {
@@ -59,7 +44,7 @@ private slots:
     void goToAnEntryTheFilterHides();
 
 private:
-    COrvelProjectEditorView* openProject(const std::vector<KbEntry>& entries = filterEntries());
+    COrvelProjectEditorView* openProject(const std::vector<KbEntry>& entries = matchEntries());
     // Opens the bar with Ctrl+F in the view's first edit, sets the choices and types the text.
     void filter(COrvelProjectEditorView* view, const QString& text, int fieldChoice = kShown, bool matchCase = false,
         bool wholeWord = false, bool regex = false);

@@ -1,6 +1,7 @@
 // The replace dialog on real widgets: replace-all in each field and under each toggle, within a filter, as one
 // change that one undo takes back; replacing entry by entry; what the dialog refuses; and which window it works on.
 #include "EditorFixture.h"
+#include "MatchFixture.h"
 
 #include "FilterBar.h"
 #include "ItemEditorPanel.h"
@@ -15,21 +16,6 @@
 using namespace fixture;
 
 namespace {
-
-std::vector<KbEntry> replaceEntries()
-{
-    return {
-        entry("|Привет|hi", "|мир", "", "Иван", "|Здравствуй, _NAME_!"),
-        entry("|ПРИВЕТСТВИЕ", "", "|как|дела", "Пётр", "|ответ"),
-        entry("|пока", "|привет", "", "Ёжик", "|ответ"),
-        entry("|ёлка", "", "|дела", "ёжик", "|Привет!"),
-        entry("|key12", "", "", "", "|ответ"),
-        entry("|key3", "", "", "", "|ответ"),
-    };
-}
-
-constexpr int kShown = MatchControls::kShownField;
-constexpr int kAll = -1;
 
 // One changed text: entry, field, and the text after the replacement.
 struct Changed {
@@ -83,7 +69,7 @@ void TestReplace::cleanup()
 COrvelProjectEditorView* TestReplace::openProject(const QString& name)
 {
     const QString path = m_dir->filePath(name);
-    if (!writeProject(path, replaceEntries()))
+    if (!writeProject(path, matchEntries()))
         return nullptr;
     return m_editor->open(path);
 }
