@@ -230,7 +230,8 @@ bool COrvelProjectEditorDoc::OnSaveDocument(const QString& path)
 {
     if (!Document::OnSaveDocument(path))
         return false;
-    fileMatched(path, statusOf(path));
+    // Texts saved as they are although the file does not keep them: the file is not the project's content.
+    fileMatched(path, statusOf(path), !m_problems.hasProblems());
     return true;
 }
 
@@ -486,9 +487,10 @@ void COrvelProjectEditorDoc::applyContent(CKnowledgeBase& held)
     emit entriesReset();
 }
 
-void COrvelProjectEditorDoc::fileMatched(const QString& path, const std::optional<FileIdentity>& status)
+void COrvelProjectEditorDoc::fileMatched(
+    const QString& path, const std::optional<FileIdentity>& status, bool contentIsFile)
 {
-    m_recorder.setBase(path, status, QFileInfo(path).fileName());
+    m_recorder.setBase(path, status, QFileInfo(path).fileName(), contentIsFile);
     m_fileGuard->fileMatched(path, status);
 }
 

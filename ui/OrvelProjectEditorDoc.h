@@ -128,7 +128,7 @@ private:
     void applyMerge(CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
     void applyFixes(std::vector<FixTextsCommand::Text>& held);
     void applyContent(CKnowledgeBase& held);
-    void fileMatched(const QString& path, const std::optional<FileIdentity>& status);
+    void fileMatched(const QString& path, const std::optional<FileIdentity>& status, bool contentIsFile = true);
     void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
     void push(QUndoCommand* command);
     int typingRun() const { return m_nTypingRun; }

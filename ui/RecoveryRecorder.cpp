@@ -28,13 +28,14 @@ RecoveryRecorder::~RecoveryRecorder()
     }
 }
 
-void RecoveryRecorder::setBase(const QString& path, const std::optional<FileIdentity>& status, const QString& title)
+void RecoveryRecorder::setBase(
+    const QString& path, const std::optional<FileIdentity>& status, const QString& title, bool contentIsFile)
 {
+    m_bSavedPointIsBase = contentIsFile && (path.isEmpty() || status.has_value());
     discard();
     m_strBasePath = path;
     m_baseStatus = status;
     m_strTitle = title;
-    m_bBaseHeld = path.isEmpty() || status.has_value();
 }
 
 void RecoveryRecorder::setBaseLost()
@@ -44,11 +45,11 @@ void RecoveryRecorder::setBaseLost()
     entriesReset();
 }
 
-void RecoveryRecorder::discard(bool contentIsBase)
+void RecoveryRecorder::discard(bool contentIsSavedPoint)
 {
     m_flushTimer.stop();
     m_bFailed = false;
-    m_bBaseHeld = contentIsBase;
+    m_bBaseHeld = contentIsSavedPoint && m_bSavedPointIsBase;
     if (!m_journal)
         return;
     std::unique_ptr<RecoveryJournal> journal = std::move(m_journal);
@@ -61,58 +62,47 @@ void RecoveryRecorder::discard(bool contentIsBase)
 
 void RecoveryRecorder::fieldChanged(int index, int field)
 {
-    if (ensureStarted()) {
-        m_journal->FieldChanged(index, field);
-        changed();
-    }
+    record([&](RecoveryJournal& journal) { journal.FieldChanged(index, field); });
 }
 
 void RecoveryRecorder::headerChanged()
 {
-    if (ensureStarted()) {
-        m_journal->HeaderChanged();
-        changed();
-    }
+    record([&](RecoveryJournal& journal) { journal.HeaderChanged(); });
 }
 
 void RecoveryRecorder::entryInserted(int index)
 {
-    if (ensureStarted()) {
-        m_journal->EntryInserted(index, m_kb.GetEntry(index));
-        changed();
-    }
+    record([&](RecoveryJournal& journal) { journal.EntryInserted(index, m_kb.GetEntry(index)); });
 }
 
 void RecoveryRecorder::entryRemoved(int index)
 {
-    if (ensureStarted()) {
-        m_journal->EntryRemoved(index);
-        changed();
-    }
+    record([&](RecoveryJournal& journal) { journal.EntryRemoved(index); });
 }
 
 void RecoveryRecorder::entriesAppended(int first)
 {
-    if (ensureStarted()) {
-        m_journal->EntriesAppended(m_kb, first);
-        changed();
-    }
+    record([&](RecoveryJournal& journal) { journal.EntriesAppended(m_kb, first); });
 }
 
 void RecoveryRecorder::lastEntriesRemoved(int count)
 {
-    if (ensureStarted()) {
-        m_journal->LastEntriesRemoved(count);
-        changed();
-    }
+    record([&](RecoveryJournal& journal) { journal.LastEntriesRemoved(count); });
 }
 
 void RecoveryRecorder::entriesReset()
 {
-    if (ensureStarted()) {
-        m_journal->Snapshot(m_kb);
-        changed();
-    }
+    record([&](RecoveryJournal& journal) { journal.Snapshot(m_kb); });
+}
+
+template <typename Write> void RecoveryRecorder::record(const Write& write)
+{
+    const Begun begun = begin();
+    if (begun == Begun::Not)
+        return;
+    if (begun == Begun::BeforeTheChange)
+        write(*m_journal);
+    changed();
 }
 
 bool RecoveryRecorder::flushNow()
@@ -137,13 +127,13 @@ QString RecoveryRecorder::journalPath() const
     return m_journal ? QString::fromStdString(m_journal->JournalPath()) : QString();
 }
 
-bool RecoveryRecorder::ensureStarted()
+RecoveryRecorder::Begun RecoveryRecorder::begin()
 {
     if (m_journal)
-        return true;
+        return Begun::BeforeTheChange;
     // A record that could not be made is tried again after the next save, not at every keystroke.
     if (m_bFailed)
-        return false;
+        return Begun::Not;
     try {
         const RecoveryFolder folder(m_strFolder.toStdString());
         folder.Create();
@@ -163,14 +153,17 @@ bool RecoveryRecorder::ensureStarted()
             header.base.path = path;
         }
         m_journal = std::make_unique<RecoveryJournal>(folder.NewRecord(), header);
-        // Without its base the record has to carry the whole project; a small project it carries anyway.
-        if (!baseHeld || m_kb.GetLastSize() <= kWholeProjectBytes)
+        // Without its base the record has to carry the whole project; a small project it carries anyway. The
+        // project is taken as it is now, after the change that begins the record.
+        if (!baseHeld || m_kb.GetLastSize() <= kWholeProjectBytes) {
             m_journal->Snapshot(m_kb);
-        return true;
+            return Begun::WithTheChange;
+        }
+        return Begun::BeforeTheChange;
     } catch (const std::exception& error) {
         m_journal.reset();
         fail(error);
-        return false;
+        return Begun::Not;
     }
 }
 

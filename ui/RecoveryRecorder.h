@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -27,16 +28,19 @@ public:
     // Deletes the record: closing a project normally gives its unsaved changes up.
     ~RecoveryRecorder() override;
 
-    // The project now holds exactly the file at path as status describes it (loaded or saved), or the defaults
-    // of a new project when path is empty. Deletes the record.
-    void setBase(const QString& path, const std::optional<FileIdentity>& status, const QString& title);
+    // The project is now at its saved point: the file at path as status describes it (loaded or saved), or the
+    // defaults of a new project when path is empty. Deletes the record. contentIsFile is false when the file
+    // would not give the project back as it is (a save of texts that the file does not keep): records begun at
+    // this saved point then start with the whole project.
+    void setBase(const QString& path, const std::optional<FileIdentity>& status, const QString& title,
+        bool contentIsFile = true);
     // The project's content is no longer its base's (restored, or its file gone): the next record starts with
     // the whole project.
     void setBaseLost();
-    // The changes are saved or given up: deletes the record until the next change. contentIsBase tells whether
-    // the project is its base again; if not (changes given up in a project that stays open), the next record
-    // starts with the whole project.
-    void discard(bool contentIsBase = true);
+    // The changes are saved or given up: deletes the record until the next change. contentIsSavedPoint tells
+    // whether the project is at its saved point again; if not (changes given up in a project that stays open),
+    // the next record starts with the whole project.
+    void discard(bool contentIsSavedPoint = true);
 
     // The changes, each told after it was made.
     void fieldChanged(int index, int field);
@@ -58,6 +62,9 @@ public:
     // The journal file of the record, or empty.
     QString journalPath() const;
 
+    // The files that make up one record: its name followed by each of these.
+    static QStringList recordSuffixes() { return { QStringLiteral(".journal") }; }
+
     // A change reaches the file at most this long after it was made; syncs are this far apart at least.
     static constexpr int kFlushMs = 1000;
     // A record of a project up to this size starts with the whole project, so that it restores exactly even
@@ -70,7 +77,13 @@ signals:
     void recordingFailed(const QString& reason);
 
 private:
-    bool ensureStarted();
+    // How the record stands once a change has been told: none could be made, the change is to be recorded after
+    // what the record holds, or the record has just begun with the whole project, which holds the change already.
+    enum class Begun { Not, BeforeTheChange, WithTheChange };
+    Begun begin();
+    // Every change goes through here, so that a record that begins with the whole project never also holds the
+    // change that began it (replaying it twice would add an entry twice or remove one entry too many).
+    template <typename Write> void record(const Write& write);
     void changed();
     void fail(const std::exception& error);
 
@@ -79,6 +92,9 @@ private:
     QString m_strBasePath;
     std::optional<FileIdentity> m_baseStatus;
     QString m_strTitle;
+    // The saved point's content is what its file (or a new project's defaults) gives.
+    bool m_bSavedPointIsBase = true;
+    // The project's content is the saved point's, and so the record's base.
     bool m_bBaseHeld = true;
     bool m_bFailed = false;
     std::unique_ptr<RecoveryJournal> m_journal;
