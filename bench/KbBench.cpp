@@ -7,8 +7,10 @@
 #include "EntryScan.h"
 #include "HeapTuning.h"
 #include "KbJson.h"
+#include "KbStatistics.h"
 #include "KbTool.h"
 #include "KnowledgeBase.h"
+#include "LintTally.h"
 
 #include <benchmark/benchmark.h>
 
@@ -455,6 +457,56 @@ void BM_ScanFolded(benchmark::State& state)
     scan(state, "ScanFolded", cp1251(u8"МАРКЕР"), false);
 }
 
+// Every finding of the project, checked afresh, as the editor does it in slices and 'orvel-kb lint' at once.
+void BM_Lint(benchmark::State& state)
+{
+    measure(
+        state, "Lint", [](const Project&) { return std::make_unique<LintTally>(); },
+        [](const Project& p, std::unique_ptr<LintTally>& tally) {
+            tally->BeginCompute(p.kb);
+            while (!tally->ComputeSome(p.kb, 4096)) { }
+            benchmark::DoNotOptimize(tally->FindingCount());
+        },
+        [](std::unique_ptr<LintTally>& tally) { tally.reset(); });
+}
+
+// A keystroke in a key list with the findings kept current: the entry's texts rehashed, its groups left and
+// joined. Alternates between two texts so that every keystroke changes something.
+void BM_LintKeystroke(benchmark::State& state)
+{
+    const Project& p = project(static_cast<int>(state.range(0)));
+    static CKnowledgeBase kb = p.kb;
+    static LintTally tally;
+    static bool ready = false;
+    if (!ready) {
+        tally.Reset(kb);
+        ready = true;
+    }
+    const int count = kb.GetCount();
+    std::mt19937 random(5);
+    double total = 0;
+    for (auto _ : state) {
+        const int i = std::uniform_int_distribution<int>(0, count - 1)(random);
+        std::string& keys = kb.GetEntry(i).m_strKeys;
+        const auto start = Clock::now();
+        keys.push_back('x');
+        tally.EntryChanged(kb, i);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        keys.pop_back();
+        tally.EntryChanged(kb, i);
+    }
+    timings()["LintKeystroke/" + std::to_string(state.range(0))] = total / static_cast<double>(state.iterations());
+}
+
+void BM_Stats(benchmark::State& state)
+{
+    measure(
+        state, "Stats", [](const Project&) { return 0; },
+        [](const Project& p, int&) { benchmark::DoNotOptimize(KbStatistics::Of(p.kb).distinctKeyItems); }, [](int&) {});
+}
+
 // Replacing the 100,000 markers: the plan of old and new texts and writing it, then taking it back.
 struct Replaced {
     std::unique_ptr<CKnowledgeBase> kb;
@@ -685,6 +737,11 @@ void printRatios()
         if (t.count("RemoveFirstEntry" + at))
             std::printf("  %7d entries: RemoveEntry(0)/Load %.5f (target < 0.005)\n", n,
                 ratio("RemoveFirstEntry" + at, "Load" + at));
+        if (t.count("Lint" + at))
+            std::printf("  %7d entries: all findings/Load %.2f (target <= 1)  keystroke with findings kept/Load "
+                        "%.5f (target < 0.01)  statistics/Load %.2f (target <= 0.5)\n",
+                n, ratio("Lint" + at, "Load" + at), ratio("LintKeystroke" + at, "Load" + at),
+                ratio("Stats" + at, "Load" + at));
         if (t.count("LoadAfterClose" + at))
             std::printf("  %7d entries: Load after closing a project/Load on a fresh heap %.2f (target <= 1.10);"
                         " the close itself/Load %.2f\n",
@@ -715,6 +772,9 @@ BENCHMARK(BM_MergeEntries)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime(
 BENCHMARK(BM_ScanMemmem)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPlain)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFolded)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lint)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LintKeystroke)->Arg(1000000)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stats)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceUndo)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeEntriesMoved)

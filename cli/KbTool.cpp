@@ -6,7 +6,9 @@
 #include "KbFormatError.h"
 #include "KbFormats.h"
 #include "KbJson.h"
+#include "KbLint.h"
 #include "KbRoundTrip.h"
+#include "KbStats.h"
 #include "KbThreeWayMerge.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileFormat.h"
@@ -47,6 +49,8 @@ Commands:
   export [--format F] FILE -o OUT    write the project FILE as JSON or CSV
   import [--format F] IN -o FILE     build the project FILE from JSON or CSV
   check FILE                         list the texts of FILE that a project file would not give back
+  lint [--kind K] [--json] FILE      list what the author should look at: repeated keys, duplicate entries...
+  stats [--json] FILE                print the figures of FILE: entries, items, keys, authors, size
 
 Options:
   -h, --help                         show this help; 'orvel-kb COMMAND --help' shows a command's
@@ -173,6 +177,40 @@ Options:
   -h, --help  show this help
 )";
 
+constexpr std::string_view kLintUsage = R"(Usage: orvel-kb lint [--kind KIND]... [--json] FILE
+
+Lists, one line each, what the author of FILE should look at although the file holds it:
+  shared-key       a key item that entries with the same second and third lists (letter case aside) also hold
+  duplicate-entry  an entry equal in all five texts to an earlier one
+  repeated-keys    a key list equal to an earlier entry's (the bot and the merge reach only the first)
+  empty-keys       a key list that is empty or holds only empty items
+  repeated-item    an item repeated within the key list (letter case aside) or the reply list
+  empty-item       an empty item that can go ("|a||b", a list ending in "|")
+  edge-spaces      an item beginning or ending with a blank
+  placeholder      the placeholder written otherwise than "_NAME_" ("_name_", "_NAME", "NAME_")
+  empty-replies    a reply list that is empty or holds only empty items
+A line reads "FILE: entry 12: keys: ключ «привет» также в записях 40". FILE is read as 'check' reads it.
+
+Options:
+  -k, --kind KIND  only findings of KIND; may be given more than once
+      --json       print {"file", "findings": [{"entry", "field", "kind", "message", "entries"}]} instead
+  -h, --help       show this help
+
+Exit status: 0 when nothing was found, 1 when something was, 2 on trouble.
+)";
+
+constexpr std::string_view kStatsUsage = R"(Usage: orvel-kb stats [--json] FILE
+
+Prints the figures of FILE as the editor's View > Statistics shows them: the entries, the items of each word
+list (in all, most in one entry, mean per entry), the distinct key items (letter case aside), the entries
+without replies, the authors with their numbers of entries, and the size of the file. FILE is read as 'check'
+reads it.
+
+Options:
+      --json   print the figures as JSON
+  -h, --help   show this help
+)";
+
 constexpr std::string_view kStandardInput = "-";
 
 std::string_view usageOf(const std::string& command)
@@ -193,6 +231,10 @@ std::string_view usageOf(const std::string& command)
         return kImportUsage;
     if (command == "check")
         return kCheckUsage;
+    if (command == "lint")
+        return kLintUsage;
+    if (command == "stats")
+        return kStatsUsage;
     return kToolUsage;
 }
 
@@ -223,7 +265,8 @@ int KbTool::run(const std::vector<std::string>& args, std::ostream& out, std::os
 {
     KbTool tool(out, err, in);
     // diff and merge3 end with 2 on any trouble, as diff(1) and git's merge drivers expect.
-    const bool troubleIsTwo = !args.empty() && (args.front() == "diff" || args.front() == "merge3");
+    const bool troubleIsTwo
+        = !args.empty() && (args.front() == "diff" || args.front() == "merge3" || args.front() == "lint");
     const int fileError = troubleIsTwo ? kExitTrouble : kExitFileError;
     try {
         return tool.dispatch(args);
@@ -262,7 +305,8 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         return flushOut() ? kExitSuccess : kExitFileError;
     }
     if (command != "dump" && command != "create" && command != "merge" && command != "diff" && command != "merge3"
-        && command != "export" && command != "import" && command != "check") {
+        && command != "export" && command != "import" && command != "check" && command != "lint"
+        && command != "stats") {
         if (command.starts_with("-"))
             return usageError("", "unknown option '" + command + "'");
         return usageError("", "unknown command '" + command + "'");
@@ -290,6 +334,10 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         return importFrom(line);
     if (command == "check")
         return check(line);
+    if (command == "lint")
+        return lint(line);
+    if (command == "stats")
+        return stats(line);
     return merge(line);
 }
 
@@ -438,15 +486,7 @@ int KbTool::check(const CommandLine& line)
 {
     if (!checkOperands(line, { "FILE" }))
         return kExitBadInput;
-    const std::string& path = line.operands[0];
-    const KbFormat* format = path == kStandardInput ? nullptr : KbFormats::byFileName(path);
-    CKnowledgeBase kb;
-    if (format && format != &KbFormats::projectFile()) {
-        std::istringstream bytes(readInput(path));
-        kb = format->read(bytes);
-    } else {
-        kb = loadProject(path);
-    }
+    const CKnowledgeBase kb = loadAnyFormat(line.operands[0]);
     bool changes = false;
     errno = 0;
     for (const KbTextProblem& problem : KbRoundTrip::findProblemsAndNotices(kb)) {
@@ -456,6 +496,40 @@ int KbTool::check(const CommandLine& line)
     if (!flushOut())
         return kExitFileError;
     return changes ? kExitFileError : kExitSuccess;
+}
+
+int KbTool::lint(const CommandLine& line)
+{
+    if (!checkOperands(line, { "FILE" }))
+        return kExitTrouble;
+    const std::string& path = line.operands[0];
+    const CKnowledgeBase kb = loadAnyFormat(path);
+    errno = 0;
+    const std::size_t found
+        = KbLint::print(kb, path == kStandardInput ? "<stdin>" : path, line.kinds, line.json, m_out);
+    if (!flushOut())
+        return kExitTrouble;
+    return found > 0 ? kExitDifferent : kExitSuccess;
+}
+
+int KbTool::stats(const CommandLine& line)
+{
+    if (!checkOperands(line, { "FILE" }))
+        return kExitBadInput;
+    const CKnowledgeBase kb = loadAnyFormat(line.operands[0]);
+    errno = 0;
+    KbStats::print(kb, line.json, m_out);
+    return flushOut() ? kExitSuccess : kExitFileError;
+}
+
+CKnowledgeBase KbTool::loadAnyFormat(const std::string& path)
+{
+    const KbFormat* format = path == kStandardInput ? nullptr : KbFormats::byFileName(path);
+    if (format && format != &KbFormats::projectFile()) {
+        std::istringstream bytes(readInput(path));
+        return format->read(bytes);
+    }
+    return loadProject(path);
 }
 
 CKnowledgeBase KbTool::loadProject(const std::string& path)
@@ -471,7 +545,10 @@ CKnowledgeBase KbTool::loadProject(const std::string& path)
 
 bool KbTool::parse(const std::vector<std::string>& args, CommandLine& line)
 {
-    const bool takesOutput = line.command != "dump" && line.command != "diff" && line.command != "check";
+    const bool takesOutput = line.command != "dump" && line.command != "diff" && line.command != "check"
+        && line.command != "lint" && line.command != "stats";
+    const bool takesKind = line.command == "lint";
+    const bool takesJson = line.command == "lint" || line.command == "stats";
     const bool takesStrict = line.command == "create";
     const bool takesFormat = line.command == "export" || line.command == "import";
     bool optionsEnded = false;
@@ -483,6 +560,28 @@ bool KbTool::parse(const std::vector<std::string>& args, CommandLine& line)
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
             line.help = true;
+        } else if (takesJson && arg == "--json") {
+            line.json = true;
+        } else if (takesKind && (arg == "-k" || arg == "--kind" || arg.starts_with("--kind="))) {
+            std::string name;
+            if (arg == "-k" || arg == "--kind") {
+                if (i + 1 == args.size()) {
+                    usageError(line.command, "option '" + arg + "' needs a kind");
+                    return false;
+                }
+                name = args[++i];
+            } else {
+                name = arg.substr(std::string_view("--kind=").size());
+            }
+            LintCheck::Kind kind;
+            if (!LintCheck::KindOf(name, kind)) {
+                std::string names;
+                for (const LintCheck::KindInfo& info : LintCheck::Kinds())
+                    names += (names.empty() ? "" : ", ") + std::string(info.id);
+                usageError(line.command, "unknown kind '" + name + "'; the kinds are " + names);
+                return false;
+            }
+            line.kinds.push_back(kind);
         } else if (takesStrict && arg == "--strict") {
             line.strict = true;
         } else if (takesStrict && arg == "--fix") {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LintCheck.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@ class CKnowledgeBase;
 class KbFormat;
 
 // The orvel-kb commands: dump a project file as JSON, create one from JSON, merge two, compare two, merge three,
-// export to and import from the exchange formats, check one.
+// export to and import from the exchange formats, check one, list its findings and its figures.
 class KbTool {
 public:
     static constexpr int kExitSuccess = 0;
@@ -37,6 +39,8 @@ private:
         bool strict = false;
         bool fix = false;
         bool help = false;
+        bool json = false;
+        std::vector<LintCheck::Kind> kinds;
     };
 
     KbTool(std::ostream& out, std::ostream& err, std::istream& in);
@@ -50,12 +54,16 @@ private:
     int exportTo(const CommandLine& line);
     int importFrom(const CommandLine& line);
     int check(const CommandLine& line);
+    int lint(const CommandLine& line);
+    int stats(const CommandLine& line);
 
     // The format --format names, or else the one of the path's extension; null, with a message, when neither is
     // an exchange format.
     const KbFormat* chooseFormat(const CommandLine& line, const std::string& path);
     // The project file at path ("-" for standard input); throws KbFileError when it cannot be opened.
     CKnowledgeBase loadProject(const std::string& path);
+    // The knowledge base of FILE in the exchange format its extension names, or of the project file otherwise.
+    CKnowledgeBase loadAnyFormat(const std::string& path);
 
     bool parse(const std::vector<std::string>& args, CommandLine& line);
     int usageError(const std::string& command, const std::string& message);

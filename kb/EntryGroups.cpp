@@ -1,0 +1,202 @@
+#include "EntryGroups.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+constexpr std::uint64_t kGroupBits = 0xFFFFFFFF;
+
+std::size_t homeOf(std::uint64_t key, std::size_t mask)
+{
+    // The low half picks the slot, the high half is kept in it.
+    return static_cast<std::size_t>(key) & mask;
+}
+
+} // namespace
+
+EntryGroups::EntryGroups(const std::vector<int>& indexOfId)
+    : m_indexOfId(indexOfId)
+{
+    Clear(0);
+}
+
+void EntryGroups::Clear(std::size_t n)
+{
+    m_slots.assign(std::bit_ceil(std::max<std::size_t>(16, n * 2)), 0);
+    m_mask = m_slots.size() - 1;
+    m_nUsed = 0;
+    m_groups.clear();
+    m_groups.reserve(n);
+    m_freeGroups.clear();
+    m_lists.clear();
+    m_freeLists.clear();
+}
+
+std::size_t EntryGroups::SlotOf(std::uint64_t key) const
+{
+    const std::uint64_t high = key >> 32;
+    std::size_t slot = homeOf(key, m_mask);
+    for (; m_slots[slot] != 0; slot = (slot + 1) & m_mask) {
+        if ((m_slots[slot] >> 32) == high && m_groups[(m_slots[slot] & kGroupBits) - 1].key == key)
+            return slot;
+    }
+    return slot;
+}
+
+const EntryGroups::Group* EntryGroups::Find(std::uint64_t key) const
+{
+    const std::uint64_t value = m_slots[SlotOf(key)];
+    return value == 0 ? nullptr : &m_groups[(value & kGroupBits) - 1];
+}
+
+bool EntryGroups::Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag)
+{
+    const std::size_t slot = SlotOf(key);
+    if (m_slots[slot] == 0) {
+        const std::uint32_t g = NewGroup({ key, tag, 1, id, kNone, false });
+        m_slots[slot] = ((key >> 32) << 32) | (g + 1);
+        if (++m_nUsed * 2 > m_slots.size())
+            Grow();
+        return false;
+    }
+    const std::uint32_t g = static_cast<std::uint32_t>((m_slots[slot] & kGroupBits) - 1);
+    if (m_groups[g].count == 1) {
+        const std::uint32_t list = NewList();
+        m_lists[list].push_back({ m_groups[g].first, m_groups[g].tag });
+        m_groups[g].list = list;
+    }
+    Group& group = m_groups[g];
+    m_lists[group.list].push_back({ id, tag });
+    ++group.count;
+    bool changed = false;
+    if (!group.mixed && tag != group.tag) {
+        group.mixed = true;
+        changed = true;
+    }
+    if (m_indexOfId[id] < m_indexOfId[group.first]) {
+        group.first = id;
+        changed = true;
+    }
+    return changed;
+}
+
+bool EntryGroups::Leave(std::uint64_t key, std::uint32_t id)
+{
+    const std::size_t slot = SlotOf(key);
+    if (m_slots[slot] == 0)
+        return false;
+    const std::uint32_t g = static_cast<std::uint32_t>((m_slots[slot] & kGroupBits) - 1);
+    Group& group = m_groups[g];
+    if (group.count == 1) {
+        EraseSlot(slot);
+        group.count = 0;
+        m_freeGroups.push_back(g);
+        return false;
+    }
+    std::vector<Member>& members = m_lists[group.list];
+    const auto at = std::find_if(members.begin(), members.end(), [id](const Member& m) { return m.id == id; });
+    if (at == members.end())
+        return false;
+    *at = members.back();
+    members.pop_back();
+    --group.count;
+    const std::uint32_t oldFirst = group.first;
+    const bool wasMixed = group.mixed;
+    Recount(group);
+    if (group.count == 1) {
+        m_lists[group.list].clear();
+        m_freeLists.push_back(group.list);
+        group.list = kNone;
+    }
+    return group.first != oldFirst || group.mixed != wasMixed;
+}
+
+void EntryGroups::AppendMembers(const Group& group, std::vector<std::uint32_t>& out) const
+{
+    if (group.list == kNone) {
+        out.push_back(group.first);
+        return;
+    }
+    for (const Member& member : m_lists[group.list])
+        out.push_back(member.id);
+}
+
+void EntryGroups::AppendMembersNotTagged(const Group& group, std::uint64_t tag, std::vector<std::uint32_t>& out) const
+{
+    if (group.list == kNone) {
+        if (group.tag != tag)
+            out.push_back(group.first);
+        return;
+    }
+    for (const Member& member : m_lists[group.list]) {
+        if (member.tag != tag)
+            out.push_back(member.id);
+    }
+}
+
+void EntryGroups::Recount(Group& group)
+{
+    const std::vector<Member>& members = m_lists[group.list];
+    group.first = members.front().id;
+    group.tag = members.front().tag;
+    group.mixed = false;
+    for (const Member& member : members) {
+        if (m_indexOfId[member.id] < m_indexOfId[group.first])
+            group.first = member.id;
+        group.mixed = group.mixed || member.tag != group.tag;
+    }
+}
+
+std::uint32_t EntryGroups::NewGroup(const Group& group)
+{
+    if (!m_freeGroups.empty()) {
+        const std::uint32_t g = m_freeGroups.back();
+        m_freeGroups.pop_back();
+        m_groups[g] = group;
+        return g;
+    }
+    m_groups.push_back(group);
+    return static_cast<std::uint32_t>(m_groups.size() - 1);
+}
+
+std::uint32_t EntryGroups::NewList()
+{
+    if (!m_freeLists.empty()) {
+        const std::uint32_t list = m_freeLists.back();
+        m_freeLists.pop_back();
+        return list;
+    }
+    m_lists.emplace_back();
+    return static_cast<std::uint32_t>(m_lists.size() - 1);
+}
+
+// Linear probing without tombstones: the slots after the freed one that could sit there move back.
+void EntryGroups::EraseSlot(std::size_t slot)
+{
+    m_slots[slot] = 0;
+    --m_nUsed;
+    for (std::size_t next = (slot + 1) & m_mask; m_slots[next] != 0; next = (next + 1) & m_mask) {
+        const std::size_t home = homeOf(m_groups[(m_slots[next] & kGroupBits) - 1].key, m_mask);
+        if (((next - home) & m_mask) >= ((next - slot) & m_mask)) {
+            m_slots[slot] = m_slots[next];
+            m_slots[next] = 0;
+            slot = next;
+        }
+    }
+}
+
+void EntryGroups::Grow()
+{
+    m_slots.assign(m_slots.size() * 2, 0);
+    m_mask = m_slots.size() - 1;
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        const Group& group = m_groups[g];
+        if (group.count == 0)
+            continue;
+        std::size_t slot = homeOf(group.key, m_mask);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & m_mask;
+        m_slots[slot] = ((group.key >> 32) << 32) | (g + 1);
+    }
+}

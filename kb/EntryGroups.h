@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Entries grouped by a 64-bit key (the hash of what they share), kept up to date one entry at a time. Entries
+// are named by ids that stay when other entries come or go; indexOfId gives each id's place in the project, so
+// that every group knows its first entry. A member also brings a tag (the hash of something else of it), and a
+// group whose members' tags differ is mixed. A change costs the group's size at most.
+class EntryGroups {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+    struct Group {
+        std::uint64_t key;
+        std::uint64_t tag; // every member's while the group is not mixed
+        std::uint32_t count; // 0 for a free group
+        std::uint32_t first; // the id of the member first in the project
+        std::uint32_t list; // the members' list once there are two, else kNone
+        bool mixed;
+    };
+
+    // indexOfId outlives the groups; the owner keeps it right.
+    explicit EntryGroups(const std::vector<int>& indexOfId);
+
+    // Forgets every group; room for about n keys.
+    void Clear(std::size_t n);
+    // Entry id joins the group of key (ids of one group are distinct). True when the group's first entry or its
+    // mixing changed, which the other members may show.
+    bool Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag);
+    // Entry id leaves the group of key; true as for Join.
+    bool Leave(std::uint64_t key, std::uint32_t id);
+    // The group of key, or null.
+    const Group* Find(std::uint64_t key) const;
+    // Appends the ids of a group's members, in no order.
+    void AppendMembers(const Group& group, std::vector<std::uint32_t>& out) const;
+    // Appends the members whose tag is not tag.
+    void AppendMembersNotTagged(const Group& group, std::uint64_t tag, std::vector<std::uint32_t>& out) const;
+
+private:
+    struct Member {
+        std::uint32_t id;
+        std::uint64_t tag;
+    };
+
+    // The slot of key's group, or the free slot where it would go.
+    std::size_t SlotOf(std::uint64_t key) const;
+    void EraseSlot(std::size_t slot);
+    void Grow();
+    std::uint32_t NewGroup(const Group& group);
+    std::uint32_t NewList();
+    void Recount(Group& group);
+
+    const std::vector<int>& m_indexOfId;
+    std::vector<std::uint64_t> m_slots; // the key's high half << 32 | (group + 1); 0 is a free slot
+    std::size_t m_mask = 0;
+    std::size_t m_nUsed = 0;
+    std::vector<Group> m_groups;
+    std::vector<std::uint32_t> m_freeGroups;
+    std::vector<std::vector<Member>> m_lists;
+    std::vector<std::uint32_t> m_freeLists;
+};

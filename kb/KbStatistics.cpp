@@ -1,0 +1,124 @@
+#include "KbStatistics.h"
+
+#include "CodePage1251.h"
+#include "LintCheck.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char* kFieldNames[5] = { "ключи", "второй список", "третий список", "автор", "ответы" };
+
+// A set of 64-bit hashes with open addressing: the distinct key items of a large project count fast.
+class HashSet {
+public:
+    void insert(std::uint64_t hash)
+    {
+        hash |= 1; // 0 marks a free slot
+        if ((m_nCount + 1) * 2 > m_slots.size())
+            grow();
+        std::size_t slot = hash & (m_slots.size() - 1);
+        while (m_slots[slot] != 0) {
+            if (m_slots[slot] == hash)
+                return;
+            slot = (slot + 1) & (m_slots.size() - 1);
+        }
+        m_slots[slot] = hash;
+        ++m_nCount;
+    }
+    std::int64_t size() const { return static_cast<std::int64_t>(m_nCount); }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> old = std::move(m_slots);
+        m_slots.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
+        m_nCount = 0;
+        for (std::uint64_t hash : old) {
+            if (hash != 0)
+                insert(hash);
+        }
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_nCount = 0;
+};
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+} // namespace
+
+KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
+{
+    KbStatistics stats;
+    const int count = kb.GetCount();
+    stats.entries = count;
+    std::int64_t size = 5;
+    for (int k = 0; k < 5; ++k)
+        size += static_cast<std::int64_t>(kb.GetHeader().GetField(k).size());
+    HashSet keyItems;
+    std::unordered_map<std::string_view, std::int64_t> authors;
+    for (int i = 0; i < count; ++i) {
+        const KbEntry& entry = kb.GetEntry(i);
+        for (int k = 0; k < 5; ++k) {
+            const std::string& text = entry.GetField(k);
+            size += static_cast<std::int64_t>(text.size());
+            const std::int64_t items = k == 3 ? (text.empty() ? 0 : 1) : std::count(text.begin(), text.end(), '|');
+            stats.fields[k].items += items;
+            stats.fields[k].largest = std::max(stats.fields[k].largest, items);
+        }
+        if (!entry.m_strAuthor.empty())
+            ++size;
+        const std::string& keys = entry.m_strKeys;
+        LintCheck::ForEachItem(keys, [&](std::size_t begin, std::size_t end) {
+            if (begin < end)
+                keyItems.insert(LintCheck::Hash(std::string_view(keys).substr(begin, end - begin), true));
+        });
+        const std::string& replies = entry.m_strReplies;
+        if ((replies.empty() || replies.front() == '|')
+            && std::all_of(replies.begin(), replies.end(), [](char c) { return c == '|'; }))
+            ++stats.entriesWithoutReplies;
+        ++authors[entry.m_strAuthor];
+    }
+    for (Field& field : stats.fields)
+        field.mean = count > 0 ? static_cast<double>(field.items) / count : 0;
+    stats.distinctKeyItems = keyItems.size();
+    stats.authors.reserve(authors.size());
+    for (const auto& [author, entries] : authors)
+        stats.authors.emplace_back(std::string(author), entries);
+    std::sort(stats.authors.begin(), stats.authors.end(),
+        [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    stats.fileSize = size;
+    return stats;
+}
+
+std::string KbStatistics::Text() const
+{
+    std::string out = "Записей: " + std::to_string(entries) + "\n";
+    out += "Размер файла: " + std::to_string(fileSize) + " байт\n";
+    out += "Элементы (всего, больше всего в записи, в среднем на запись):\n";
+    for (int k = 0; k < 5; ++k) {
+        if (k == 3)
+            continue;
+        out += std::string("  ") + kFieldNames[k] + ": " + std::to_string(fields[k].items) + ", "
+            + std::to_string(fields[k].largest) + ", " + number(fields[k].mean) + "\n";
+    }
+    out += "Разных ключей: " + std::to_string(distinctKeyItems) + "\n";
+    out += "Записей без ответов: " + std::to_string(entriesWithoutReplies) + "\n";
+    out += "Авторы (записей):\n";
+    for (const auto& [author, count] : authors)
+        out += "  " + (author.empty() ? std::string("(без автора)") : CodePage1251::toUtf8(author)) + ": "
+            + std::to_string(count) + "\n";
+    return out;
+}

@@ -1,0 +1,513 @@
+#include "LintTally.h"
+
+#include "CodePage1251.h"
+#include "ContentHash.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+using Kind = LintCheck::Kind;
+using Mask = LintCheck::Mask;
+
+constexpr std::uint32_t kNone = EntryGroups::kNone;
+constexpr Mask kSharedKey = LintCheck::Bit(0, Kind::SharedKey);
+constexpr Mask kDuplicate = LintCheck::Bit(0, Kind::DuplicateEntry);
+constexpr Mask kRepeatedKeys = LintCheck::Bit(0, Kind::RepeatedKeys);
+// Findings never shown, however many: a line names at most this many entries and items.
+constexpr std::size_t kNamedEntries = 5;
+constexpr std::size_t kNamedItems = 3;
+
+std::uint64_t exactKey(std::string_view text, std::uint64_t seed)
+{
+    ContentHash hash;
+    hash.Feed(reinterpret_cast<const char*>(&seed), sizeof seed);
+    const std::uint64_t size = text.size();
+    hash.Feed(reinterpret_cast<const char*>(&size), sizeof size);
+    hash.Feed(text);
+    return hash.Value();
+}
+
+std::uint64_t entryKeyOf(const KbEntry& entry)
+{
+    ContentHash hash;
+    for (int k = 0; k < 5; ++k) {
+        const std::string& text = entry.GetField(k);
+        const std::uint64_t size = text.size();
+        hash.Feed(reinterpret_cast<const char*>(&size), sizeof size);
+        hash.Feed(text);
+    }
+    return hash.Value();
+}
+
+std::string quoted(std::string_view bytes)
+{
+    return "«" + CodePage1251::toUtf8(std::string(bytes)) + "»";
+}
+
+std::string entryList(const std::vector<int>& entries)
+{
+    std::string out = entries.size() == 1 ? "записи " : "записях ";
+    for (std::size_t i = 0; i < entries.size() && i < kNamedEntries; ++i)
+        out += (i > 0 ? ", " : "") + std::to_string(entries[i]);
+    if (entries.size() > kNamedEntries)
+        out += " и ещё " + std::to_string(entries.size() - kNamedEntries);
+    return out;
+}
+
+std::string quotedList(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size() && i < kNamedItems; ++i)
+        out += (i > 0 ? ", " : "") + quoted(items[i]);
+    if (items.size() > kNamedItems)
+        out += " и ещё " + std::to_string(items.size() - kNamedItems);
+    return out;
+}
+
+} // namespace
+
+LintTally::LintTally() = default;
+
+void LintTally::Reset(const CKnowledgeBase& kb)
+{
+    BeginCompute(kb);
+    ComputeSome(kb, kb.GetCount());
+}
+
+void LintTally::BeginCompute(const CKnowledgeBase& kb)
+{
+    BeginUpdate(true);
+    const auto n = static_cast<std::size_t>(kb.GetCount());
+    m_masks.assign(n, 0);
+    m_idOf.assign(n, kNone);
+    m_indexOfId.clear();
+    m_freeIds.clear();
+    m_states.clear();
+    m_itemKeys.clear();
+    m_nLiveItems = 0;
+    m_keyLists.Clear(n);
+    m_entries.Clear(n);
+    m_keyItems.Clear(n * 2);
+    m_nComputed = 0;
+    m_kindCounts.fill(0);
+    m_bRecount = true;
+    EndUpdate();
+}
+
+bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
+{
+    // Every line after the first entry checked here moves; the line sums follow entry by entry.
+    BeginUpdate(true);
+    m_bRecording = false;
+    const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
+    for (int i = m_nComputed; i < end; ++i) {
+        const std::uint32_t id = NewId(i);
+        m_idOf[static_cast<std::size_t>(i)] = id;
+        m_nComputed = i + 1;
+        Enter(kb, i, id);
+        Recheck(id);
+        for (std::uint32_t t : m_touched)
+            Recheck(t);
+        m_touched.clear();
+    }
+    m_bRecording = true;
+    EndUpdate();
+    return IsComplete();
+}
+
+void LintTally::EntryChanged(const CKnowledgeBase& kb, int i)
+{
+    BeginUpdate(false);
+    if (i < m_nComputed) {
+        const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+        Leave(id);
+        Enter(kb, i, id);
+        Recheck(id);
+        for (std::uint32_t t : m_touched)
+            Recheck(t);
+    }
+    EndUpdate();
+}
+
+void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)
+{
+    BeginUpdate(true);
+    m_bRecount = true;
+    const bool checked = i < m_nComputed || IsComplete();
+    m_masks.insert(m_masks.begin() + i, 0);
+    m_idOf.insert(m_idOf.begin() + i, kNone);
+    if (checked) {
+        for (std::size_t j = static_cast<std::size_t>(i) + 1; j < m_idOf.size() && m_idOf[j] != kNone; ++j)
+            ++m_indexOfId[m_idOf[j]];
+        ++m_nComputed;
+        const std::uint32_t id = NewId(i);
+        m_idOf[static_cast<std::size_t>(i)] = id;
+        Enter(kb, i, id);
+        Recheck(id);
+        for (std::uint32_t t : m_touched)
+            Recheck(t);
+    }
+    EndUpdate();
+}
+
+void LintTally::EntryRemoved(int i)
+{
+    BeginUpdate(true);
+    m_bRecount = true;
+    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    Count(m_masks[static_cast<std::size_t>(i)], -1);
+    if (id != kNone)
+        Leave(id);
+    m_masks.erase(m_masks.begin() + i);
+    m_idOf.erase(m_idOf.begin() + i);
+    if (id != kNone) {
+        --m_nComputed;
+        m_indexOfId[id] = -1;
+        m_freeIds.push_back(id);
+        for (std::size_t j = static_cast<std::size_t>(i); j < m_idOf.size() && m_idOf[j] != kNone; ++j)
+            --m_indexOfId[m_idOf[j]];
+        for (std::uint32_t t : m_touched) {
+            if (t != id)
+                Recheck(t);
+        }
+    }
+    EndUpdate();
+}
+
+void LintTally::SetLineMask(Mask mask)
+{
+    BeginUpdate(true);
+    m_lineMask = mask;
+    m_bRecount = true;
+    EndUpdate();
+}
+
+LintTally::Finding LintTally::LineAt(std::int64_t n) const
+{
+    const std::size_t block = m_blockLines.PositionOf(n);
+    std::int64_t r = n - m_blockLines.SumBefore(block);
+    for (std::size_t i = block * kBlock;; ++i) {
+        const int lines = LinesOf(m_masks[i]);
+        if (r < lines)
+            return LintCheck::NthFinding(m_masks[i] & m_lineMask, static_cast<int>(r), static_cast<int>(i));
+        r -= lines;
+    }
+}
+
+std::int64_t LintTally::FirstLineOf(int entry) const
+{
+    const auto block = static_cast<std::size_t>(entry / kBlock);
+    std::int64_t line = m_blockLines.SumBefore(std::min(block, m_blockLines.size()));
+    for (std::size_t i = block * kBlock; i < static_cast<std::size_t>(entry) && i < m_masks.size(); ++i)
+        line += LinesOf(m_masks[i]);
+    return line;
+}
+
+std::int64_t LintTally::FindingCount() const
+{
+    std::int64_t total = 0;
+    for (std::int64_t count : m_kindCounts)
+        total += count;
+    return total;
+}
+
+std::vector<int> LintTally::EntriesWith(Kind kind) const
+{
+    const Mask bits = LintCheck::KindBits(kind);
+    std::vector<int> entries;
+    for (std::size_t i = 0; i < m_masks.size(); ++i) {
+        if ((m_masks[i] & bits) != 0)
+            entries.push_back(static_cast<int>(i));
+    }
+    return entries;
+}
+
+int LintTally::FirstWithKeysOf(int i) const
+{
+    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    if (id == kNone)
+        return i;
+    const EntryGroups::Group* group = m_keyLists.Find(m_states[id].keysKey);
+    return group ? m_indexOfId[group->first] : i;
+}
+
+int LintTally::FirstEqualTo(int i) const
+{
+    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    if (id == kNone)
+        return i;
+    const EntryGroups::Group* group = m_entries.Find(m_states[id].entryKey);
+    return group ? m_indexOfId[group->first] : i;
+}
+
+std::vector<int> LintTally::EntriesSharingKey(const CKnowledgeBase& kb, int i, std::string_view item) const
+{
+    (void)kb;
+    std::vector<int> entries;
+    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    if (id == kNone || item.empty())
+        return entries;
+    const EntryState& state = m_states[id];
+    const EntryGroups::Group* group = m_keyItems.Find(LintCheck::Hash(item, true, state.contextKey));
+    if (!group || !group->mixed)
+        return entries;
+    std::vector<std::uint32_t> ids;
+    m_keyItems.AppendMembersNotTagged(*group, state.keysKey, ids);
+    for (std::uint32_t other : ids)
+        entries.push_back(m_indexOfId[other]);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string LintTally::Describe(const CKnowledgeBase& kb, const Finding& finding) const
+{
+    const std::string& text = kb.GetEntry(finding.entry).GetField(finding.field);
+    switch (finding.kind) {
+    case Kind::SharedKey: {
+        std::string out;
+        std::vector<std::string> seen;
+        int more = 0;
+        LintCheck::ForEachItem(text, [&](std::size_t begin, std::size_t end) {
+            const std::string item = text.substr(begin, end - begin);
+            const std::vector<int> others = EntriesSharingKey(kb, finding.entry, item);
+            if (others.empty())
+                return;
+            const std::uint64_t folded = LintCheck::Hash(item, true);
+            for (const std::string& s : seen) {
+                if (LintCheck::Hash(s, true) == folded)
+                    return;
+            }
+            seen.push_back(item);
+            if (seen.size() > kNamedItems) {
+                ++more;
+                return;
+            }
+            out += (out.empty() ? "" : "; ") + std::string("ключ ") + quoted(item) + " также в " + entryList(others);
+        });
+        if (more > 0)
+            out += "; и ещё ключей: " + std::to_string(more);
+        return out;
+    }
+    case Kind::DuplicateEntry:
+        return "запись целиком повторяет запись " + std::to_string(FirstEqualTo(finding.entry));
+    case Kind::RepeatedKeys:
+        return "тот же список ключей, что у записи " + std::to_string(FirstWithKeysOf(finding.entry))
+            + "; бот и слияние находят только ту";
+    case Kind::EmptyKeys:
+        return text.empty() ? "пустой список ключей" : "в списке ключей только пустые элементы";
+    case Kind::RepeatedItem:
+        return "повторяются элементы " + quotedList(LintCheck::RepeatedItems(text, finding.field));
+    case Kind::EmptyItem: {
+        const int empty = LintCheck::EmptyItems(text);
+        return empty == 1 ? "пустой элемент" : "пустые элементы: " + std::to_string(empty);
+    }
+    case Kind::EdgeSpaces:
+        return "пробелы по краям элементов " + quotedList(LintCheck::ItemsWithEdgeBlanks(text));
+    case Kind::Placeholder:
+        return quotedList(LintCheck::MisspeltPlaceholders(text)) + " вместо «_NAME_»";
+    case Kind::EmptyReplies:
+        return text.empty() ? "нет ни одного ответа" : "в списке ответов только пустые элементы";
+    }
+    return {};
+}
+
+std::vector<LintTally::Finding> LintTally::AllFindings() const
+{
+    std::vector<Finding> findings;
+    for (std::size_t i = 0; i < m_masks.size(); ++i) {
+        if (m_masks[i] != 0)
+            LintCheck::AppendFindings(m_masks[i], static_cast<int>(i), findings);
+    }
+    return findings;
+}
+
+std::uint32_t LintTally::NewId(int index)
+{
+    if (!m_freeIds.empty()) {
+        const std::uint32_t id = m_freeIds.back();
+        m_freeIds.pop_back();
+        m_indexOfId[id] = index;
+        m_states[id] = EntryState();
+        return id;
+    }
+    m_indexOfId.push_back(index);
+    m_states.emplace_back();
+    return static_cast<std::uint32_t>(m_indexOfId.size() - 1);
+}
+
+void LintTally::Enter(const CKnowledgeBase& kb, int i, std::uint32_t id)
+{
+    const KbEntry& entry = kb.GetEntry(i);
+    EntryState& state = m_states[id];
+    state.local = LintCheck::CheckEntry(entry);
+    state.keysKey = exactKey(entry.m_strKeys, 0x6B657973);
+    state.entryKey = entryKeyOf(entry);
+    state.contextKey = LintCheck::Hash(entry.m_strList3, true, LintCheck::Hash(entry.m_strList2, true));
+    // The entry's distinct non-empty key items, each with the context lists.
+    if (m_itemKeys.size() > 2 * m_nLiveItems + (1u << 20))
+        CompactItems();
+    const std::size_t start = m_itemKeys.size();
+    const std::string& keys = entry.m_strKeys;
+    LintCheck::ForEachItem(keys, [&](std::size_t begin, std::size_t end) {
+        if (begin < end)
+            m_itemKeys.push_back(
+                LintCheck::Hash(std::string_view(keys).substr(begin, end - begin), true, state.contextKey));
+    });
+    std::sort(m_itemKeys.begin() + static_cast<std::ptrdiff_t>(start), m_itemKeys.end());
+    m_itemKeys.erase(
+        std::unique(m_itemKeys.begin() + static_cast<std::ptrdiff_t>(start), m_itemKeys.end()), m_itemKeys.end());
+    state.itemStart = static_cast<std::uint32_t>(start);
+    state.itemCount = static_cast<std::uint32_t>(m_itemKeys.size() - start);
+    m_nLiveItems += state.itemCount;
+
+    if (m_keyLists.Join(state.keysKey, id, 0))
+        Touch(m_keyLists, state.keysKey);
+    if (m_entries.Join(state.entryKey, id, 0))
+        Touch(m_entries, state.entryKey);
+    for (std::uint32_t k = 0; k < state.itemCount; ++k) {
+        const std::uint64_t key = m_itemKeys[state.itemStart + k];
+        if (m_keyItems.Join(key, id, state.keysKey))
+            Touch(m_keyItems, key);
+    }
+}
+
+void LintTally::Leave(std::uint32_t id)
+{
+    const EntryState& state = m_states[id];
+    if (m_keyLists.Leave(state.keysKey, id))
+        Touch(m_keyLists, state.keysKey);
+    if (m_entries.Leave(state.entryKey, id))
+        Touch(m_entries, state.entryKey);
+    for (std::uint32_t k = 0; k < state.itemCount; ++k) {
+        const std::uint64_t key = m_itemKeys[state.itemStart + k];
+        if (m_keyItems.Leave(key, id))
+            Touch(m_keyItems, key);
+    }
+    m_nLiveItems -= state.itemCount;
+    m_states[id].itemCount = 0;
+}
+
+void LintTally::Touch(const EntryGroups& groups, std::uint64_t key)
+{
+    if (const EntryGroups::Group* group = groups.Find(key))
+        groups.AppendMembers(*group, m_touched);
+}
+
+LintTally::Mask LintTally::MaskOf(std::uint32_t id) const
+{
+    const EntryState& state = m_states[id];
+    Mask mask = state.local;
+    const EntryGroups::Group* keyList = m_keyLists.Find(state.keysKey);
+    const EntryGroups::Group* equal = m_entries.Find(state.entryKey);
+    const std::uint32_t firstWithKeys = keyList ? keyList->first : id;
+    const std::uint32_t firstEqual = equal ? equal->first : id;
+    if (firstEqual != id)
+        mask |= kDuplicate;
+    // A copy of an entry is told as such; that it also repeats its key list says nothing more.
+    if (firstWithKeys != id && firstEqual != firstWithKeys)
+        mask |= kRepeatedKeys;
+    for (std::uint32_t k = 0; k < state.itemCount; ++k) {
+        const EntryGroups::Group* group = m_keyItems.Find(m_itemKeys[state.itemStart + k]);
+        if (group && group->mixed) {
+            mask |= kSharedKey;
+            break;
+        }
+    }
+    return mask;
+}
+
+void LintTally::Recheck(std::uint32_t id)
+{
+    const int index = m_indexOfId[id];
+    if (index >= 0 && index < m_nComputed)
+        SetMask(index, MaskOf(id));
+}
+
+void LintTally::SetMask(int i, Mask mask)
+{
+    Mask& old = m_masks[static_cast<std::size_t>(i)];
+    if (old == mask)
+        return;
+    Count(old, -1);
+    Count(mask, 1);
+    const int oldLines = LinesOf(old);
+    const int newLines = LinesOf(mask);
+    if (!m_bRecount && oldLines != newLines)
+        m_blockLines.Add(static_cast<std::size_t>(i / kBlock), newLines - oldLines);
+    old = mask;
+    if (!m_bRecording || oldLines + newLines == 0)
+        return;
+    const auto known
+        = std::find_if(m_changes.begin(), m_changes.end(), [i](const LineChange& c) { return c.entry == i; });
+    if (known != m_changes.end())
+        known->newLines = newLines;
+    else
+        m_changes.push_back({ i, 0, oldLines, newLines });
+}
+
+void LintTally::Count(Mask mask, int sign)
+{
+    for (; mask != 0; mask &= mask - 1)
+        m_kindCounts[static_cast<std::size_t>(std::countr_zero(mask) % LintCheck::kKinds)] += sign;
+}
+
+int LintTally::LinesOf(Mask mask) const
+{
+    return std::popcount(mask & m_lineMask);
+}
+
+void LintTally::RecountLines()
+{
+    const std::size_t blocks = (m_masks.size() + kBlock - 1) / kBlock;
+    m_blockLines.Assign(blocks, [this](std::size_t block) {
+        std::int64_t lines = 0;
+        const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i)
+            lines += LinesOf(m_masks[i]);
+        return lines;
+    });
+}
+
+void LintTally::BeginUpdate(bool renumbered)
+{
+    m_changes.clear();
+    m_touched.clear();
+    m_bRenumbered = renumbered;
+    m_bRecount = false;
+}
+
+void LintTally::EndUpdate()
+{
+    m_touched.clear();
+    if (m_bRecount) {
+        RecountLines();
+        m_bRecount = false;
+    }
+    if (m_bRenumbered) {
+        m_changes.clear();
+        return;
+    }
+    // Later entries first; each change's start counts the lines before it as they were.
+    std::sort(
+        m_changes.begin(), m_changes.end(), [](const LineChange& a, const LineChange& b) { return a.entry > b.entry; });
+    std::int64_t growthBefore = 0;
+    for (auto c = m_changes.rbegin(); c != m_changes.rend(); ++c) {
+        c->firstLine = FirstLineOf(c->entry) - growthBefore;
+        growthBefore += c->newLines - c->oldLines;
+    }
+}
+
+void LintTally::CompactItems()
+{
+    std::vector<std::uint64_t> compact;
+    compact.reserve(m_nLiveItems + (1u << 16));
+    for (EntryState& state : m_states) {
+        const std::size_t start = compact.size();
+        compact.insert(compact.end(), m_itemKeys.begin() + state.itemStart,
+            m_itemKeys.begin() + state.itemStart + state.itemCount);
+        state.itemStart = static_cast<std::uint32_t>(start);
+    }
+    m_itemKeys = std::move(compact);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "EntryGroups.h"
+#include "KnowledgeBase.h"
+#include "LintCheck.h"
+#include "PrefixSumTree.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The findings of a whole project, kept up to date one change at a time, and listed as lines in file order,
+// one line per entry, field and kind, of the kinds a line mask admits. A change of one entry rehashes only
+// that entry's texts and looks at the groups it leaves and joins; adding or removing an entry renumbers in
+// O(number of entries). A large project is checked afresh in steps (BeginCompute, then ComputeSome until it
+// says done), between which changes may come: entries not reached yet have no findings so far.
+class LintTally {
+public:
+    using Mask = LintCheck::Mask;
+    using Finding = LintCheck::Finding;
+    using Kind = LintCheck::Kind;
+
+    // The lines of one entry changed with the last update, as RoundTripTally tells them.
+    struct LineChange {
+        int entry;
+        std::int64_t firstLine;
+        int oldLines;
+        int newLines;
+    };
+
+    LintTally();
+    LintTally(const LintTally&) = delete;
+    LintTally& operator=(const LintTally&) = delete;
+
+    // Checks the knowledge base afresh, all at once.
+    void Reset(const CKnowledgeBase& kb);
+    // Starts checking afresh; nothing is found yet.
+    void BeginCompute(const CKnowledgeBase& kb);
+    // Checks up to n more entries; true once every entry is checked.
+    bool ComputeSome(const CKnowledgeBase& kb, int n);
+    bool IsComplete() const { return m_nComputed == GetEntryCount(); }
+    int ComputedCount() const { return m_nComputed; }
+
+    // A text of entry i changed.
+    void EntryChanged(const CKnowledgeBase& kb, int i);
+    // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
+    void EntryInserted(const CKnowledgeBase& kb, int i);
+    // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
+    void EntryRemoved(int i);
+
+    const std::vector<LineChange>& LastChanges() const { return m_changes; }
+    // After a renumbering update lines may have moved anywhere: they are best read afresh.
+    bool Renumbered() const { return m_bRenumbered; }
+
+    // The (field, kind) bits that are lines; a renumbering update.
+    void SetLineMask(Mask mask);
+    Mask LineMask() const { return m_lineMask; }
+    std::int64_t LineCount() const { return m_blockLines.Total(); }
+    // Line n, 0 <= n < LineCount().
+    Finding LineAt(std::int64_t n) const;
+    // The first line of entry, or where it would be if it had one.
+    std::int64_t FirstLineOf(int entry) const;
+
+    int GetEntryCount() const { return static_cast<int>(m_masks.size()); }
+    // Every finding of entry i, whatever the line mask.
+    Mask EntryMask(int i) const { return m_masks[static_cast<std::size_t>(i)]; }
+    // The findings of a kind, in any field, whatever the line mask; and of every kind.
+    std::int64_t KindCount(Kind kind) const { return m_kindCounts[static_cast<std::size_t>(kind)]; }
+    std::int64_t FindingCount() const;
+    // The entries with a finding of kind, ascending.
+    std::vector<int> EntriesWith(Kind kind) const;
+
+    // The first entry with entry i's key list, and the first equal to it in all five texts (i itself if none).
+    int FirstWithKeysOf(int i) const;
+    int FirstEqualTo(int i) const;
+    // The other entries that hold entry i's key item (folded) with the same context lists and another key list,
+    // ascending.
+    std::vector<int> EntriesSharingKey(const CKnowledgeBase& kb, int i, std::string_view item) const;
+
+    // The finding in words (UTF-8): "ключ «привет» также в записях 12, 40".
+    std::string Describe(const CKnowledgeBase& kb, const Finding& finding) const;
+    // Every finding of a checked knowledge base, in file order.
+    std::vector<Finding> AllFindings() const;
+
+private:
+    static constexpr int kBlock = 64;
+
+    struct EntryState {
+        Mask local = 0;
+        std::uint64_t keysKey = 0;
+        std::uint64_t entryKey = 0;
+        std::uint64_t contextKey = 0;
+        std::uint32_t itemStart = 0;
+        std::uint32_t itemCount = 0;
+    };
+
+    std::uint32_t NewId(int index);
+    // Reads entry i's texts into its state and joins its groups; the ids whose findings may have changed go to
+    // m_touched.
+    void Enter(const CKnowledgeBase& kb, int i, std::uint32_t id);
+    void Leave(std::uint32_t id);
+    void Touch(const EntryGroups& groups, std::uint64_t key);
+    Mask MaskOf(std::uint32_t id) const;
+    void Recheck(std::uint32_t id);
+    void SetMask(int i, Mask mask);
+    void Count(Mask mask, int sign);
+    void RecountLines();
+    void BeginUpdate(bool renumbered);
+    void EndUpdate();
+    void CompactItems();
+    int LinesOf(Mask mask) const;
+
+    std::vector<Mask> m_masks; // per entry index
+    std::vector<std::uint32_t> m_idOf; // per entry index; kNone beyond the entries checked
+    std::vector<int> m_indexOfId;
+    std::vector<std::uint32_t> m_freeIds;
+    std::vector<EntryState> m_states; // per id
+    std::vector<std::uint64_t> m_itemKeys; // the key items' keys of every id, each id's together
+    std::size_t m_nLiveItems = 0;
+    EntryGroups m_keyLists { m_indexOfId };
+    EntryGroups m_entries { m_indexOfId };
+    EntryGroups m_keyItems { m_indexOfId };
+    int m_nComputed = 0;
+
+    Mask m_lineMask = ~Mask { 0 };
+    PrefixSumTree m_blockLines;
+    std::array<std::int64_t, LintCheck::kKinds> m_kindCounts {};
+    std::vector<LineChange> m_changes;
+    std::vector<std::uint32_t> m_touched;
+    bool m_bRenumbered = false;
+    bool m_bRecount = false;
+    bool m_bRecording = true;
+};

@@ -1,0 +1,256 @@
+#include "CodePage1251.h"
+#include "KbGenerator.h"
+#include "KbStatistics.h"
+#include "LintCases.h"
+#include "LintCheck.h"
+#include "LintTally.h"
+#include "RoundTripCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = LintCheck::Kind;
+using Finding = LintCheck::Finding;
+
+std::string describe(const std::vector<Finding>& findings)
+{
+    std::string out;
+    for (const Finding& f : findings)
+        out += " (" + std::to_string(f.entry) + ", " + std::to_string(f.field) + ", " + LintCheck::Info(f.kind).id
+            + ")";
+    return out.empty() ? " none" : out;
+}
+
+std::string bytes(const char* utf8)
+{
+    std::string out;
+    CodePage1251::fromUtf8(utf8, out);
+    return out;
+}
+
+TEST(LintTest, EachSmallProjectShowsExactlyItsFindings)
+{
+    for (const LintCase& c : lintCases()) {
+        const CKnowledgeBase kb = c.project();
+        LintTally tally;
+        tally.Reset(kb);
+        const std::vector<Finding> found = tally.AllFindings();
+        EXPECT_EQ(found, c.expected) << c.name << "\n  found:" << describe(found)
+                                     << "\n  expected:" << describe(c.expected);
+        if (*c.message != '\0' && !c.expected.empty()) {
+            const std::string line = tally.Describe(kb, c.expected.front());
+            EXPECT_NE(line.find(c.message), std::string::npos) << c.name << ": " << line;
+        }
+    }
+}
+
+struct FixCase {
+    const char* name;
+    const char* text;
+    int field;
+    const char* withoutRepeats;
+    const char* withoutEmpty;
+    const char* trimmed;
+};
+
+TEST(LintTest, EachFixChangesOnlyWhatItsNameSays)
+{
+    const FixCase cases[] = {
+        { "keys fold, the first stays", "|Привет|a|привет||a ", 0, "|Привет|a||a ", "|Привет|a|привет|a ",
+            "|Привет|a|привет||a" },
+        { "replies compare exactly", "|Да|да|Да", 4, "|Да|да", "|Да|да|Да", "|Да|да|Да" },
+        { "emptied keys keep one item", "|||", 0, "|||", "|", "|||" },
+        { "an emptied context list goes", "||", 1, "||", "", "||" },
+        { "text before the first bar stays", "ab| x|x", 0, "ab| x|x", "ab| x|x", "ab|x|x" },
+        { "blanks trimmed to an empty item", "|a|  ", 4, "|a|  ", "|a|  ", "|a|" },
+        { "no items at all", "", 4, "", "", "" },
+    };
+    for (const FixCase& c : cases) {
+        const std::string text = bytes(c.text);
+        EXPECT_EQ(LintCheck::WithoutRepeatedItems(text, c.field), bytes(c.withoutRepeats)) << c.name;
+        EXPECT_EQ(LintCheck::WithoutEmptyItems(text, c.field), bytes(c.withoutEmpty)) << c.name;
+        EXPECT_EQ(LintCheck::WithTrimmedItems(text), bytes(c.trimmed)) << c.name;
+    }
+}
+
+// Texts made of few items so that repeats, blanks and empty items are common.
+std::string randomList(std::mt19937& random, bool nonEmpty)
+{
+    static const char* const kItems[] = { "a", "A", "b", "ё", "Ё", " a", "a ", "", "_name_", "_NAME_", "д" };
+    std::string text;
+    const int items = std::uniform_int_distribution<int>(nonEmpty ? 1 : 0, 4)(random);
+    for (int i = 0; i < items; ++i)
+        text += "|" + bytes(kItems[std::uniform_int_distribution<std::size_t>(0, std::size(kItems) - 1)(random)]);
+    if (std::uniform_int_distribution<int>(0, 20)(random) == 0)
+        text = "x" + text;
+    return text;
+}
+
+KbEntry randomEntry(std::mt19937& random)
+{
+    KbEntry entry;
+    entry.m_strKeys = randomList(random, std::uniform_int_distribution<int>(0, 8)(random) > 0);
+    // Contexts from a small choice, so that shared keys meet the same contexts often.
+    entry.m_strList2 = std::uniform_int_distribution<int>(0, 2)(random) == 0 ? randomList(random, false) : "";
+    entry.m_strList3 = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? "|b" : "";
+    entry.m_strAuthor = std::uniform_int_distribution<int>(0, 1)(random) ? "x" : "";
+    entry.m_strReplies = randomList(random, std::uniform_int_distribution<int>(0, 6)(random) > 0);
+    return entry;
+}
+
+TEST(LintTest, EachFixRemovesItsFindingAndAddsNoProblem)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        KbEntry entry = randomEntry(random);
+        for (int field : { 0, 1, 2, 4 }) {
+            const std::string& text = entry.GetField(field);
+            const struct {
+                Kind kind;
+                std::string fixed;
+            } fixes[] = { { Kind::RepeatedItem, LintCheck::WithoutRepeatedItems(text, field) },
+                { Kind::EmptyItem, LintCheck::WithoutEmptyItems(text, field) },
+                { Kind::EdgeSpaces, LintCheck::WithTrimmedItems(text) } };
+            for (const auto& fix : fixes) {
+                KbEntry after = entry;
+                after.GetField(field) = fix.fixed;
+                const LintCheck::Mask bit = LintCheck::Bit(field, fix.kind);
+                EXPECT_EQ(LintCheck::CheckEntry(after) & bit, 0u)
+                    << LintCheck::Info(fix.kind).id << " of " << KbGenerator::escape(text) << " gave "
+                    << KbGenerator::escape(fix.fixed);
+                EXPECT_EQ(fix.fixed != text, (LintCheck::CheckEntry(entry) & bit) != 0)
+                    << LintCheck::Info(fix.kind).id << " changes exactly what it names: " << KbGenerator::escape(text);
+                for (bool first : { false, true }) {
+                    const RoundTripCheck::Mask before = RoundTripCheck::CheckEntry(entry, first, false);
+                    const RoundTripCheck::Mask problems = RoundTripCheck::CheckEntry(after, first, false);
+                    EXPECT_EQ(problems & ~before & ~RoundTripCheck::kNoticeBits, 0u)
+                        << KbGenerator::escape(text) << " to " << KbGenerator::escape(fix.fixed);
+                }
+            }
+        }
+    }
+}
+
+// The tally kept up to date through random changes, with checks afresh in steps among them, against the
+// findings of a fresh check after every step.
+TEST(LintTest, IncrementalFindingsEqualAFreshCheck)
+{
+    for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+        std::mt19937 random(seed);
+        CKnowledgeBase kb;
+        const int count = std::uniform_int_distribution<int>(1, 30)(random);
+        for (int i = 0; i < count; ++i)
+            kb.AddEntry(randomEntry(random));
+        LintTally tally;
+        tally.Reset(kb);
+        for (int step = 0; step < 150; ++step) {
+            const int op = std::uniform_int_distribution<int>(0, 9)(random);
+            const int n = kb.GetCount();
+            auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+            std::string what;
+            if (op <= 4) {
+                const int i = any(n);
+                const int k = std::uniform_int_distribution<int>(0, 4)(random);
+                KbEntry donor = randomEntry(random);
+                // Now and then a copy of another entry's text, so that groups meet and part.
+                kb.GetEntry(i).GetField(k) = any(3) == 0 ? kb.GetEntry(any(n)).GetField(k) : donor.GetField(k);
+                if (any(6) == 0)
+                    kb.GetEntry(i) = kb.GetEntry(any(n));
+                tally.EntryChanged(kb, i);
+                what = "change " + std::to_string(i) + "." + std::to_string(k);
+            } else if (op <= 6) {
+                const int i = any(n + 1);
+                kb.InsertEntry(i, any(3) == 0 ? kb.GetEntry(any(n)) : randomEntry(random));
+                tally.EntryInserted(kb, i);
+                what = "insert " + std::to_string(i);
+            } else if (op <= 8 && n > 1) {
+                const int i = any(n);
+                kb.RemoveEntry(i);
+                tally.EntryRemoved(i);
+                what = "remove " + std::to_string(i);
+            } else {
+                tally.BeginCompute(kb);
+                what = "check afresh in steps";
+            }
+            // A check in steps goes on a few entries at a time among the changes.
+            if (!tally.IsComplete() && any(2) == 0)
+                tally.ComputeSome(kb, any(4));
+            if (!tally.IsComplete() && any(3) == 0)
+                continue;
+            while (!tally.IsComplete())
+                tally.ComputeSome(kb, 3);
+            LintTally fresh;
+            fresh.Reset(kb);
+            ASSERT_EQ(tally.AllFindings(), fresh.AllFindings())
+                << "seed " << seed << " step " << step << " after " << what << "\n"
+                << KbGenerator::describe(kb);
+            for (int kind = 0; kind < LintCheck::kKinds; ++kind)
+                ASSERT_EQ(tally.KindCount(static_cast<Kind>(kind)), fresh.KindCount(static_cast<Kind>(kind)))
+                    << "seed " << seed << " step " << step;
+            ASSERT_EQ(tally.LineCount(), fresh.LineCount()) << "seed " << seed << " step " << step;
+            for (const Finding& f : fresh.AllFindings())
+                ASSERT_EQ(tally.Describe(kb, f), fresh.Describe(kb, f)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+TEST(LintTest, LinesFollowTheLineMaskAndTheirChanges)
+{
+    const CKnowledgeBase kb = lintCases()[12].project(); // only empty items: four findings in one entry
+    LintTally tally;
+    tally.Reset(kb);
+    ASSERT_EQ(tally.LineCount(), 4);
+    tally.SetLineMask(LintCheck::KindBits(Kind::EmptyItem));
+    ASSERT_EQ(tally.LineCount(), 2);
+    EXPECT_EQ(tally.LineAt(1), (Finding { 0, 4, Kind::EmptyItem }));
+    EXPECT_EQ(tally.KindCount(Kind::EmptyKeys), 1) << "counts do not depend on the lines shown";
+
+    CKnowledgeBase edited = kb;
+    edited.AddEntry(edited.GetEntry(0));
+    tally.EntryInserted(edited, 1);
+    EXPECT_TRUE(tally.Renumbered());
+    EXPECT_EQ(tally.LineCount(), 4);
+    edited.GetEntry(1).m_strKeys = "|k";
+    tally.EntryChanged(edited, 1);
+    ASSERT_FALSE(tally.Renumbered());
+    ASSERT_EQ(tally.LastChanges().size(), 1u);
+    EXPECT_EQ(tally.LastChanges()[0].entry, 1);
+    EXPECT_EQ(tally.LastChanges()[0].firstLine, 2);
+    EXPECT_EQ(tally.LastChanges()[0].oldLines, 2);
+    EXPECT_EQ(tally.LastChanges()[0].newLines, 1);
+}
+
+TEST(LintTest, StatisticsCountItemsKeysAuthorsAndTheFileSize)
+{
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    KbEntry second;
+    second.m_strKeys = bytes("|ПРИВЕТ|новое");
+    second.m_strAuthor = bytes("Мария");
+    second.m_strReplies = "|";
+    kb.AddEntry(second);
+    KbEntry third = second;
+    third.m_strReplies = "";
+    third.m_strAuthor = "";
+    kb.AddEntry(third);
+    const KbStatistics stats = KbStatistics::Of(kb);
+    EXPECT_EQ(stats.entries, 3);
+    EXPECT_EQ(stats.fields[0].items, 11 + 2 + 2);
+    EXPECT_EQ(stats.fields[0].largest, 11);
+    EXPECT_DOUBLE_EQ(stats.fields[0].mean, 5.0);
+    EXPECT_EQ(stats.fields[4].items, 7 + 1);
+    EXPECT_EQ(stats.distinctKeyItems, 12) << "привет and ПРИВЕТ are one key";
+    EXPECT_EQ(stats.entriesWithoutReplies, 2);
+    ASSERT_EQ(stats.authors.size(), 3u);
+    EXPECT_EQ(stats.authors[0].second, 1);
+    EXPECT_EQ(stats.authors[0].first, "") << "equal counts in byte order";
+    EXPECT_EQ(stats.fileSize, static_cast<std::int64_t>(kb.EncodePlainText().size()));
+    EXPECT_NE(stats.Text().find("Разных ключей: 12"), std::string::npos) << stats.Text();
+}
+
+} // namespace
