@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "Artwork.h"
+#include "ChildFrame.h"
 #include "KeyboardIndicator.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
@@ -295,7 +296,8 @@ void CMainFrame::createItemPanel()
         if (!shown && MDIGetActive())
             showItemPanel(false);
     });
-    connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, &CMainFrame::followActiveView);
+    // The frame decides once which window is active; every panel follows that decision.
+    connect(this, &MainFrame::activeFrameChanged, this, &CMainFrame::followActiveView);
     followActiveView();
 }
 

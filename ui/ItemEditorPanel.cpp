@@ -168,7 +168,8 @@ void ItemEditorPanel::onEntryChanged(int index, int field)
 
 void ItemEditorPanel::onEntriesMoved()
 {
-    // The active view selects its new current entry and shows it here; until then the index may be past the end.
-    if (!fieldText())
-        reload(false);
+    // The active view selects its new current entry and shows it here, but the entry now at the shown index may
+    // be another one (a delete, an import, a restore): the panel never keeps a text the document no longer has.
+    if (!m_bUpdating)
+        reload(true);
 }

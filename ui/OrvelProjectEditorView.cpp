@@ -272,11 +272,7 @@ void COrvelProjectEditorView::OnInitialUpdate()
                 return;
             SetStatusPaneText(
                 ID_INDICATOR_ENTRY, m_nCurrent < 0 ? QString() : QString::number(static_cast<unsigned>(m_nCurrent)));
-            attachReplaceDialog();
         });
-        // A window may have become active before its view was ready.
-        if (isActiveView())
-            attachReplaceDialog();
     }
 }
 
@@ -815,13 +811,6 @@ void COrvelProjectEditorView::OnEditFilter()
     m_filterBar.open();
     if (!wasShown)
         OnSize(0, width(), height());
-}
-
-void COrvelProjectEditorView::attachReplaceDialog()
-{
-    // The replace dialog works on the active window.
-    if (auto* dlg = window()->findChild<ReplaceDlg*>(QString(), Qt::FindDirectChildrenOnly))
-        dlg->setView(this);
 }
 
 void COrvelProjectEditorView::OnEditReplace()

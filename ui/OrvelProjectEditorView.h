@@ -120,8 +120,6 @@ private:
     void onEntriesReset();
     void onEntriesChanged(const std::vector<int>& indexes);
 
-    // Points the main window's replace dialog, if there is one, at this view.
-    void attachReplaceDialog();
     // The field a field choice stands for: the shown one, one of the five or all of them.
     int resolveField(int fieldChoice) const;
     // Matches the filter bar's text anew, or shows every entry when it is empty.

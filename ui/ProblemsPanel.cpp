@@ -91,6 +91,10 @@ void ProblemsPanel::updateSummary()
     m_labelSummary.setText(count == 0 && notices == 0
             ? QString::fromUtf8(IDS_PROBLEMS_NONE)
             : QString::fromUtf8(IDS_PROBLEMS_SUMMARY).arg(count).arg(notices));
+    // A disabled button hands the keyboard on along the tab chain, which may lead into another project's window
+    // and so activate it: the list keeps the keyboard instead.
+    if (count == 0 && m_btnFixAll.hasFocus())
+        m_list.setFocus(Qt::OtherFocusReason);
     m_btnFixAll.setEnabled(count > 0);
 }
 
