@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CommandLineInfo.h"
 #include "InstanceChannel.h"
+#include "MnemonicKeys.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -62,6 +63,8 @@ private:
 
     CommandLineInfo m_cmdInfo;
     InstanceChannel m_channel;
+    // The access keys work in any keyboard layout, in every window of the program.
+    MnemonicKeys m_mnemonicKeys;
     std::unique_ptr<CMainFrame> m_mainFrame;
     QStringList m_pendingOpenRequests;
     bool m_bMainWindowShown = false;
