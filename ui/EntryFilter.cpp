@@ -45,7 +45,7 @@ void EntryFilter::runSlice()
 {
     if (!m_scan)
         return;
-    if (!m_scan->run(m_knowledgeBase, EntryScan::Clock::now() + kSlice)) {
+    if (!m_scan->run(m_knowledgeBase, EntryScan::Clock::now() + m_slice)) {
         m_next.start();
         return;
     }

@@ -19,7 +19,7 @@ class TextMatcher;
 class EntryFilter : public QObject {
     Q_OBJECT
 public:
-    // The longest one slice runs before the thread goes back to its events.
+    // The longest one slice runs before the thread goes back to its events, unless setSlice chose another.
     static constexpr std::chrono::milliseconds kSlice { 8 };
 
     explicit EntryFilter(const CKnowledgeBase& knowledgeBase, QObject* parent = nullptr);
@@ -30,6 +30,9 @@ public:
     // Drops the scan under way, if any.
     void cancel();
     bool isRunning() const { return m_scan.has_value(); }
+    // How long one slice may run. With none, a slice examines the few hundred entries between two looks at the
+    // clock, so that a test decides how many slices a scan takes instead of racing the machine's speed.
+    void setSlice(std::chrono::nanoseconds slice) { m_slice = slice; }
     // The entries found by the scan that finished last.
     EntryIndexList takeMatches();
 
@@ -47,5 +50,6 @@ private:
     const CKnowledgeBase& m_knowledgeBase;
     std::optional<EntryScan> m_scan;
     EntryIndexList m_result;
+    std::chrono::nanoseconds m_slice = kSlice;
     QTimer m_next;
 };

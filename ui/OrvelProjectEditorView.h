@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include <array>
+#include <chrono>
 #include <string>
 
 class COrvelProjectEditorDoc;
@@ -78,6 +79,8 @@ public:
     FilterBar& filterBar() { return m_filterBar; }
     // True while a filter is being matched in slices.
     bool isFiltering() const { return m_filter.isRunning(); }
+    // How long one slice of the filter's matching may run (EntryFilter::setSlice).
+    void setFilterSlice(std::chrono::nanoseconds slice) { m_filter.setSlice(slice); }
 
 signals:
     // The current entry or the shown field changed (currentEntry(), shownField()).

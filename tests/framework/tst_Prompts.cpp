@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -48,18 +49,27 @@ public:
     QString taken;
 };
 
-// Runs check once on the next modal widget that appears while it lives (the check must end that widget).
+// Runs answer once on the next modal widget that appears while it lives. answer reads what it needs, ends the
+// widget as a person would, and only then asserts; whatever it does, the widget is closed when it returns, so that
+// a failing check ends the modal loop instead of hanging in it.
 class ModalAnswerer {
 public:
-    explicit ModalAnswerer(std::function<void(QWidget*)> check)
-        : m_check(std::move(check))
+    explicit ModalAnswerer(std::function<void(QWidget*)> answer)
+        : m_answer(std::move(answer))
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 m_timer.stop();
                 seen = true;
-                m_check(modal);
+                QPointer<QWidget> open(modal);
+                m_answer(modal);
+                if (open && open->isVisible()) {
+                    if (auto* dialog = qobject_cast<QDialog*>(open.data()))
+                        dialog->reject();
+                    else
+                        open->close();
+                }
             }
         });
         m_timer.start();
@@ -67,7 +77,7 @@ public:
     bool seen = false;
 
 private:
-    std::function<void(QWidget*)> m_check;
+    std::function<void(QWidget*)> m_answer;
     QTimer m_timer;
 };
 
@@ -203,14 +213,15 @@ void PromptsTest::qtOpenDialogAsksForAnExistingProject()
     ModalAnswerer answerer([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
+        const QString selectedFilter = dialog->selectedNameFilter();
+        dialog->selectFile(existing);
+        static_cast<QDialog*>(dialog)->accept(); // as its Open button does
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Open"));
         QCOMPARE(dialog->nameFilters(), request.filters);
-        QCOMPARE(dialog->selectedNameFilter(), request.filters.first());
+        QCOMPARE(selectedFilter, request.filters.first());
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("op"));
-        dialog->selectFile(existing);
-        static_cast<QDialog*>(dialog)->accept(); // as its Open button does
     });
     QtPrompts prompts;
     QCOMPARE(prompts.openFileName(nullptr, request), existing);
@@ -228,10 +239,11 @@ void PromptsTest::qtSaveDialogOffersTheSuggestedName()
     ModalAnswerer answerer([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
+        const QString offered = dialog->selectedFiles().value(0);
+        dialog->reject();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Save As"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-        QCOMPARE(dialog->selectedFiles().value(0), request.fileName);
-        dialog->reject();
+        QCOMPARE(offered, request.fileName);
     });
     QtPrompts prompts;
     QCOMPARE(prompts.saveFileName(nullptr, request), QString());
@@ -320,13 +332,14 @@ void PromptsTest::qtSaveQuestionMapsItsButtons()
     ModalAnswerer answerer([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
-        QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
-        QCOMPARE(box->text(), QStringLiteral("Save changes to Project1?"));
-        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const QMessageBox::StandardButtons offered = box->standardButtons();
         if (button < 0)
             QTest::keyClick(box, Qt::Key_Escape);
-        else
-            box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+        else if (QAbstractButton* chosen = box->button(static_cast<QMessageBox::StandardButton>(button)))
+            chosen->click();
+        QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
+        QCOMPARE(box->text(), QStringLiteral("Save changes to Project1?"));
+        QCOMPARE(offered, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     });
     QtPrompts prompts;
     QCOMPARE(prompts.askSaveChanges(nullptr, QStringLiteral("Save changes to Project1?")), answer);
@@ -338,10 +351,12 @@ void PromptsTest::qtMessageIsCaptionedWithTheApplicationName()
     ModalAnswerer answerer([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
+        const QMessageBox::StandardButtons offered = box->standardButtons();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
         QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
         QCOMPARE(box->text(), QStringLiteral("Failed to open document."));
-        QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-        box->button(QMessageBox::Ok)->click();
+        QCOMPARE(offered, QMessageBox::Ok);
     });
     QtPrompts prompts;
     prompts.showMessage(nullptr, QStringLiteral("Failed to open document."));
@@ -371,18 +386,19 @@ void PromptsTest::qtMessageOverAHiddenWindowStandsInTheScreensMiddle()
     ModalAnswerer answerer([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
-        QCOMPARE(box->icon(), information ? QMessageBox::Information : QMessageBox::Warning);
-        QCOMPARE(box->parentWidget(), parentShown ? &parent : nullptr);
         const QPoint middle = box->frameGeometry().center();
         const QPoint wanted
             = parentShown ? parent.frameGeometry().center() : box->screen()->availableGeometry().center();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        QCOMPARE(box->icon(), information ? QMessageBox::Information : QMessageBox::Warning);
+        QCOMPARE(box->parentWidget(), parentShown ? &parent : nullptr);
         QVERIFY2((middle - wanted).manhattanLength() <= 40,
             qPrintable(QStringLiteral("centred at %1,%2, not %3,%4")
                            .arg(middle.x())
                            .arg(middle.y())
                            .arg(wanted.x())
                            .arg(wanted.y())));
-        box->button(QMessageBox::Ok)->click();
     });
     QtPrompts prompts;
     if (information)
@@ -424,24 +440,27 @@ void PromptsTest::qtChoiceOffersItsAnswersAndKeys()
     ModalAnswerer answerer([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
-        QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
-        QCOMPARE(box->text(), QStringLiteral("Three texts would change."));
         QStringList shown;
         for (QAbstractButton* button : box->buttons())
             shown.append(button->text());
         shown.sort();
+        const QString defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (key != 0) {
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        } else {
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == answers[clicked]) {
+                    button->click();
+                    break;
+                }
+            }
+        }
+        QCOMPARE(box->windowTitle(), QStringLiteral("OrvelProjectEditor"));
+        QCOMPARE(box->text(), QStringLiteral("Three texts would change."));
         QStringList expected = answers;
         expected.sort();
         QCOMPARE(shown, expected);
-        QCOMPARE(box->defaultButton()->text(), answers[0]);
-        if (key != 0) {
-            QTest::keyClick(box, static_cast<Qt::Key>(key));
-            return;
-        }
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == answers[clicked])
-                button->click();
-        }
+        QCOMPARE(defaultText, answers[0]);
     });
     QtPrompts prompts;
     QCOMPARE(prompts.askChoice(nullptr, QStringLiteral("Three texts would change."), answers), chosen);

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QToolButton>
 
+#include <chrono>
+
 using namespace fixture;
 
 namespace {
@@ -384,6 +386,9 @@ void TestFilter::largeProjectFiltersInSlices()
         entries.push_back(entry(qPrintable(QStringLiteral("|key%1").arg(i)), "", "", "", i % 7 ? "|ответ" : "|цель"));
     COrvelProjectEditorView* view = openProject(entries);
     QVERIFY(view);
+    // Slices of no time: each examines one stride of a few hundred entries, so this scan takes hundreds of
+    // slices however fast the machine is.
+    view->setFilterSlice(std::chrono::nanoseconds::zero());
     QVERIFY(m_editor->trigger("ID_EDIT_FILTER"));
     FilterBar& bar = view->filterBar();
     bar.controls().fieldBox().setCurrentIndex(bar.controls().fieldBox().findData(4));
