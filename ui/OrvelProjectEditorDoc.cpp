@@ -132,7 +132,7 @@ void COrvelProjectEditorDoc::SetEntryField(int i, int k, const std::string& text
     TextSplice splice = TextSplice::between(text, current);
     if (splice.isEmpty())
         return;
-    push(new EntryTextCommand(this, i, k, std::move(splice), EntryTextCommand::Clock::now()));
+    push(new EntryTextCommand(this, i, k, std::move(splice), m_typingClock()));
 }
 
 void COrvelProjectEditorDoc::ReplaceInEntryField(int i, int k, std::size_t pos, std::size_t length, std::string bytes)
@@ -142,8 +142,7 @@ void COrvelProjectEditorDoc::ReplaceInEntryField(int i, int k, std::size_t pos, 
         throw std::out_of_range("replacing past the end of a field");
     if (length == 0 && bytes.empty())
         return;
-    push(new EntryTextCommand(
-        this, i, k, TextSplice::replacing(pos, length, std::move(bytes)), EntryTextCommand::Clock::now()));
+    push(new EntryTextCommand(this, i, k, TextSplice::replacing(pos, length, std::move(bytes)), m_typingClock()));
 }
 
 void COrvelProjectEditorDoc::EndTyping()

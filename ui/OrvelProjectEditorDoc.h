@@ -9,7 +9,9 @@
 #include "RecoveryRecorder.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ProjectFileGuard;
@@ -82,6 +84,9 @@ public:
 
     // A run of typing ends after this pause.
     static constexpr std::chrono::milliseconds kTypingPause { 2000 };
+    // The clock that times each keystroke for the pause; a test sets a clock of its own instead of waiting.
+    using TypingClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetTypingClock(TypingClock clock) { m_typingClock = std::move(clock); }
     // The content becomes content, with no history before it (an import into a new project); the views show it.
     void ReplaceContent(CKnowledgeBase content);
 
@@ -138,6 +143,7 @@ private:
     ProjectProblems m_problems { m_knowledgeBase };
     ProjectFileGuard* m_fileGuard;
     int m_nTypingRun = 0;
+    TypingClock m_typingClock = &std::chrono::steady_clock::now;
     bool m_bPushing = false;
     bool m_bReplaying = false;
 

@@ -163,7 +163,7 @@ void TestShell::idle()
 {
     // The framework updates enabled states when the event loop goes idle.
     QCoreApplication::processEvents();
-    QTest::qWait(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestShell::menuBarFollowsTheActiveProject_data()

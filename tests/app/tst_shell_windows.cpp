@@ -142,7 +142,7 @@ void TestShellWindows::trigger(const QString& name)
 void TestShellWindows::idle()
 {
     QCoreApplication::processEvents();
-    QTest::qWait(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestShellWindows::focusStaysInTheEditThroughArrangements_data()

@@ -107,9 +107,9 @@ void TestShellWindowManager::windowManagerKeepsTheRowsInSight()
     QVERIFY(xdotool({ u"windowsize"_s, u"--sync"_s, windowId(frame()), QString::number(asked.width()),
         QString::number(asked.height()) }));
     QTRY_VERIFY(frame().size() != before);
-    QTest::qWait(200);
-    QVERIFY2(frame().height() >= frame().minimumHeight(), "the window manager granted no less than the minimum");
-    QCOMPARE(frame().width(), std::max(asked.width(), frame().minimumWidth()));
+    // The window manager may grant the size in steps: the last one keeps to the minimum.
+    QTRY_VERIFY2(frame().height() >= frame().minimumHeight(), "the window manager granted no less than the minimum");
+    QTRY_COMPARE(frame().width(), std::max(asked.width(), frame().minimumWidth()));
 
     const QRect visible = rectIn(frame().GetMdiArea()->viewport(), &frame());
     QVERIFY(visible.bottom() < rectIn(frame().statusBar(), &frame()).top());

@@ -213,13 +213,14 @@ void TestStartup::wrongOpenRequestHasNoEffect()
         socket.disconnectFromServer();
     }
     QTRY_COMPARE(refused.size(), 3);
-    QTest::qWait(50);
-    QVERIFY(app.GetDocManager().GetDocuments().isEmpty());
-    QVERIFY(prompts.messages().isEmpty());
 
-    // The editor still answers a proper request.
-    QCOMPARE(InstanceChannel::sendOpenRequests(kChannel, { path }), InstanceChannel::HandOver::Delivered);
-    QTRY_COMPARE(documentPaths(app), QStringList { path });
+    // The editor still answers a proper request. Requests are handled in their order, so once this one's
+    // project is open, one that a refused request had opened would be open too.
+    const QString proper = saveProject(m_files.filePath(u"proper.op"_s), "|proper");
+    QCOMPARE(InstanceChannel::sendOpenRequests(kChannel, { proper }), InstanceChannel::HandOver::Delivered);
+    QTRY_VERIFY(!app.GetDocManager().GetDocuments().isEmpty());
+    QCOMPARE(documentPaths(app), QStringList { proper });
+    QVERIFY(prompts.messages().isEmpty());
 }
 
 void TestStartup::openRequestOfAnOpenProjectActivatesIt()

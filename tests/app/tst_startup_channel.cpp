@@ -210,12 +210,13 @@ void TestStartupChannel::refusesWrongRequestsAndKeepsAnswering()
 
     sendRaw(channel.serverPath(), request);
     QTRY_COMPARE(refused.size(), 1);
-    QTest::qWait(50);
-    QCOMPARE(opened.size(), 0);
 
+    // Opens are told in the order of their requests: had the refused one opened anything, the proper request
+    // after it would not be the first open.
     QCOMPARE(InstanceChannel::sendOpenRequests(kChannel, { file }), InstanceChannel::HandOver::Delivered);
-    QTRY_COMPARE(opened.size(), 1);
+    QTRY_VERIFY(!opened.isEmpty());
     QCOMPARE(opened[0][0].toString(), file);
+    QCOMPARE(opened.size(), 1);
     QCOMPARE(refused.size(), 1);
 }
 
@@ -302,7 +303,8 @@ void TestStartupChannel::slowClientWithinTheTimeIsServed()
     QSignalSpy opened(&channel, &InstanceChannel::openRequested);
     QSignalSpy refused(&channel, &InstanceChannel::requestRefused);
 
-    // The request comes in two halves, the second a second after the connection.
+    // The request comes in two halves, the second a second after the connection. The pause is the slow client
+    // itself, not a wait for the editor: the editor's loop runs through it and takes the first half.
     const QByteArray request = InstanceChannel::makeOpenRequest(file);
     QLocalSocket socket;
     socket.connectToServer(channel.serverPath());
@@ -484,8 +486,13 @@ void TestStartupChannel::refusesAnotherUser()
     QCOMPARE(WEXITSTATUS(status), 0);
     QTRY_COMPARE(refused.size(), 1);
     QCOMPARE(refused[0][0].toString(), u"connection from another user"_s);
-    QTest::qWait(50);
-    QCOMPARE(opened.size(), 0);
+    // Opens are told in the order of their requests: this user's after the other's is the first.
+    QTemporaryDir dir;
+    const QString own = makeFile(dir, u"own.op"_s);
+    QCOMPARE(InstanceChannel::sendOpenRequests(kChannel, { own }), InstanceChannel::HandOver::Delivered);
+    QTRY_VERIFY(!opened.isEmpty());
+    QCOMPARE(opened[0][0].toString(), own);
+    QCOMPARE(opened.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStartupChannel)

@@ -165,7 +165,8 @@ void TestStartupProcess::handOverBetweenTwoRealEditors()
     EditorProcess first({ u"-dde"_s });
     QTRY_VERIFY_WITH_TIMEOUT(answers(socketPath), 30000);
 
-    // A request of the wrong form: the editor drops it and goes on answering.
+    // A request of the wrong form: the editor drops it and goes on answering. The hand-over below comes after it,
+    // so an editor that fell over this request would not be there to take the file.
     {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
@@ -174,9 +175,6 @@ void TestStartupProcess::handOverBetweenTwoRealEditors()
         QVERIFY(socket.waitForBytesWritten(2000));
         socket.disconnectFromServer();
     }
-    QTest::qWait(200);
-    QCOMPARE(first.process().state(), QProcess::Running);
-    QVERIFY(answers(socketPath));
 
     // Had the first editor not taken the file, the second would have become an editor itself and kept running.
     EditorProcess second({ path });

@@ -248,13 +248,12 @@ void TestEditorEndToEnd::typeAtEndOfKeys(const QString& window, const QString& t
                          u"click"_s, u"1"_s })
                  .exitCode,
         0);
-    QTest::qWait(200);
+    // The X server hands the editor its events in order: the keys reach the list after the click.
     QCOMPARE(xdotool({ u"key"_s, u"Home"_s, u"shift+Tab"_s, u"shift+Tab"_s, u"shift+Tab"_s, u"shift+Tab"_s,
                          u"shift+Tab"_s, u"End"_s })
                  .exitCode,
         0);
     QCOMPARE(xdotool({ u"type"_s, u"--delay"_s, u"30"_s, text }).exitCode, 0);
-    QTest::qWait(200);
 }
 
 void TestEditorEndToEnd::editSaveAndQuit()
@@ -375,7 +374,6 @@ void TestEditorEndToEnd::killedEditorOffersItsChanges()
     const QString box = waitForWindow(kMessageBoxName);
     QVERIFY2(!box.isEmpty(), "no question about the unsaved changes");
     QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, box }).exitCode, 0);
-    QTest::qWait(300);
     QCOMPARE(xdotool(QStringList { u"key"_s, u"--delay"_s, u"100"_s } + keys.split(u' ')).exitCode, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!windowVisible(kMessageBoxName), 10000);
 
@@ -424,7 +422,7 @@ void TestEditorEndToEnd::secondEditorLeavesTheFirstsRecordAlone()
                 == 0;
         },
         30000));
-    QTest::qWait(1000);
+    // A question would stand before the main window is used: quitting through its menu below could not happen.
     QVERIFY2(!windowVisible(kMessageBoxName), "the second editor asked about a live record");
     QCOMPARE(recoveryJournals().size(), 1);
     const QString secondWindow
@@ -434,7 +432,6 @@ void TestEditorEndToEnd::secondEditorLeavesTheFirstsRecordAlone()
               .trimmed();
     // Without a window manager the newer main window may lie under the older one: bring it up first.
     QCOMPARE(xdotool({ u"windowraise"_s, secondWindow }).exitCode, 0);
-    QTest::qWait(300);
     quitThroughMenu(*second, secondWindow);
     QVERIFY(second->waitForFinished(30000));
     QCOMPARE(second->exitCode(), 0);

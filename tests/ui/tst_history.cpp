@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <chrono>
+#include <memory>
+
 using namespace fixture;
 
 namespace {
@@ -51,6 +54,8 @@ private slots:
     void undoShowsWhereTheTextChanged();
     void whatEndsARunOfTyping_data();
     void whatEndsARunOfTyping();
+    void aRunOfTypingIsOneFieldOfOneEntry_data();
+    void aRunOfTypingIsOneFieldOfOneEntry();
     void entryChangesUndoAndRedo_data();
     void entryChangesUndoAndRedo();
     void mergeUndoGivesBackEveryBlank();
@@ -174,6 +179,7 @@ void TestHistory::whatEndsARunOfTyping_data()
     QTest::newRow("the list switched to another field") << "radio" << 2;
     QTest::newRow("a search that lands on the same entry") << "search" << 2;
     QTest::newRow("a save") << "save" << 2;
+    QTest::newRow("a pause of two seconds: one run") << "two seconds" << 1;
     QTest::newRow("a pause of more than two seconds") << "pause" << 2;
     QTest::newRow("an undo and a redo") << "undo redo" << 2;
 }
@@ -184,6 +190,9 @@ void TestHistory::whatEndsARunOfTyping()
     QFETCH(int, changes);
     COrvelProjectEditorView* view = openFour();
     QVERIFY(view);
+    // The keystrokes' clock stands still unless a row lets time pass.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    view->GetDocument()->SetTypingClock([now] { return *now; });
     typeInto(view, 0, QStringLiteral("ab"));
     if (between == "select") {
         clickLine(view, 1);
@@ -200,8 +209,10 @@ void TestHistory::whatEndsARunOfTyping()
         QCOMPARE(view->currentEntry(), 0);
     } else if (between == "save") {
         QVERIFY(m_editor->trigger("ID_FILE_SAVE"));
+    } else if (between == "two seconds") {
+        *now += COrvelProjectEditorDoc::kTypingPause;
     } else if (between == "pause") {
-        QTest::qWait(int(COrvelProjectEditorDoc::kTypingPause.count()) + 200);
+        *now += COrvelProjectEditorDoc::kTypingPause + std::chrono::milliseconds(1);
     } else if (between == "undo redo") {
         QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
         QVERIFY(m_editor->trigger("ID_EDIT_REDO"));
@@ -215,6 +226,46 @@ void TestHistory::whatEndsARunOfTyping()
     const QString expected = changes == 1 ? QStringLiteral("|привет|hi") : QStringLiteral("|привет|hiab");
     QCOMPARE(TextCodec::toQString(kbOf(view).GetEntry(0).m_strKeys), expected);
     QCOMPARE(edit(view, 0).text(), expected);
+}
+
+void TestHistory::aRunOfTypingIsOneFieldOfOneEntry_data()
+{
+    // The view ends a run whenever another entry or field is chosen; the document keeps runs apart on its own.
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("the same field of the same entry: one change") << 0 << 0 << 1;
+    QTest::newRow("the same field of another entry") << 1 << 0 << 2;
+    QTest::newRow("another field of the same entry") << 0 << 4 << 2;
+}
+
+void TestHistory::aRunOfTypingIsOneFieldOfOneEntry()
+{
+    QFETCH(int, entry);
+    QFETCH(int, field);
+    QFETCH(int, changes);
+    COrvelProjectEditorDoc doc;
+    doc.SetTypingClock([] { return std::chrono::steady_clock::time_point {}; });
+    doc.AddEntry();
+    const CKnowledgeBase before = doc.GetKnowledgeBase();
+    QUndoStack& stack = doc.GetUndoStack();
+    const int start = stack.count();
+    // No EndTyping between the two keystrokes, as when something other than the view types.
+    doc.SetEntryField(0, 0, before.GetEntry(0).m_strKeys + "a");
+    doc.SetEntryField(entry, field, doc.GetKnowledgeBase().GetEntry(entry).GetField(field) + "b");
+    QCOMPARE(stack.count() - start, changes);
+
+    // One undo takes back the last change: both keystrokes, or the second alone; then the texts are as before.
+    stack.undo();
+    const std::string& keys = doc.GetKnowledgeBase().GetEntry(0).m_strKeys;
+    QCOMPARE(keys, changes == 1 ? before.GetEntry(0).m_strKeys : before.GetEntry(0).m_strKeys + "a");
+    if (changes == 2) {
+        QCOMPARE(doc.GetKnowledgeBase().GetEntry(entry).GetField(field), before.GetEntry(entry).GetField(field));
+        stack.undo();
+    }
+    for (int i = 0; i < before.GetCount(); ++i)
+        QVERIFY(doc.GetKnowledgeBase().GetEntry(i) == before.GetEntry(i));
+    QCOMPARE(stack.count() - start, changes);
 }
 
 void TestHistory::entryChangesUndoAndRedo_data()

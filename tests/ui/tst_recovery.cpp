@@ -442,8 +442,7 @@ void TestRecovery::anOutsideChangeReloadsAnUnchangedProject()
     clickRadio(view, 4);
     clickLine(view, 1);
     QCOMPARE(selectedLine(view), 1);
-    QTest::qWait(20);
-    // Another program writes it through a rename, as saving programs do.
+    // Another program writes it through a rename, as saving programs do: another file, whatever the clock says.
     const QString temporary = m_files->filePath(QStringLiteral("other.tmp"));
     QVERIFY(writeProject(temporary, { entry("|A", "", "", "", "|1"), entry("|B", "", "", "", "|2") }));
     QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0);
@@ -455,9 +454,9 @@ void TestRecovery::anOutsideChangeReloadsAnUnchangedProject()
     QCOMPARE(editor.frame.statusBar()->currentMessage(), text(IDS_FILE_RELOADED).arg("o.op"));
     QVERIFY(editor.prompts.questions().isEmpty());
 
-    // The replacing file is watched too: a write into it in place is seen as well.
-    QTest::qWait(20);
+    // The replacing file is watched too: a write into it in place, of another size, is seen as well.
     QVERIFY(writeProject(temporary, { keys("|in place") }));
+    QVERIFY(QFileInfo(temporary).size() != QFileInfo(path).size());
     writeAll(path, readAll(temporary));
     QTRY_COMPARE_WITH_TIMEOUT(kbOf(view).GetEntry(0).m_strKeys, std::string("|in place"), 3000);
     QCOMPARE(selectedLine(view), 0);
@@ -481,10 +480,11 @@ void TestRecovery::anOutsideChangeToAChangedProjectIsAsked()
     // The other project's window is the active one: the question waits for this project's.
     COrvelProjectEditorView* otherView = editor.open(other);
     QVERIFY(otherView);
-    QTest::qWait(20);
+    // Another size than the file's: the change shows whatever the file system's clock.
     QVERIFY(writeProject(path, { keys("|theirs") }));
     QTRY_VERIFY_WITH_TIMEOUT(view->GetDocument()->GetFileGuard().questionPending(), 3000);
-    QTest::qWait(100);
+    // The question is posted as soon as the change is seen: had it been asked, it would be by now.
+    QCoreApplication::processEvents();
     QVERIFY(editor.prompts.questions().isEmpty());
 
     editor.prompts.setNextChoice(answer);
@@ -498,7 +498,7 @@ void TestRecovery::anOutsideChangeToAChangedProjectIsAsked()
     // Activating again asks nothing more for the same change.
     editor.activate(otherView);
     editor.activate(view);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(editor.prompts.questions().size(), 1);
     if (!reloaded) {
         // The next save asks once more before it overwrites the other program's file.
@@ -528,8 +528,8 @@ void TestRecovery::aSaveOverAnOutsideChangeAsks()
     Editor editor;
     COrvelProjectEditorView* view = editor.open(path);
     typeInto(view, 0, QStringLiteral("|mine"));
-    QTest::qWait(20);
-    // Changed just before the save, before the watch could tell: the save itself looks.
+    // Changed just before the save, before the watch could tell: the save itself looks. The size differs, so
+    // the change shows whatever the file system's clock.
     QVERIFY(writeProject(path, { keys("|theirs") }));
     editor.prompts.setNextChoice(answer);
     if (answer == text(IDS_FILE_SAVE_AS))
@@ -555,7 +555,9 @@ void TestRecovery::aSaveOverAnOutsideChangeAsks()
         QVERIFY(editor.trigger("ID_FILE_SAVE"));
         QCOMPARE(editor.prompts.questions().size(), 1);
     }
-    QTest::qWait(ProjectFileWatcher::kSettleMs * 3);
+    // The watch looks at once instead of after its pause: its own saves are nothing to ask about.
+    view->GetDocument()->GetFileGuard().watcher().checkNow();
+    QCoreApplication::processEvents();
     QCOMPARE(editor.prompts.questions().size(), 1);
 }
 

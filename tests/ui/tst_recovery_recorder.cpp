@@ -168,7 +168,7 @@ void TestRecoveryRecorder::aBaseThatChangedMakesTheRecordCarryTheWholeProject()
         RecoveryRecorder recorder(project, m_folder);
         recorder.setBase(path, loaded, QStringLiteral("p.op"));
         if (row.changeFile) {
-            QTest::qWait(20);
+            // Another size: the change shows whatever the file system's clock.
             writeAll(path,
                 QByteArray("\x0b"
                            "changed"));
@@ -243,8 +243,8 @@ void TestRecoveryRecorder::theWatcherTellsEachOutsideChangeOnce()
     QSignalSpy removedSpy(&watcher, &ProjectFileWatcher::removedFromDisk);
     watcher.watch(path, FileIdentity::Stat(QFile::encodeName(path).toStdString()));
     QVERIFY(!watcher.changedSinceAccepted());
-    QTest::qWait(20); // a later modification time
 
+    // Each change gives the name another size or another file, so that no clock is needed to tell it.
     if (how == "inplace") {
         writeAll(path, "second, longer");
     } else if (how == "rename") {
@@ -258,8 +258,11 @@ void TestRecoveryRecorder::theWatcherTellsEachOutsideChangeOnce()
         writeAll(path, "saved by the project");
         watcher.watch(path, FileIdentity::Stat(QFile::encodeName(path).toStdString()));
     }
-    QTest::qWait(ProjectFileWatcher::kSettleMs * 4);
-    QTRY_COMPARE_WITH_TIMEOUT(changedSpy.count(), changed ? 1 : 0, 2000);
+    if (changed || removed)
+        QTRY_COMPARE_WITH_TIMEOUT(changedSpy.count() + removedSpy.count(), 1, 2000);
+    else
+        watcher.checkNow(); // what the pause after the write would find, found now
+    QCOMPARE(changedSpy.count(), changed ? 1 : 0);
     QCOMPARE(removedSpy.count(), removed ? 1 : 0);
     QCOMPARE(watcher.changedSinceAccepted(), changed || removed);
     // Nothing new: nothing more told.
@@ -275,12 +278,11 @@ void TestRecoveryRecorder::theWatcherFollowsAReplacedFile()
     QSignalSpy changedSpy(&watcher, &ProjectFileWatcher::changedOnDisk);
     QSignalSpy removedSpy(&watcher, &ProjectFileWatcher::removedFromDisk);
     watcher.watch(path, FileIdentity::Stat(QFile::encodeName(path).toStdString()));
-    QTest::qWait(20);
+    // A new file by a rename, then a longer one: neither needs the file system's clock to show.
     writeAll(path + ".tmp", "second");
     QVERIFY(::rename(QFile::encodeName(path + ".tmp").constData(), QFile::encodeName(path).constData()) == 0);
     QTRY_COMPARE_WITH_TIMEOUT(changedSpy.count(), 1, 2000);
     // The new file is watched: a write into it in place is seen as well, and so is its deletion and return.
-    QTest::qWait(20);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, "+", 1), 1);

@@ -82,9 +82,7 @@ ReplaceDlg* TestReplace::openDialog(COrvelProjectEditorView* view)
     if (!dlg || !dlg->isVisible())
         return nullptr;
     // The dialog is a window of its own: it takes the keyboard once the window system has made it active.
-    for (int wait = 0; wait < 100 && QApplication::activeWindow() != dlg; ++wait)
-        QTest::qWait(20);
-    return QApplication::activeWindow() == dlg ? dlg : nullptr;
+    return QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }, 2000) ? dlg : nullptr;
 }
 
 void TestReplace::activateEditor(COrvelProjectEditorView* view)
