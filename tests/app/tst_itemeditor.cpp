@@ -11,6 +11,8 @@
 #include "TextCodec.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -63,6 +65,8 @@ private slots:
     void panelShowsTheItems();
     void typingInThePanelWritesTheField();
     void enterStartsAnItemAndABarSplitsOne();
+    void pastedBarsAndLinesSplitItems_data();
+    void pastedBarsAndLinesSplitItems();
     void typingInTheEditShowsInThePanel();
     void panelChangeIsOneUndo();
     void panelFollowsSelectionFieldAndWindows();
@@ -266,6 +270,39 @@ void TestItemEditor::enterStartsAnItemAndABarSplitsOne()
     QCOMPARE(panelLines(panel()), (QStringList { u"Привет!"_s, u"Здравствуй"_s, u"!"_s }));
     QCOMPARE(editor.textCursor().blockNumber(), 2);
     QCOMPARE(editor.textCursor().positionInBlock(), 0);
+}
+
+void TestItemEditor::pastedBarsAndLinesSplitItems_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("a bar") << u"а|б"_s << QStringList { u"Привет!а"_s, u"б"_s };
+    QTest::newRow("two bars") << u"а|б|"_s << QStringList { u"Привет!а"_s, u"б"_s, u""_s };
+    QTest::newRow("a line break") << u"а\nб"_s << QStringList { u"Привет!а"_s, u"б"_s };
+    QTest::newRow("a bar and a line break") << u"а|б\nв"_s << QStringList { u"Привет!а"_s, u"б"_s, u"в"_s };
+}
+
+void TestItemEditor::pastedBarsAndLinesSplitItems()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QStringList, lines);
+    newProject();
+    showPanel();
+    showField(4);
+    COrvelProjectEditorDoc& doc = *view().GetDocument();
+    doc.SetEntryField(0, 4, cp1251(u"|Привет!"_s));
+    ItemTextEdit& editor = panel().editor();
+    editor.setFocus();
+    editor.moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(&editor, QKeySequence::Paste);
+
+    QCOMPARE(doc.GetKnowledgeBase().GetEntry(0).m_strReplies, cp1251(u"|"_s + lines.join(u'|')));
+    QCOMPARE(panelLines(panel()), lines);
+    QCOMPARE(panel().windowTitle(), u"Элементы: %1"_s.arg(lines.size()));
+    // The cursor stays after the pasted text, at the end of the last line.
+    QCOMPARE(editor.textCursor().blockNumber(), lines.size() - 1);
+    QCOMPARE(editor.textCursor().positionInBlock(), lines.last().size());
 }
 
 void TestItemEditor::typingInTheEditShowsInThePanel()

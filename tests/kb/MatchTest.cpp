@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -286,6 +287,62 @@ TEST(Scan, FollowsInsertionsAndRemovalsBetweenSlices)
             expected.push_back(i);
     }
     EXPECT_EQ(scan.matches().indexes(), expected);
+}
+
+TEST(Scan, FollowsEditsAtTheSliceBoundary)
+{
+    // The first slice ends where a scan of entries that all match stops when its deadline has passed.
+    const CKnowledgeBase all = kbOf(std::vector<KbEntry>(1000, KbEntry { "|hit", "", "", "", "" }));
+    auto matcher = std::make_shared<BytePatternMatcher>("hit", true, true);
+    EntryScan probe(matcher, 0);
+    ASSERT_FALSE(probe.run(all, EntryScan::Clock::now() - std::chrono::seconds(1)));
+    const int boundary = static_cast<int>(probe.matches().size());
+    ASSERT_GT(boundary, 1);
+
+    // Every seventh entry misses, so that the entries on both sides of the boundary match: one examined twice or
+    // skipped shows in the result.
+    std::vector<KbEntry> entries(1000);
+    for (int i = 0; i < 1000; ++i)
+        entries[static_cast<std::size_t>(i)].m_strKeys = i % 7 == 6 ? "|miss" : "|hit";
+    struct Row {
+        const char* name;
+        bool insert;
+        int offset; // from the boundary
+    };
+    const Row rows[] = {
+        { "remove the last entry examined", false, -1 },
+        { "remove the first entry not examined", false, 0 },
+        { "remove the one after it", false, 1 },
+        { "insert before the last entry examined", true, -1 },
+        { "insert at the boundary", true, 0 },
+        { "insert after it", true, 1 },
+    };
+    for (const Row& row : rows) {
+        CKnowledgeBase kb = kbOf(entries);
+        std::vector<bool> expected(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            expected[i] = entries[i].m_strKeys == "|hit";
+        EntryScan scan(matcher, 0);
+        ASSERT_FALSE(scan.run(kb, EntryScan::Clock::now() - std::chrono::seconds(1))) << row.name;
+        const int at = boundary + row.offset;
+        if (row.insert) {
+            // An inserted entry counts as a match wherever it is, though its keys miss.
+            kb.InsertEntry(at, KbEntry { "|miss", "", "", "", "" });
+            expected.insert(expected.begin() + at, true);
+            scan.entryInserted(at);
+        } else {
+            kb.RemoveEntry(at);
+            expected.erase(expected.begin() + at);
+            scan.entryRemoved(at);
+        }
+        ASSERT_TRUE(scan.run(kb)) << row.name;
+        std::vector<int> indexes;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i])
+                indexes.push_back(static_cast<int>(i));
+        }
+        EXPECT_EQ(scan.matches().indexes(), indexes) << row.name;
+    }
 }
 
 TEST(IndexList, InsertRemoveAndLookUp)
