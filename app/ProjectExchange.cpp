@@ -67,7 +67,8 @@ void ProjectExchange::OnFileImport(DocManager& docManager, QWidget* parent)
         // Opened, a line break in a text would be saved as the start of a reply and come back as other entries.
         ProjectFileFormat::requireStorable(imported);
     } catch (const KbFormatError& e) {
-        return refuse(QString::fromUtf8(e.what()));
+        const QString line = e.line() > 0 ? u"line %1: "_s.arg(e.line()) : QString();
+        return refuse(line + QString::fromUtf8(e.what()));
     }
 
     auto* document = qobject_cast<COrvelProjectEditorDoc*>(docManager.OnFileNew());

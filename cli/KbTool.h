@@ -25,7 +25,7 @@ public:
     static constexpr int kExitTrouble = 2;
 
     // Runs one command line (the arguments after the program name) and returns its exit status; results go to out,
-    // messages to err, and "-" as the input reads from in. Never throws.
+    // messages to err, "-" as an input reads from in and "-" as the output writes to out. Never throws.
     static int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in);
 
 private:
@@ -36,6 +36,8 @@ private:
         bool hasOutput = false;
         std::string format;
         bool hasFormat = false;
+        // merge3's names of OURS, BASE and THEIRS in messages, in git merge-file's order.
+        std::vector<std::string> labels;
         bool strict = false;
         bool fix = false;
         bool help = false;
@@ -60,17 +62,26 @@ private:
     // The format --format names, or else the one of the path's extension; null, with a message, when neither is
     // an exchange format.
     const KbFormat* chooseFormat(const CommandLine& line, const std::string& path);
-    // The project file at path ("-" for standard input); throws KbFileError when it cannot be opened.
-    CKnowledgeBase loadProject(const std::string& path);
-    // The knowledge base of FILE in the exchange format its extension names, or of the project file otherwise.
-    CKnowledgeBase loadAnyFormat(const std::string& path);
+    // The format an input is read in: the one of its extension, else the one --format names, else fallback.
+    static const KbFormat& inputFormat(const CommandLine& line, const std::string& path, const KbFormat& fallback);
+    // The knowledge base of the input at path ("-" for standard input) in the format; throws KbFileError when it
+    // cannot be read, KbInputError (naming the file as name) when the format refuses its content.
+    CKnowledgeBase readProject(const std::string& path, const KbFormat& format, const std::string& name);
+    // The input's name in messages: the path, "<stdin>" for standard input.
+    static std::string nameOf(const std::string& path);
 
     bool parse(const std::vector<std::string>& args, CommandLine& line);
     int usageError(const std::string& command, const std::string& message);
     bool checkOperands(const CommandLine& line, const std::vector<std::string>& names);
     // Prints what would not come back from the saved file; true when anything was found.
-    bool reportProblems(const CKnowledgeBase& kb, bool asErrors);
-    void save(CKnowledgeBase& kb, const std::string& path);
+    // Fixes (--fix) or refuses (--strict) the texts that would not come back, warns of the rest, saves the output.
+    int saveChecked(CKnowledgeBase& kb, const CommandLine& line, const std::string& name);
+    bool reportProblems(const CKnowledgeBase& kb, bool asErrors, const std::string& name);
+    // Saves the project file to path, or writes its bytes to standard output for "-"; false, with a message, when
+    // standard output failed. Throws KbFileError when the file cannot be written.
+    bool save(CKnowledgeBase& kb, const std::string& path);
+    // Writes the bytes to the file at path, or to standard output for "-"; as save.
+    bool writeOutput(const std::string& path, const std::string& bytes);
     // Flushes the results; false, with a message, when standard output failed (errno cleared before writing).
     bool flushOut();
     std::string readInput(const std::string& path);

@@ -4,11 +4,11 @@
 #include "KbFormatError.h"
 #include "KbJson.h"
 #include "KnowledgeBase.h"
-#include "Utf8Text.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <ostream>
 #include <vector>
 
@@ -19,15 +19,16 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Splits the text into records of fields, keeping each record's first line for messages.
 class CsvParser {
 public:
-    explicit CsvParser(std::string_view text)
+    CsvParser(std::string_view text, char separator)
         : m_text(text)
+        , m_separator(separator)
     {
         if (m_text.starts_with(kByteOrderMark))
             m_text.remove_prefix(kByteOrderMark.size());
     }
 
     // The next record that is not an empty line; false at the end of the text.
-    bool next(std::vector<std::string>& fields, int& line)
+    bool next(std::vector<std::string>& fields, std::size_t& line)
     {
         while (m_pos < m_text.size() && lineEndAt(m_pos))
             skipLineEnd();
@@ -39,7 +40,7 @@ public:
             fields.push_back(field(line));
             if (m_pos >= m_text.size())
                 return true;
-            if (m_text[m_pos] == ',') {
+            if (m_text[m_pos] == m_separator) {
                 ++m_pos;
                 continue;
             }
@@ -60,14 +61,14 @@ private:
         ++m_nLine;
     }
 
-    std::string field(int line)
+    std::string field(std::size_t line)
     {
         std::string out;
         if (m_pos < m_text.size() && m_text[m_pos] == '"') {
             ++m_pos;
             for (;;) {
                 if (m_pos >= m_text.size())
-                    throw KbFormatError(where(line), "a quoted field is not closed");
+                    throw KbFormatError("", "a quoted field is not closed", line);
                 const char c = m_text[m_pos++];
                 if (c == '"') {
                     if (m_pos < m_text.size() && m_text[m_pos] == '"') {
@@ -81,24 +82,54 @@ private:
                     ++m_nLine;
                 out.push_back(c);
             }
-            if (m_pos < m_text.size() && m_text[m_pos] != ',' && !lineEndAt(m_pos))
-                throw KbFormatError(where(m_nLine), "text after the closing quote of a field");
+            if (m_pos < m_text.size() && m_text[m_pos] != m_separator && !lineEndAt(m_pos))
+                throw KbFormatError("", "text after the closing quote of a field", m_nLine);
             return out;
         }
-        while (m_pos < m_text.size() && m_text[m_pos] != ',' && !lineEndAt(m_pos)) {
+        while (m_pos < m_text.size() && m_text[m_pos] != m_separator && !lineEndAt(m_pos)) {
             if (m_text[m_pos] == '"')
-                throw KbFormatError(where(line), "a quote inside a field that does not begin with one");
+                throw KbFormatError("", "a quote inside a field that does not begin with one", line);
             out.push_back(m_text[m_pos++]);
         }
         return out;
     }
 
-    static std::string where(int line) { return "line " + std::to_string(line); }
-
     std::string_view m_text;
+    char m_separator;
     std::size_t m_pos = 0;
-    int m_nLine = 1;
+    std::size_t m_nLine = 1;
 };
+
+bool isHeaderRecord(const std::vector<std::string>& fields)
+{
+    if (fields.size() != KbJson::kEntryKeys.size())
+        return false;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (fields[k] != KbJson::kEntryKeys[k])
+            return false;
+    }
+    return true;
+}
+
+// The header record read with the separator; false when it is not the header line.
+bool readsHeaderWith(std::string_view text, char separator)
+{
+    CsvParser parser(text, separator);
+    std::vector<std::string> fields;
+    std::size_t line = 0;
+    try {
+        return parser.next(fields, line) && isHeaderRecord(fields);
+    } catch (const KbFormatError&) {
+        return false;
+    }
+}
+
+std::string codePoint(char32_t c)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+    return buffer;
+}
 
 bool needsQuotes(const std::string& bytes)
 {
@@ -148,39 +179,74 @@ bool CsvFormat::recognises(std::string_view head) const
 CKnowledgeBase CsvFormat::read(std::istream& in) const
 {
     const std::string text = readAll(in);
-    CsvParser parser(text);
+    const char separator = separatorOf(text);
+    const bool codePage = readsAsCodePage1251(text);
+    CsvParser parser(text, separator);
     std::vector<std::string> fields;
-    int line = 0;
+    std::size_t line = 0;
     if (!parser.next(fields, line))
         throw KbFormatError("", "empty; expected the header line " + std::string(kHeaderLine));
-    for (int k = 0; k < 5; ++k) {
-        if (fields.size() != 5 || fields[k] != KbJson::kEntryKeys[k])
-            throw KbFormatError("line " + std::to_string(line), "expected the header line " + std::string(kHeaderLine));
-    }
+    if (!isHeaderRecord(fields))
+        throw KbFormatError("", "expected the header line " + std::string(kHeaderLine), line);
 
     CKnowledgeBase kb;
     kb.InitDefaults();
     kb.RemoveEntry(0);
     std::size_t index = 0;
     while (parser.next(fields, line)) {
-        const std::string where = "line " + std::to_string(line);
         if (fields.size() != 5) {
-            throw KbFormatError(where,
+            throw KbFormatError("",
                 std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields")
-                    + "; every record holds the five fields " + std::string(kHeaderLine));
+                    + "; every record holds the five fields " + std::string(kHeaderLine),
+                line);
         }
         if (index >= static_cast<std::size_t>(INT_MAX))
-            throw KbFormatError(where, "more entries than a knowledge base can hold");
+            throw KbFormatError("", "more entries than a knowledge base can hold", line);
         KbEntry entry;
         for (int k = 0; k < 5; ++k) {
-            if (const std::string reason = Utf8Text::toCp1251(fields[k], entry.GetField(k)); !reason.empty())
-                throw KbFormatError(where + ": " + KbJson::entryFieldPath(index, k), reason);
+            if (codePage) {
+                entry.GetField(k) = std::move(fields[k]);
+                continue;
+            }
+            CodePage1251::Utf8Failure failure;
+            if (!CodePage1251::fromUtf8(fields[k], entry.GetField(k), &failure)) {
+                // Only after a byte order mark can the text be UTF-8 that is not well formed.
+                if (failure.invalidUtf8)
+                    throw KbFormatError(KbJson::entryFieldPath(index, k), "invalid UTF-8", line);
+                throw KbFormatError(KbJson::entryFieldPath(index, k),
+                    "character " + codePoint(failure.character) + " is not in code page 1251", line, 0,
+                    failure.character);
+            }
         }
         kb.AddEntry(entry);
         ++index;
     }
     requireEntries(kb);
     return kb;
+}
+
+char CsvFormat::separatorOf(std::string_view text)
+{
+    // A spreadsheet set up for a language whose decimal mark is the comma writes ";" between fields.
+    return !readsHeaderWith(text, ',') && readsHeaderWith(text, ';') ? ';' : ',';
+}
+
+bool CsvFormat::readsAsCodePage1251(std::string_view text)
+{
+    if (text.starts_with(kByteOrderMark))
+        return false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const std::size_t length = CodePage1251::decodeUtf8(text, i, c);
+        if (length == 0)
+            return true;
+        i += length;
+    }
+    return false;
 }
 
 void CsvFormat::write(const CKnowledgeBase& kb, std::ostream& out) const

@@ -3,8 +3,12 @@
 #include "CodePage1251.h"
 #include "KbJson.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -61,12 +65,58 @@ std::string cleanParseMessage(std::string_view message)
     return out;
 }
 
+// The text's bytes for the parser, each step telling the reader how far the parser has read.
+class CountingIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator(const char* at, const char** read)
+        : m_at(at)
+        , m_read(read)
+    {
+    }
+    reference operator*() const { return *m_at; }
+    CountingIterator& operator++()
+    {
+        *m_read = ++m_at;
+        return *this;
+    }
+    CountingIterator operator++(int)
+    {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return m_at == other.m_at; }
+
+private:
+    const char* m_at;
+    const char** m_read;
+};
+
+// The parser's syntax message without its own place ("parse error at line 1, column 5: "), which the error tells.
+std::string_view withoutPlace(std::string_view message)
+{
+    constexpr std::string_view kLead = "parse error at line ";
+    if (!message.starts_with(kLead))
+        return message;
+    const std::size_t end = message.find(": ");
+    return end == std::string_view::npos ? message : message.substr(end + 2);
+}
+
 } // namespace
 
 CKnowledgeBase KbJsonReader::read(std::string_view jsonText)
 {
-    KbJsonReader reader;
-    const bool parsed = nlohmann::json::sax_parse(jsonText.data(), jsonText.data() + jsonText.size(), &reader);
+    KbJsonReader reader(jsonText);
+    reader.m_pRead = jsonText.data();
+    const char* begin = jsonText.data();
+    const bool parsed = nlohmann::json::sax_parse(
+        CountingIterator(begin, &reader.m_pRead), CountingIterator(begin + jsonText.size(), &reader.m_pRead), &reader);
     if (reader.m_error)
         throw *reader.m_error;
     if (!parsed || reader.m_place != Place::Done)
@@ -76,31 +126,37 @@ CKnowledgeBase KbJsonReader::read(std::string_view jsonText)
 
 bool KbJsonReader::null()
 {
+    m_token = Token::Literal;
     return value(Kind::Null);
 }
 
 bool KbJsonReader::boolean(bool)
 {
+    m_token = Token::Literal;
     return value(Kind::Boolean);
 }
 
 bool KbJsonReader::number_integer(number_integer_t)
 {
+    m_token = Token::Number;
     return value(Kind::Number);
 }
 
 bool KbJsonReader::number_unsigned(number_unsigned_t)
 {
+    m_token = Token::Number;
     return value(Kind::Number);
 }
 
 bool KbJsonReader::number_float(number_float_t, const string_t&)
 {
+    m_token = Token::Number;
     return value(Kind::Number);
 }
 
 bool KbJsonReader::string(string_t& value)
 {
+    m_token = Token::String;
     if (m_place == Place::Header || m_place == Place::Entry)
         return text(value);
     return this->value(Kind::String);
@@ -113,16 +169,19 @@ bool KbJsonReader::binary(binary_t&)
 
 bool KbJsonReader::start_object(std::size_t)
 {
+    m_token = Token::Structure;
     return value(Kind::Object);
 }
 
 bool KbJsonReader::start_array(std::size_t)
 {
+    m_token = Token::Structure;
     return value(Kind::Array);
 }
 
 bool KbJsonReader::key(string_t& value)
 {
+    m_token = Token::String;
     const std::string quoted = nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (m_place == Place::Top) {
         for (int k = 0; k < 2; ++k) {
@@ -153,6 +212,7 @@ bool KbJsonReader::key(string_t& value)
 
 bool KbJsonReader::end_object()
 {
+    m_token = Token::Structure;
     switch (m_place) {
     case Place::Top:
         for (int k = 0; k < 2; ++k) {
@@ -183,6 +243,7 @@ bool KbJsonReader::end_object()
 
 bool KbJsonReader::end_array()
 {
+    m_token = Token::Structure;
     if (m_place != Place::Entries)
         return fail(currentPath(), "unexpected end of an array");
     if (m_nEntry == 0)
@@ -191,9 +252,14 @@ bool KbJsonReader::end_array()
     return true;
 }
 
-bool KbJsonReader::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex)
+bool KbJsonReader::parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex)
 {
-    return fail(currentPath(), "invalid JSON: " + cleanParseMessage(ex.what()));
+    // The position counts the bytes read, the offending token included; a string is named by its opening quote.
+    m_pRead = m_text.data() + std::min(position, m_text.size());
+    m_token
+        = position > 0 && position <= m_text.size() && m_text[position - 1] == '"' ? Token::String : Token::Structure;
+    m_nSyntaxErrorAt = tokenStart();
+    return fail(currentPath(), "invalid JSON: " + std::string(withoutPlace(cleanParseMessage(ex.what()))));
 }
 
 bool KbJsonReader::value(Kind kind)
@@ -241,7 +307,8 @@ bool KbJsonReader::text(const std::string& utf8)
     if (!CodePage1251::fromUtf8(utf8, bytes, &failure)) {
         if (failure.invalidUtf8)
             return fail(currentPath(), "invalid UTF-8");
-        return fail(currentPath(), "character " + codePoint(failure.character) + " is not in code page 1251");
+        return fail(currentPath(), "character " + codePoint(failure.character) + " is not in code page 1251",
+            failure.character);
     }
     if (m_place == Place::Header)
         m_header.GetField(m_nKey) = std::move(bytes);
@@ -251,11 +318,46 @@ bool KbJsonReader::text(const std::string& utf8)
     return true;
 }
 
-bool KbJsonReader::fail(std::string field, std::string reason)
+bool KbJsonReader::fail(std::string field, std::string reason, char32_t missingCharacter)
 {
-    if (!m_error)
-        m_error.emplace(std::move(field), std::move(reason));
+    if (!m_error) {
+        const std::size_t at = m_nSyntaxErrorAt != std::string_view::npos ? m_nSyntaxErrorAt : tokenStart();
+        const KbFormatError::Position position = KbFormatError::positionIn(m_text, at);
+        m_error.emplace(std::move(field), std::move(reason), position.line, position.column, missingCharacter);
+    }
     return false;
+}
+
+std::size_t KbJsonReader::tokenStart() const
+{
+    std::size_t end = static_cast<std::size_t>(m_pRead - m_text.data());
+    auto isTokenByte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("+-.", c); };
+    switch (m_token) {
+    case Token::Structure:
+        return end > 0 ? end - 1 : 0;
+    case Token::Number:
+        // The parser read the byte after the number, unless the text ended.
+        if (end > 0 && !isTokenByte(m_text[end - 1]))
+            --end;
+        [[fallthrough]];
+    case Token::Literal:
+        while (end > 0 && isTokenByte(m_text[end - 1]))
+            --end;
+        return end;
+    case Token::String:
+        // Back from the closing quote to the first quote that no odd run of backslashes escapes.
+        for (std::size_t at = end >= 2 ? end - 2 : 0; at > 0; --at) {
+            if (m_text[at] != '"')
+                continue;
+            std::size_t slashes = 0;
+            while (slashes < at && m_text[at - 1 - slashes] == '\\')
+                ++slashes;
+            if (slashes % 2 == 0)
+                return at;
+        }
+        return 0;
+    }
+    return end;
 }
 
 bool KbJsonReader::missingKeys()

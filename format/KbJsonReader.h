@@ -12,7 +12,8 @@
 #include <string_view>
 
 // Reads the JSON form of a knowledge base event by event, so that the first value that does not fit the shape is
-// named by its place ("entries[3].author") and nothing but the knowledge base itself is built.
+// named by its place ("entries[3].author") and its line and column, and nothing but the knowledge base itself is
+// built.
 class KbJsonReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
     // The knowledge base of the JSON text; throws KbJsonError at the first value that does not fit the shape.
@@ -37,15 +38,28 @@ public:
 private:
     enum class Place { Start, Top, Header, Entries, Entry, Done };
     enum class Kind { Null, Boolean, Number, String, Object, Array, Binary };
+    // The kind of the token the parser has just read, to find where it began.
+    enum class Token { Literal, Number, String, Structure };
 
-    KbJsonReader() = default;
+    explicit KbJsonReader(std::string_view text)
+        : m_text(text)
+    {
+    }
 
     bool value(Kind kind);
     bool text(const std::string& utf8);
-    bool fail(std::string field, std::string reason);
+    bool fail(std::string field, std::string reason, char32_t missingCharacter = 0);
+    // The offset of the first byte of the token just read.
+    std::size_t tokenStart() const;
     bool missingKeys();
     std::string currentPath() const;
 
+    std::string_view m_text;
+    // How far the parser has read the text, and what it read last; the parser reads one byte ahead after a number.
+    const char* m_pRead = nullptr;
+    Token m_token = Token::Structure;
+    // The offset the parser names for a syntax error, or npos.
+    std::size_t m_nSyntaxErrorAt = std::string_view::npos;
     Place m_place = Place::Start;
     // The top-level key just read (0 header, 1 entries) or -1.
     int m_nTopKey = -1;

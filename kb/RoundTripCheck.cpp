@@ -114,6 +114,29 @@ std::string withoutControlBytes(const std::string& text)
     return out;
 }
 
+// A word list's text with every line break (LF, or CR LF) starting a new item, as a spreadsheet's cell of one
+// reply per line means it, and the other control and zero bytes removed. Empty lines give no item.
+std::string withLineBreaksAsItems(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool lineBreak = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lineBreak = true;
+            continue;
+        }
+        if (isControlOrZero(static_cast<unsigned char>(c)))
+            continue;
+        if (lineBreak && !out.empty() && c != kBar)
+            out.push_back(kBar);
+        lineBreak = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
 } // namespace
 
 Mask RoundTripCheck::CheckHeader(const KbHeader& header)
@@ -193,11 +216,12 @@ std::string RoundTripCheck::FixedHeaderText(const std::string& text)
 
 std::string RoundTripCheck::FixedEntryText(const std::string& text, int field, bool first, bool last)
 {
-    std::string fixed = withoutControlBytes(text);
     if (field == kAuthor) {
+        std::string fixed = withoutControlBytes(text);
         fixed.erase(std::remove(fixed.begin(), fixed.end(), kBar), fixed.end());
         return fixed;
     }
+    std::string fixed = withLineBreaksAsItems(text);
     // The smallest change that keeps the entries apart: one "|" in front, an empty list becoming one empty item.
     const bool needsItem = (field == kKeys && !first) || (field == kReplies && !last);
     if ((!fixed.empty() && fixed.front() != kBar) || (fixed.empty() && needsItem))

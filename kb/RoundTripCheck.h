@@ -73,9 +73,10 @@ public:
 
     // The text of header field that the file gives back unchanged: control and zero bytes removed, "|" made "/".
     static std::string FixedHeaderText(const std::string& text);
-    // The text of entry field that the file gives back unchanged where the entry stands: control and zero bytes
-    // removed, "|" removed from the author, a "|" put in front of a word list that lacks it, and "|" for an
-    // empty key list after the first entry or an empty reply list before the last.
+    // The text of entry field that the file gives back unchanged where the entry stands: a line break in a word
+    // list made an item break ("|"), other control and zero bytes removed, "|" removed from the author, a "|" put
+    // in front of a word list that lacks it, and "|" for an empty key list after the first entry or an empty
+    // reply list before the last.
     static std::string FixedEntryText(const std::string& text, int field, bool first, bool last);
     // Fixes every text; true when one changed. Notices stay: an empty or repeated key list keeps its text.
     static bool FixHeader(KbHeader& header);

@@ -205,7 +205,7 @@ void TestExchange::importRefusesAndOpensNothing_data()
         << u"a.json"_s
         << QByteArray(R"({"header": {"name": "", "description": "", "partnerName": "", "author": "", "authorMail": ""},
             "entries": [{"keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|✓"}]})")
-        << u"entries[0].replies: character U+2713 is not in code page 1251"_s;
+        << u"line 2: entries[0].replies: character U+2713 is not in code page 1251"_s;
     QTest::newRow("CSV character outside the code page")
         << u"a.csv"_s << QByteArray("keys,list2,list3,author,replies\n|k,,,,\n|k2,,,中,\n")
         << u"line 3: entries[1].author: character U+4E2D is not in code page 1251"_s;

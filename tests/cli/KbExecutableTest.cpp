@@ -1,4 +1,5 @@
 #include "KbGenerator.h"
+#include "KnowledgeBase.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
 
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -155,37 +157,110 @@ TEST(OrvelKbExecutable, FileSizeLimitIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(folder.names(), (std::vector<std::string> { "big.json", "big.op", "m.op", "stderr", "stdin" }));
 }
 
-TEST(OrvelKbExecutable, PipesByNameAreRefusedAsInputAndWrittenAsOutput)
+// A named input that is a pipe or a device is read to its end, as cat reads it; process substitution and
+// /dev/stdin work as they do with other Unix tools.
+TEST(OrvelKbExecutable, PipesAndDevicesByNameAreReadToTheirEnd)
 {
     TempFolder folder;
+    CKnowledgeBase kb;
+    kb.GetHeader().m_strName = "n";
+    kb.AddEntry({ "|k", "", "", "", "|r" });
+    kb.AddEntry({ "|k2", "|2", "", "a", "|r2" });
+    const std::string project = folder.file("p.op");
+    ASSERT_TRUE(kb.Save(project));
+    const std::string tool = quoted(std::string(kBinDir) + "/orvel-kb");
+    const ProcessResult dumped = runTool(folder, "dump " + quoted(project));
+    ASSERT_EQ(dumped.status, 0);
+    const std::string json = folder.file("p.json");
+    TempFolder::writeBytes(json, dumped.out);
     const std::string fifo = folder.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string json = folder.file("in.json");
-    TempFolder::writeBytes(json,
-        R"({"header": {"name": "n", "description": "", "partnerName": "", "author": "",)"
-        R"( "authorMail": ""}, "entries": [{"keys": "|k", "list2": "", "list3": "",)"
-        R"( "author": "", "replies": "|r"}]})");
+
+    struct Row {
+        const char* name;
+        std::string shell; // run by bash; its standard output is compared
+        int status;
+        std::string out;
+    };
+    const std::vector<Row> rows = {
+        { "process substitution", tool + " dump <(cat " + quoted(project) + ")", 0, dumped.out },
+        { "/dev/stdin on a pipe", "cat " + quoted(project) + " | " + tool + " dump /dev/stdin", 0, dumped.out },
+        { "/dev/stdin on a file", tool + " dump /dev/stdin <" + quoted(project), 0, dumped.out },
+        { "a FIFO with a writer",
+            "cat " + quoted(project) + " >" + quoted(fifo) + " & " + tool + " dump " + quoted(fifo), 0, dumped.out },
+        { "JSON through a pipe, told by --format", tool + " dump --format json <(cat " + quoted(json) + ")", 0,
+            dumped.out },
+        { "diff of a committed version and the file", tool + " diff <(cat " + quoted(project) + ") " + quoted(json), 0,
+            "" },
+        { "merge3 of pipes",
+            tool + " merge3 --format json <(cat " + quoted(json) + ") " + quoted(project) + " <(cat " + quoted(json)
+                + ") -o - | " + tool + " dump -",
+            0, dumped.out },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Nothing may wait for ever: a hang ends with the timeout's status 124.
+        const std::string shell = "timeout 20 bash -c " + quoted(row.shell) + " >" + quoted(folder.file("stdout"))
+            + " 2>" + quoted(folder.file("stderr"));
+        const int raw = std::system(shell.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, row.status) << TempFolder::readBytes(folder.file("stderr"));
+        EXPECT_EQ(TempFolder::readBytes(folder.file("stdout")), row.out);
+        EXPECT_EQ(TempFolder::readBytes(folder.file("stderr")), "");
+    }
+
+    // Only a folder is refused.
+    const ProcessResult folderInput = runTool(folder, "dump --format json " + quoted(folder.path()));
+    EXPECT_EQ(folderInput.status, 1);
+    EXPECT_EQ(folderInput.err, "orvel-kb: cannot read '" + folder.path() + "': Is a directory\n");
+}
+
+// "-o -" writes the output, the project file's bytes included, to standard output; merge's report then goes to
+// standard error.
+TEST(OrvelKbExecutable, OutputDashIsStandardOutput)
+{
+    TempFolder folder;
+    CKnowledgeBase kb;
+    kb.GetHeader().m_strName = "n";
+    kb.AddEntry({ "|k", "", "", "", "|r" });
+    const std::string project = folder.file("p.op");
+    ASSERT_TRUE(kb.Save(project));
+    const std::string projectBytes = TempFolder::readBytes(project);
+    const std::string json = folder.file("p.json");
+    ASSERT_EQ(runTool(folder, "dump " + quoted(project), "", json).status, 0);
+    const std::string csv = folder.file("p.csv");
+    ASSERT_EQ(runTool(folder, "export " + quoted(project) + " -o " + quoted(csv)).status, 0);
+
     struct Row {
         const char* name;
         std::string arguments;
+        std::string out;
+        std::string err;
     };
-    const std::vector<Row> rows {
-        { "dump of a FIFO", "dump " + quoted(fifo) },
-        { "create from a FIFO", "create " + quoted(fifo) + " -o " + quoted(folder.file("x.op")) },
-        { "merge from a FIFO", "merge " + quoted(fifo) + " " + quoted(fifo) + " -o " + quoted(folder.file("x.op")) },
+    const std::vector<Row> rows = {
+        { "create", "create " + quoted(json) + " -o -", projectBytes, "" },
+        { "import", "import " + quoted(json) + " -o -", projectBytes, "" },
+        { "merge", "merge " + quoted(project) + " " + quoted(json) + " -o -", projectBytes,
+            "appended 0 entries, 0 author texts lost a leading blank\n" },
+        { "merge3", "merge3 " + quoted(project) + " " + quoted(project) + " " + quoted(json) + " -o -", projectBytes,
+            "" },
+        { "export as CSV", "export --format csv " + quoted(project) + " -o -", TempFolder::readBytes(csv), "" },
+        { "export as JSON", "export -f json " + quoted(project) + " --output=-", TempFolder::readBytes(json), "" },
     };
     for (const Row& row : rows) {
-        // Nothing ever writes to the pipe: waiting for a writer would hang until the timeout ends the tool.
-        const std::string shell = "timeout 10 " + quoted(std::string(kBinDir) + "/orvel-kb") + " " + row.arguments
-            + " </dev/null >/dev/null 2>" + quoted(folder.file("stderr"));
-        const int raw = std::system(shell.c_str());
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << row.name << " (124: it hung)";
-        EXPECT_EQ(TempFolder::readBytes(folder.file("stderr")),
-            "orvel-kb: cannot open '" + fifo + "': Operation not supported\n")
-            << row.name;
+        SCOPED_TRACE(row.name);
+        const ProcessResult run = runTool(folder, row.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
     }
 
-    // A pipe given as the output gets the project, as documented.
+    const ProcessResult full = runTool(folder, "create " + quoted(json) + " -o -", "", "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "orvel-kb: cannot write to standard output: No space left on device\n");
+
+    // A pipe given as the output by name gets the project, as a shell redirection would give it.
+    const std::string fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] {
         const int fd = ::open(fifo.c_str(), O_RDONLY);
@@ -199,5 +274,5 @@ TEST(OrvelKbExecutable, PipesByNameAreRefusedAsInputAndWrittenAsOutput)
     const int raw = std::system(shell.c_str());
     reader.join();
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
-    EXPECT_EQ(received, KbGenerator::stored("\x0Bn\x0B\x0B\x0B\x0B\x01k\x0Ar"));
+    EXPECT_EQ(received, projectBytes);
 }

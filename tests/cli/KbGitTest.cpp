@@ -31,7 +31,7 @@ public:
         git("config user.name Tester");
         git("config user.email tester@example.org");
         git("config diff.orvel.textconv " + quoted(tool + " dump"));
-        git("config merge.orvel.driver " + quoted(tool + " merge3 %O %A %B -o %A"));
+        git("config merge.orvel.driver " + quoted(tool + " merge3 %O %A %B -o %A -L %P"));
         TempFolder::writeBytes(m_folder.file(".gitattributes"), "*.op diff=orvel merge=orvel\n");
     }
 
@@ -119,7 +119,10 @@ TEST(OrvelKbWithGit, BranchesThatChangeOneEntryConflictAndKeepOurs)
 
     EXPECT_NE(repo.git("merge --no-edit theirs"), 0);
     const std::string report = repo.output();
-    EXPECT_NE(report.find("conflict in entry \"|k1\""), std::string::npos) << report;
+    // The driver's messages name the project's path, not git's temporary file.
+    EXPECT_NE(report.find("p.op: conflict in entry \"|k1\""), std::string::npos) << report;
+    EXPECT_NE(report.find("p.op: 1 conflict; the merge keeps ours for it"), std::string::npos) << report;
+    EXPECT_EQ(report.find(".merge_file"), std::string::npos) << report;
     EXPECT_NE(report.find("theirs: \"|theirs\""), std::string::npos) << report;
     ASSERT_EQ(repo.git("diff --name-only --diff-filter=U"), 0);
     EXPECT_EQ(repo.output(), "p.op\n");

@@ -167,15 +167,32 @@ TEST(KbThreeWayMerge, TheToolWritesTheMergeReportsConflictsAndExitsAsAMergeDrive
 
     const ToolResult conflict = tool({ "merge3", base, ours, theirsConflict, "-o", out });
     EXPECT_EQ(conflict.status, 1);
-    EXPECT_EQ(conflict.err,
-        "orvel-kb: conflict in entry \"|a\" (base 0, ours 0, theirs 0), replies\n"
-        "  base:   \"|1\"\n"
-        "  ours:   \"|ours\"\n"
-        "  theirs: \"|их\"\n"
-        "orvel-kb: merge3: 1 conflict; "
-            + out + " keeps ours for it\n");
+    const std::string report = ": conflict in entry \"|a\" (base 0, ours 0, theirs 0), replies\n"
+                               "  base:   \"|1\"\n"
+                               "  ours:   \"|ours\"\n"
+                               "  theirs: \"|их\"\n";
+    // The messages name the output, which holds the merge.
+    EXPECT_EQ(conflict.err, out + report + out + ": 1 conflict; the merge keeps ours for it\n");
     ASSERT_TRUE(merged.Load(out));
     EXPECT_EQ(entriesOf(merged), (std::vector<KbEntry> { entry("|a", "|ours"), b, c }));
+
+    // As git runs the driver: OURS is the output, and its label names both.
+    for (const std::vector<std::string>& labels : std::vector<std::vector<std::string>> {
+             { "-L", "bot.op" }, { "--label", "bot.op", "-L", "base", "-L", "theirs" }, { "--label=bot.op" } }) {
+        const std::string again = save("ours-again.op", kbOf({ entry("|a", "|ours"), b }));
+        std::vector<std::string> args = { "merge3", base, again, theirsConflict, "-o", again };
+        args.insert(args.end(), labels.begin(), labels.end());
+        const ToolResult labelled = tool(args);
+        EXPECT_EQ(labelled.status, 1);
+        EXPECT_EQ(labelled.err, "bot.op" + report + "bot.op: 1 conflict; the merge keeps ours for it\n");
+    }
+    // The second and third label name BASE and THEIRS where their content is refused.
+    const std::string badJson = folder.file("theirs.json");
+    TempFolder::writeBytes(badJson, "{");
+    const ToolResult refused = tool(
+        { "merge3", base, ours, badJson, "-o", out, "-L", "bot.op", "-L", "bot.op (base)", "-L", "bot.op (theirs)" });
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.starts_with("bot.op (theirs):1:1: invalid JSON: ")) << refused.err;
 
     struct Row {
         const char* name;

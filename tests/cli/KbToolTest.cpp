@@ -232,41 +232,47 @@ TEST_F(KbToolTest, CreateRefusesBadInputWithOneLineAndNoFile)
     struct Row {
         const char* name;
         std::string json;
+        std::string place; // line:column of the offending value
         std::string message;
     };
     const std::vector<Row> rows = {
-        { "missing key", document(kEntry + R"(, {"keys": "|a", "list2": "", "list3": "", "replies": ""})"),
+        { "missing key: the end of its entry",
+            document(kEntry + R"(, {"keys": "|a", "list2": "", "list3": "", "replies": ""})"), "1:240",
             R"(entries[1].author: missing; every entry holds "keys", "list2", "list3", "author" and "replies")" },
         { "extra key", document(R"({"keys": "|a", "list2": "", "list3": "", "author": "", "replies": "", "x": ""})"),
+            "1:183",
             R"(entries[0]: unknown key "x"; an entry holds "keys", "list2", "list3", "author" and "replies")" },
-        { "not a string", document(kEntry + ", " + kEntry + R"(, {"keys": 7})"),
+        { "not a string", document(kEntry + ", " + kEntry + R"(, {"keys": 7})"), "1:268",
             "entries[2].keys: expected a string, found a number" },
-        { "not an object", "[" + kEntry + "]", R"(expected an object holding "header" and "entries", found an array)" },
-        { "bad UTF-8", document(R"({"keys": "|)" + std::string("\xD0") + R"(", "list2": ""})"),
-            "entries[0].keys: invalid JSON: parse error at line 1, column 125: syntax error while parsing value - "
-            "invalid string: ill-formed UTF-8 byte; last read: '\"|\\xD0\"'" },
+        { "not an object", "[" + kEntry + "]", "1:1",
+            R"(expected an object holding "header" and "entries", found an array)" },
+        { "bad UTF-8: its byte", document(R"({"keys": "|)" + std::string("\xD0") + R"(", "list2": ""})"), "1:122",
+            "entries[0].keys: invalid JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 "
+            "byte; last read: '\"|\\xD0\"'" },
         { "outside code page",
             document(kEntry + ", " + kEntry + ", " + kEntry
                 + R"(, {"keys": "|a", "list2": "", "list3": "", "author": "中", "replies": ""})"),
-            "entries[3].author: character U+4E2D is not in code page 1251" },
+            "1:383", "entries[3].author: character U+4E2D is not in code page 1251" },
         { "outside code page in the header", R"({"header": {"name": "", "description": "€uro ☺"}, "entries": [])",
-            "header.description: character U+263A is not in code page 1251" },
-        { "no entries", document(""), "entries: holds no entry; a project file needs at least one" },
+            "1:40", "header.description: character U+263A is not in code page 1251" },
+        { "no entries: the end of the list", document(""), "1:113",
+            "entries: holds no entry; a project file needs at least one" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string output = m_folder.file("refused.op");
         const ToolResult fromInput = tool({ "create", "-", "-o", output }, row.json);
         EXPECT_EQ(fromInput.status, 2);
-        EXPECT_EQ(fromInput.err, "orvel-kb: " + row.message + "\n");
+        EXPECT_EQ(fromInput.err, "<stdin>:" + row.place + ": " + row.message + "\n");
         EXPECT_EQ(fromInput.out, "");
         EXPECT_FALSE(exists(output));
 
         // An existing output keeps its bytes.
         TempFolder::writeBytes(output, "old bytes");
-        const ToolResult fromFile = tool({ "create", write("in.json", row.json), "-o", output });
+        const std::string input = write("in.json", row.json);
+        const ToolResult fromFile = tool({ "create", input, "-o", output });
         EXPECT_EQ(fromFile.status, 2);
-        EXPECT_EQ(fromFile.err, "orvel-kb: " + row.message + "\n");
+        EXPECT_EQ(fromFile.err, input + ":" + row.place + ": " + row.message + "\n");
         EXPECT_EQ(TempFolder::readBytes(output), "old bytes");
         std::filesystem::remove(output);
     }
@@ -304,12 +310,12 @@ TEST_F(KbToolTest, TextsThatWouldChangeWarnOrAreRefusedWhenStrict)
 
         const ToolResult strict = tool({ "create", "--strict", "-", "-o", output }, json);
         EXPECT_EQ(strict.status, 2);
-        EXPECT_EQ(strict.err, "orvel-kb: " + row.warning + "\n");
+        EXPECT_EQ(strict.err, "<stdin>: " + row.warning + "\n");
         EXPECT_FALSE(exists(output));
 
         const ToolResult lenient = tool({ "create", "-", "-o", output }, json);
         EXPECT_EQ(lenient.status, 0);
-        EXPECT_EQ(lenient.err, "orvel-kb: warning: " + row.warning + "\n");
+        EXPECT_EQ(lenient.err, "<stdin>: warning: " + row.warning + "\n");
         // Written as it stands, exactly as Save writes it.
         CKnowledgeBase expected = KbJson::read(json);
         ASSERT_TRUE(expected.Save(m_folder.file("expected.op")));
@@ -323,8 +329,8 @@ TEST_F(KbToolTest, TextsThatWouldChangeWarnOrAreRefusedWhenStrict)
             + kEntry + "]}");
     EXPECT_EQ(header.status, 2);
     EXPECT_EQ(header.err,
-        "orvel-kb: header.name: holds \"|\", which would split the header texts when read back\n"
-        "orvel-kb: header.author: holds \"|\", which would split the header texts when read back\n");
+        "<stdin>: header.name: holds \"|\", which would split the header texts when read back\n"
+        "<stdin>: header.author: holds \"|\", which would split the header texts when read back\n");
 }
 
 // check lists what the editor's problem list shows, problems and notices, and fails only for problems.
@@ -366,13 +372,20 @@ TEST_F(KbToolTest, CheckListsProblemsAndNotices)
                                                              : write(row.file, KbGenerator::stored(row.content));
         const ToolResult run = tool({ "check", path });
         EXPECT_EQ(run.status, row.status);
-        EXPECT_EQ(run.out, row.out);
+        // Every line begins with the file's name.
+        std::string named;
+        for (std::size_t at = 0, end; at < row.out.size(); at = end + 1) {
+            end = row.out.find('\n', at);
+            named += path + ": " + row.out.substr(at, end + 1 - at);
+        }
+        EXPECT_EQ(run.out, named);
         EXPECT_EQ(run.err, "");
     }
 
     const ToolResult stdinRun = tool({ "check", "-" }, KbGenerator::stored(plainWithKeys({ "|a" }, { "\0"s })));
     EXPECT_EQ(stdinRun.status, 1);
-    EXPECT_EQ(stdinRun.out, "entries[0].author: holds a zero byte, which a project file's texts must not hold\n");
+    EXPECT_EQ(
+        stdinRun.out, "<stdin>: entries[0].author: holds a zero byte, which a project file's texts must not hold\n");
 
     const ToolResult missing = tool({ "check", m_folder.file("missing.op") });
     EXPECT_EQ(missing.status, 1);
@@ -395,7 +408,7 @@ TEST_F(KbToolTest, CreateFixWritesTextsThatComeBack)
     const std::string output = m_folder.file("fixed.op");
     const ToolResult run = tool({ "create", "--fix", "-", "-o", output }, json);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "orvel-kb: fixed 9 texts that would not have come back unchanged\n");
+    EXPECT_EQ(run.err, "<stdin>: fixed 9 texts that would not have come back unchanged\n");
 
     CKnowledgeBase back;
     ASSERT_TRUE(back.Load(output));
@@ -467,9 +480,11 @@ TEST_F(KbToolTest, MergeInPlaceAndWarnsWhenTheResultWouldNotReadBack)
     const ToolResult run = tool({ "merge", target, source, "--output", target });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "appended 1 entry, 1 author text lost a leading blank\n");
+    // The warning names the output, where the entry has that index.
     EXPECT_EQ(run.err,
-        "orvel-kb: warning: entries[0].replies: empty reply list: the next entry would be read back as part of this "
-        "one\n");
+        target
+            + ": warning: entries[0].replies: empty reply list: the next entry would be read back as part of this "
+              "one\n");
     EXPECT_EQ(TempFolder::readBytes(target),
         KbGenerator::stored("\x0Bn\x0Bn\x0Bn\x0Bn\x0Bn\x01"
                             "a\x04"
@@ -550,7 +565,15 @@ TEST(KbToolUsage, BadUsageExitsTwo)
         { { "create", "in.json", "-o" }, "orvel-kb: create: option '-o' needs a file name" },
         { { "create", "-o", "out.op" }, "orvel-kb: create: missing JSON" },
         { { "create", "in.json", "-o", "a.op", "--output=b.op" }, "orvel-kb: create: the output is given twice" },
-        { { "create", "in.json", "-o", "-" }, "orvel-kb: create: the output must be a file name" },
+        { { "create", "in.json", "-o", "" }, "orvel-kb: create: the output must be a file name or '-'" },
+        { { "merge3", "a", "b", "c", "-o", "d", "-L", "1", "-L", "2", "--label=3", "-L", "4" },
+            "orvel-kb: merge3: more than three labels" },
+        { { "merge3", "a", "b", "c", "-o", "d", "-L" }, "orvel-kb: merge3: option '-L' needs a name" },
+        { { "merge", "-L", "x", "a", "b", "-o", "d" }, "orvel-kb: merge: unknown option '-L'" },
+        { { "dump", "--format", "xml", "a" }, "orvel-kb: dump: unknown format 'xml'; the formats are op, json, csv" },
+        { { "export", "-f", "op", "a.op", "-o", "b" },
+            "orvel-kb: export: unknown format 'op'; the formats are json, csv" },
+        { { "merge", "-", "-", "-o", "b" }, "orvel-kb: merge: only one of TARGET and SOURCE can be standard input" },
         { { "create", "in.json", "-o", "a.op", "-x" }, "orvel-kb: create: unknown option '-x'" },
         { { "merge", "a.op", "-o", "out.op" }, "orvel-kb: merge: missing SOURCE" },
         { { "merge", "a.op", "b.op", "c.op", "-o", "out.op" }, "orvel-kb: merge: unexpected argument 'c.op'" },
@@ -583,11 +606,11 @@ TEST(KbToolUsage, HelpExitsZero)
     const std::vector<Row> rows = {
         { { "--help" }, "Usage: orvel-kb COMMAND [ARGUMENTS]\n" },
         { { "-h" }, "Usage: orvel-kb COMMAND [ARGUMENTS]\n" },
-        { { "dump", "--help" }, "Usage: orvel-kb dump FILE\n" },
-        { { "create", "-h" }, "Usage: orvel-kb create JSON -o FILE [--strict] [--fix]\n" },
-        { { "create", "in.json", "--help" }, "Usage: orvel-kb create JSON -o FILE [--strict] [--fix]\n" },
-        { { "check", "--help" }, "Usage: orvel-kb check FILE\n" },
-        { { "merge", "--help" }, "Usage: orvel-kb merge TARGET SOURCE -o OUT\n" },
+        { { "dump", "--help" }, "Usage: orvel-kb dump [--format F] FILE\n" },
+        { { "create", "-h" }, "Usage: orvel-kb create [--format F] JSON -o FILE [--strict] [--fix]\n" },
+        { { "create", "in.json", "--help" }, "Usage: orvel-kb create [--format F] JSON -o FILE [--strict] [--fix]\n" },
+        { { "check", "--help" }, "Usage: orvel-kb check [--format F] FILE\n" },
+        { { "merge", "--help" }, "Usage: orvel-kb merge [--format F] TARGET SOURCE -o OUT\n" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.usage);
@@ -664,9 +687,9 @@ TEST_F(KbToolTest, ImportRefusesWhatIsNoProjectAndWritesNothing)
     const std::vector<Row> rows = {
         { "character outside the code page",
             { "import", write("in.csv", "keys,list2,list3,author,replies\n|k,,,,|€\n|k2,,,✓,\n"), "-o", target }, "", 2,
-            "orvel-kb: line 3: entries[1].author: character U+2713 is not in code page 1251\n" },
+            m_folder.file("in.csv") + ":3: entries[1].author: character U+2713 is not in code page 1251\n" },
         { "CSV from standard input", { "import", "-f", "csv", "-", "-o", target }, "keys\n", 2,
-            "orvel-kb: line 1: expected the header line keys,list2,list3,author,replies\n" },
+            "<stdin>:1: expected the header line keys,list2,list3,author,replies\n" },
         { "format not told by the name", { "import", write("in.txt", "{}"), "-o", target }, "", 2,
             "orvel-kb: import: cannot tell the format from '" + m_folder.file("in.txt")
                 + "'; give --format (json, csv)\nTry 'orvel-kb import --help' for more information.\n" },
@@ -696,4 +719,105 @@ TEST_F(KbToolTest, ExportRefusesAProjectItCannotReadAndKeepsTheOldFile)
     const ToolResult folderTarget = tool({ "export", write("p.op", ""), "-o", m_folder.path() + "/", "-f", "csv" });
     EXPECT_EQ(folderTarget.status, 1);
     EXPECT_NE(folderTarget.err.find("Is a directory"), std::string::npos) << folderTarget.err;
+}
+
+// Every command that reads a project reads it in the format of its extension, or for standard input and other
+// names in the format --format names: the same content gives the same result whatever the format.
+TEST_F(KbToolTest, EveryCommandReadsEveryFormat)
+{
+    // A new project's header, which CSV gives too; texts that every format carries; a repeated key list for check.
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    kb.RemoveEntry(0);
+    kb.AddEntry({ KbGenerator::cp1251(u8"|привет|hi"), KbGenerator::cp1251(u8"|я"), "", KbGenerator::cp1251(u8"Фаско"),
+        "|r,\"1\"" });
+    kb.AddEntry({ "|k2", "", "|3", "", "|r2" });
+    kb.AddEntry({ KbGenerator::cp1251(u8"|привет|hi"), "", "", "", "|again" });
+    const std::string project = m_folder.file("p.op");
+    ASSERT_TRUE(kb.Save(project));
+    const std::string projectBytes = TempFolder::readBytes(project);
+    const ToolResult json = tool({ "dump", project });
+    const ToolResult csv = tool({ "export", project, "-f", "csv", "-o", "-" });
+    ASSERT_EQ(json.status + csv.status, 0);
+
+    struct Input {
+        const char* name;
+        std::string format; // the format the bytes are in
+        std::string path; // "-" for standard input
+        std::vector<std::string> option; // --format, where the name does not tell
+    };
+    const std::vector<Input> inputs = {
+        { "project file", "op", project, {} },
+        { "JSON", "json", write("p.json", json.out), {} },
+        { "CSV, extension in capitals", "csv", write("p.CSV", csv.out), {} },
+        { "JSON of another extension", "json", write("p.txt", json.out), { "--format", "json" } },
+        { "project file on standard input", "op", "-", {} },
+        { "JSON on standard input", "json", "-", { "--format=json" } },
+        { "CSV on standard input", "csv", "-", { "-f", "csv" } },
+    };
+    auto bytesOf = [&](const std::string& format) {
+        return format == "op" ? projectBytes : format == "json" ? json.out : csv.out;
+    };
+
+    struct Command {
+        std::vector<std::string> args; // "IN" stands for the input
+        std::string out; // "NAME" stands for the input's name
+        std::string err;
+        int status;
+        bool exchangeOnly = false; // import: JSON and CSV only
+    };
+    const std::string notice = "NAME: entries[2].keys: notice: repeats the key list of entries[0], which the bot "
+                               "and the merge reach first\n";
+    const std::string none = "appended 0 entries, 0 author texts lost a leading blank\n";
+    const std::vector<Command> commands = {
+        { { "dump", "IN" }, json.out, "", 0 },
+        { { "diff", "IN", project }, "", "", 0 },
+        { { "diff", project, "IN" }, "", "", 0 },
+        { { "check", "IN" }, notice, "", 0 },
+        { { "merge", "IN", project, "-o", "-" }, projectBytes, none, 0 },
+        { { "merge", project, "IN", "-o", "-" }, projectBytes, none, 0 },
+        { { "merge3", "IN", project, project, "-o", "-" }, projectBytes, "", 0 },
+        { { "merge3", project, project, "IN", "-o", "-" }, projectBytes, "", 0 },
+        { { "create", "IN", "-o", "-" }, projectBytes, "", 0 },
+        { { "import", "IN", "-o", "-" }, projectBytes, "", 0, true },
+    };
+    for (const Input& input : inputs) {
+        for (const Command& command : commands) {
+            if (command.exchangeOnly && input.format == "op")
+                continue;
+            std::vector<std::string> args;
+            for (const std::string& arg : command.args)
+                args.push_back(arg == "IN" ? input.path : arg);
+            args.insert(args.begin() + 1, input.option.begin(), input.option.end());
+            std::string call;
+            for (const std::string& arg : args)
+                call += " " + arg;
+            SCOPED_TRACE(std::string(input.name) + ":" + call);
+            // create reads JSON where nothing tells the format.
+            if (args[0] == "create" && input.path == "-" && input.option.empty())
+                args.insert(args.begin() + 1, { "-f", "op" });
+            const ToolResult run = tool(args, input.path == "-" ? bytesOf(input.format) : "");
+            EXPECT_EQ(run.status, command.status) << run.err;
+            std::string out = command.out;
+            if (const std::size_t at = out.find("NAME"); at != std::string::npos)
+                out.replace(at, 4, input.path == "-" ? "<stdin>" : input.path);
+            EXPECT_EQ(run.out, out);
+            EXPECT_EQ(run.err, command.err);
+        }
+    }
+
+    // A JSON or CSV file that does not parse is an error naming the file, never an empty project.
+    const std::string broken = write("broken.json", "{\"header\": ");
+    const std::string table = write("broken.csv", "keys,list2\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> { { "dump", broken },
+             { "diff", broken, project }, { "merge", project, table, "-o", "-" },
+             { "merge3", project, project, table, "-o", m_folder.file("out.op") }, { "check", table } }) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ToolResult run = tool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(args.back() == broken || args[1] == broken ? broken + ":1:" : table + ":1: "))
+            << run.err;
+    }
+    EXPECT_FALSE(exists(m_folder.file("out.op")));
 }

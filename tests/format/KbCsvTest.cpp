@@ -76,6 +76,20 @@ TEST(KbCsv, ReadsWhatSpreadsheetsWrite)
         { "a lone carriage return is text", "keys,list2,list3,author,replies\n|a\rb,,,,\n",
             { { "|a\rb", "", "", "", "" } } },
         { "an entry of five empty texts", "keys,list2,list3,author,replies\n,,,,\n", { { "", "", "", "", "" } } },
+        // A spreadsheet set up for Russian: ";" between fields (the comma is its decimal mark), code page 1251.
+        { "semicolons and code page 1251",
+            "keys;list2;list3;author;replies\r\n" + KbGenerator::cp1251(u8"|привет;|a,b;;\"Фаско; Т.\";\"|да\r\nнет\"")
+                + "\r\n|k2;;;\x98;\r\n",
+            { { KbGenerator::cp1251(u8"|привет"), "|a,b", "", KbGenerator::cp1251(u8"Фаско; Т."),
+                  KbGenerator::cp1251(u8"|да\r\nнет") },
+                { "|k2", "", "", "\x98", "" } } },
+        { "semicolons in UTF-8", "keys;list2;list3;author;replies\n|ключ;;;;|r\n",
+            { { KbGenerator::cp1251(u8"|ключ"), "", "", "", "|r" } } },
+        { "code page 1251 with commas", "keys,list2,list3,author,replies\n" + KbGenerator::cp1251(u8"|ёж,,,,\n"),
+            { { KbGenerator::cp1251(u8"|ёж"), "", "", "", "" } } },
+        // Python's csv module and spreadsheets write a text that begins with a quote quoted, its quotes doubled.
+        { "a key that begins and ends with a quote", "keys,list2,list3,author,replies\r\n\"\"\"|a\"\"\",,,,|r\r\n",
+            { { "\"|a\"", "", "", "", "|r" } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -110,7 +124,12 @@ TEST(KbCsv, RefusesWhatIsNoTableOfEntriesNamingThePlace)
             "line 2: a quote inside a field that does not begin with one" },
         { "character outside the code page, counted past a quoted line break", header + "\"|k\n\",,,,\n|k2,,,,|中\n",
             "line 4: entries[1].replies: character U+4E2D is not in code page 1251" },
-        { "invalid UTF-8", header + "|k,,,\xFF,\n", "line 2: entries[0].author: invalid UTF-8" },
+        { "invalid UTF-8 after a byte order mark", "\xEF\xBB\xBF" + header + "|k,,,\xFF,\n",
+            "line 2: entries[0].author: invalid UTF-8" },
+        { "a separator other than the header line's", "keys;list2;list3;author;replies\n|k,,,,\n",
+            "line 2: 1 field; every record holds the five fields keys,list2,list3,author,replies" },
+        { "header line with separators mixed", "keys;list2,list3;author;replies\n",
+            "line 1: expected the header line keys,list2,list3,author,replies" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -118,7 +137,10 @@ TEST(KbCsv, RefusesWhatIsNoTableOfEntriesNamingThePlace)
             readCsv(row.csv);
             ADD_FAILURE() << "read without complaint";
         } catch (const KbFormatError& e) {
-            EXPECT_EQ(std::string(e.what()), row.message);
+            // The line is told apart from the message, for the reader's caller to name with the file.
+            EXPECT_EQ(e.line() > 0 ? "line " + std::to_string(e.line()) + ": " + e.what() : std::string(e.what()),
+                row.message);
+            EXPECT_EQ(e.column(), 0u);
         }
     }
 }

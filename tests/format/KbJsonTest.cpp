@@ -155,7 +155,7 @@ TEST(KbJson, RefusesWhatIsNotAKnowledgeBase)
     const std::vector<Row> rows = {
         { "array at the top", "[]", "", "expected an object holding \"header\" and \"entries\", found an array" },
         { "string at the top", "\"x\"", "", "expected an object holding \"header\" and \"entries\", found a string" },
-        { "empty text", "", "", "invalid JSON: parse error at line 1, column 1" },
+        { "empty text", "", "", "invalid JSON: syntax error while parsing value - unexpected end of input" },
         { "missing entries", "{" + kHeader + "}", "entries", "missing" },
         { "missing header", R"({"entries": [)" + kEntry + "]}", "header", "missing" },
         { "extra top-level key", "{" + kHeader + R"(, "entries": [)" + kEntry + R"(], "version": 1})", "",
@@ -190,7 +190,7 @@ TEST(KbJson, RefusesWhatIsNotAKnowledgeBase)
         { "nested array", document(entryWith(R"("author": [[["deep"]]], "replies": "")")), "entries[0].author",
             "expected a string, found an array" },
         { "bad UTF-8", document(kEntry + ", " + entryWith("\"author\": \"\xC3(\", \"replies\": \"\"")),
-            "entries[1].author", "invalid JSON: parse error at line 1, column " },
+            "entries[1].author", "invalid JSON: syntax error while parsing value - invalid string: ill-formed UTF-8" },
         { "lone surrogate", document(entryWith(R"("author": "\ud800", "replies": "")")), "entries[0].author",
             "invalid JSON: " },
         { "outside code page",
@@ -215,6 +215,83 @@ TEST(KbJson, RefusesWhatIsNotAKnowledgeBase)
             EXPECT_TRUE(e.reason().starts_with(row.reasonStart)) << e.reason();
             EXPECT_EQ(std::string(e.what()), row.field.empty() ? e.reason() : row.field + ": " + e.reason());
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The place of the first value that does not fit, in the text as dump writes it: the line, and the column in
+// characters, of the value's first character (a string's opening quote).
+TEST(KbJson, NamesTheLineAndColumnOfTheOffendingValue)
+{
+    const std::string pretty = R"({
+  "header": {
+    "name": "Имя",
+    "description": "",
+    "partnerName": "",
+    "author": "",
+    "authorMail": ""
+  },
+  "entries": [
+    {
+      "keys": "|k",
+      "list2": "",
+      "list3": "",
+      "author": "",
+      "replies": "|r"
+    },
+    {
+      "keys": "|привет",
+      "list2": "",
+      "list3": "",
+      "author": "Фаско",
+      "replies": "|да"
+    }
+  ]
+}
+)";
+    struct Row {
+        const char* name;
+        std::string from;
+        std::string to;
+        std::size_t line;
+        std::size_t column;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        { "character outside the code page", "\"|да\"", "\"|да \\\" 😀\"", 22, 18,
+            "entries[1].replies: character U+1F600 is not in code page 1251" },
+        { "after Cyrillic on the line", "\"Фаско\"", "\"Фаско\", \"replies\": \"✓\"", 21, 37,
+            "entries[1].replies: character U+2713 is not in code page 1251" },
+        { "header text", "\"Имя\"", "\"中\"", 3, 13, "header.name: character U+4E2D is not in code page 1251" },
+        { "a number", "\"list3\": \"\",\n      \"author\": \"Фаско\"",
+            "\"list3\": 12.5e3,\n      \"author\": \"Фаско\"", 20, 16,
+            "entries[1].list3: expected a string, found a number" },
+        { "a literal", "\"author\": \"\",\n      \"replies\": \"|r\"", "\"author\": null,\n      \"replies\": \"|r\"",
+            14, 17, "entries[0].author: expected a string, found null" },
+        { "an object", "\"description\": \"\"", "\"description\": {}", 4, 20,
+            "header.description: expected a string, found an object" },
+        { "a key given twice", "\"list2\": \"\",\n      \"list3\"", "\"list2\": \"\",\n      \"list2\"", 13, 7,
+            "entries[0].list2: given twice" },
+        { "a missing key: the end of its entry", "\"Фаско\",\n      \"replies\": \"|да\"", "\"Фаско\"", 22, 5,
+            "entries[1].replies: missing; every entry holds \"keys\", \"list2\", \"list3\", \"author\" and "
+            "\"replies\"" },
+        { "a syntax error", "\"list2\": \"\",\n      \"list3\": \"\",\n      \"author\": \"Фаско\"",
+            "\"list2\": \"\",\n      \"list3\": \"\" \"author\": \"Фаско\"", 20, 19,
+            "entries[1]: invalid JSON: syntax error while parsing object - unexpected string literal; expected '}'" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string json = pretty;
+        const std::size_t at = json.find(row.from);
+        ASSERT_NE(at, std::string::npos);
+        json.replace(at, row.from.size(), row.to);
+        try {
+            KbJson::read(json);
+            ADD_FAILURE() << "accepted";
+        } catch (const KbJsonError& e) {
+            EXPECT_EQ(e.what(), row.message);
+            EXPECT_EQ(e.line(), row.line);
+            EXPECT_EQ(e.column(), row.column);
         }
     }
 }

@@ -193,7 +193,9 @@ TEST(RoundTripCheck, NamesTheKindOfEachRiskyText)
         EXPECT_EQ(problems, row.expected) << describe(problems);
     }
     // The byte a control byte's problem names is the first the reader takes for structure, never a zero byte.
-    EXPECT_EQ(RoundTripCheck::FirstControlByte("|\0a\x0B" "b\n"s), 0x0B);
+    EXPECT_EQ(RoundTripCheck::FirstControlByte("|\0a\x0B"
+                                               "b\n"s),
+        0x0B);
     EXPECT_EQ(RoundTripCheck::FirstControlByte("|\0a\x05"s), -1);
 }
 
@@ -235,8 +237,13 @@ TEST(RoundTripCheck, FixesTheTextsAsTheReaderWouldNeedThem)
         { "empty key list of the first entry stays", 0, true, false, "", "" },
         { "empty key list after the first gets one empty item", 0, false, true, "", "|" },
         { "| removed from an author", 3, false, false, "a|b|", "ab" },
-        { "control and zero bytes removed", 2, false, false, "|a\x01\x02\x03\x04\n\x0B\0b"s, "|ab" },
-        { "a list of control bytes only becomes empty", 1, false, false, "\n\n", "" },
+        { "control and zero bytes removed", 2, false, false, "|a\x01\x02\x03\x04\x0B\0b"s, "|ab" },
+        { "a line break in a list starts an item", 4, false, false, "|one\ntwo\r\nthree", "|one|two|three" },
+        { "a line break before an item or an empty line gives no empty item", 1, false, false, "|a\n|b\n\n\nc\n",
+            "|a|b|c" },
+        { "a line break in an author is removed", 3, false, false, "Фаско\nАвтор", "ФаскоАвтор" },
+        { "a line break first, then a word", 0, false, false, "\nпривет", "|привет" },
+        { "a list of control bytes only becomes empty", 1, false, false, "\n\x01\n", "" },
         { "removing a control byte may leave a list to complete", 4, false, false, "\x0A|r", "|r" },
         { "ordinary bytes below 0x0C stay", 4, false, false, "|\x05\x09", "|\x05\x09" },
         { "| in a header text becomes /", -1, false, false, "a|b\x0B", "a/b" },

@@ -184,7 +184,7 @@ void TestRoundTrip::riskyTextsAskBeforeSaving_data()
             "Запись 0, автор: «|» в авторе пропадёт" },
         { "| in a header text", -1, 1, How::Append, "|ещё", "Пока нечего описывать...|ещё",
             "Пока нечего описывать.../ещё", "Описание проекта, описание: «|» сдвинет тексты описания проекта" },
-        { "line feed pasted", 2, 2, How::Paste, "|a\nb", "|a\nb", "|ab",
+        { "line feed pasted", 2, 2, How::Paste, "|a\nb", "|a\nb", "|a|b",
             "Запись 2, третий список: управляющий байт 0x0A изменит строение файла" },
         { "0x01 pasted into an author", 2, 3, How::Paste, QString(QChar(1)), QString(QChar(1)), "",
             "Запись 2, автор: управляющий байт 0x01 изменит строение файла" },
