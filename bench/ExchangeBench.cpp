@@ -40,8 +40,11 @@ std::string list(std::mt19937& random, int items, int words)
     std::string text;
     for (int i = 0; i < items; ++i) {
         text += '|';
-        for (int w = 0; w < words; ++w)
-            text += (w ? " " : "") + word(random);
+        for (int w = 0; w < words; ++w) {
+            if (w)
+                text += ' ';
+            text += word(random);
+        }
     }
     return text;
 }

@@ -412,8 +412,10 @@ std::string markerWord()
 std::unique_ptr<CKnowledgeBase> markedCopy(const Project& p)
 {
     auto kb = std::make_unique<CKnowledgeBase>(p.kb);
-    for (int i = 0; i < kb->GetCount(); i += 10)
-        kb->GetEntry(i).m_strKeys += "|" + markerWord();
+    for (int i = 0; i < kb->GetCount(); i += 10) {
+        kb->GetEntry(i).m_strKeys += '|';
+        kb->GetEntry(i).m_strKeys += markerWord();
+    }
     return kb;
 }
 

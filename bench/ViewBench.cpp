@@ -700,7 +700,10 @@ int main(int argc, char** argv)
     g_paths.search = QDir(dir.path()).filePath("search.op").toStdString();
     g_paths.source = QDir(dir.path()).filePath("source.op").toStdString();
     writeProject(g_paths.project, kEntries, [](int i) { return "|key" + std::to_string(i); });
-    const std::string needles = "|" + toBytes(kNeedles[0]) + "|" + toBytes(kNeedles[1]);
+    std::string needles(1, '|');
+    needles += toBytes(kNeedles[0]);
+    needles += '|';
+    needles += toBytes(kNeedles[1]);
     writeProject(
         g_paths.search, kEntries, [&](int i) { return i == kEntries - 1 ? needles : "|key" + std::to_string(i); });
     // Even entries repeat keys of the project, odd ones are new.

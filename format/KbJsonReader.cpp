@@ -27,7 +27,9 @@ template <std::size_t N> std::string keyList(const std::array<std::string_view, 
     for (std::size_t i = 0; i < N; ++i) {
         if (i > 0)
             out += i + 1 == N ? " and " : ", ";
-        out += "\"" + std::string(keys[i]) + "\"";
+        out += '"';
+        out += keys[i];
+        out += '"';
     }
     return out;
 }

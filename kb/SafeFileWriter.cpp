@@ -147,7 +147,11 @@ public:
     static std::unique_ptr<NewFile> create(const std::string& folder, const std::string& targetName)
     {
         // Keep the name within the file system's limit however long the target's name is.
-        const std::string prefix = inFolder(folder, "." + targetName.substr(0, 200) + ".");
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "." + a temporary string.
+        std::string hiddenName(1, '.');
+        hiddenName.append(targetName, 0, 200);
+        hiddenName += '.';
+        const std::string prefix = inFolder(folder, hiddenName);
         // The link to a name goes through /proc; without it a nameless file could not be given one.
         if (::access("/proc/self/fd", X_OK) == 0) {
             const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);

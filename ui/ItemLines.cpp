@@ -13,8 +13,11 @@ std::string ItemLines::ToLines(const std::string& field, bool isList)
 
 std::string ItemLines::FromLines(const std::string& lines, bool isList)
 {
-    if (isList && !lines.empty())
-        return "|" + BreaksToField(lines, true);
+    if (isList && !lines.empty()) {
+        std::string field(1, '|');
+        field += BreaksToField(lines, true);
+        return field;
+    }
     return BreaksToField(lines, isList);
 }
 

@@ -284,7 +284,8 @@ TEST(Format, BigFileLoads)
         const CKnowledgeBase part = generator.roundTripSafe(500, 60);
         for (int i = 0; i < part.GetCount(); ++i) {
             KbEntry entry = part.GetEntry(i);
-            entry.m_strKeys += "|" + std::to_string(big.GetCount());
+            entry.m_strKeys += '|';
+            entry.m_strKeys += std::to_string(big.GetCount());
             entry.m_strReplies += "|r";
             big.AddEntry(entry);
         }

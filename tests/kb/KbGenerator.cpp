@@ -53,8 +53,10 @@ std::string KbGenerator::wordList(int maxItems, int maxItemLength, bool nonEmpty
 {
     std::string list;
     const int items = number(nonEmpty ? 1 : 0, maxItems);
-    for (int i = 0; i < items; ++i)
-        list += "|" + plainText(maxItemLength);
+    for (int i = 0; i < items; ++i) {
+        list += '|';
+        list += plainText(maxItemLength);
+    }
     return list;
 }
 
@@ -106,13 +108,17 @@ std::string KbGenerator::escape(const std::string& text)
 std::string KbGenerator::describe(const CKnowledgeBase& kb)
 {
     std::string out = "header";
-    for (int k = 0; k < 5; ++k)
-        out += " " + escape(kb.GetHeader().GetField(k));
+    for (int k = 0; k < 5; ++k) {
+        out += ' ';
+        out += escape(kb.GetHeader().GetField(k));
+    }
     out += "; " + std::to_string(kb.GetCount()) + " entries";
     for (int i = 0; i < kb.GetCount() && i < 20; ++i) {
         out += "\n  [" + std::to_string(i) + "]";
-        for (int k = 0; k < 5; ++k)
-            out += " " + escape(kb.GetEntry(i).GetField(k));
+        for (int k = 0; k < 5; ++k) {
+            out += ' ';
+            out += escape(kb.GetEntry(i).GetField(k));
+        }
     }
     return out;
 }

@@ -148,7 +148,7 @@ TEST(BytePattern, AgreesWithReferenceOnRandomTexts)
     for (int round = 0; round < 20000; ++round) {
         std::string pattern = textOf(3);
         if (pattern.empty())
-            pattern = "a";
+            pattern.push_back('a');
         const std::string text = textOf(12);
         const bool matchCase = round % 2;
         const bool wholeWord = (round / 2) % 2;

@@ -234,9 +234,11 @@ TEST(Merge, LongKeyListsAndManyEntriesKeepTheirIdentity)
     CKnowledgeBase target = of({ entry("|short", " a"), entry("|" + std::string(100, 'x'), " b") });
     CKnowledgeBase source;
     for (int i = 0; i < 5000; ++i) {
-        const std::string keys = i % 2
-            ? "|" + std::string(static_cast<std::size_t>(20 + i % 50), 'y') + std::to_string(i)
-            : "|s" + std::to_string(i % 1000);
+        std::string keys(1, '|');
+        if (i % 2)
+            keys.append(static_cast<std::size_t>(20 + i % 50), 'y') += std::to_string(i);
+        else
+            keys.append(1, 's') += std::to_string(i % 1000);
         source.AddEntry(entry(keys, " s"));
     }
     source.AddEntry(entry("|short", ""));
