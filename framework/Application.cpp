@@ -64,7 +64,9 @@ void Application::LoadStdProfileSettings(int maxMru)
     m_recentFiles.SetSize(maxMru);
     QSettings settings;
     m_recentFiles.ReadList(settings);
-    m_profileLoaded = true;
+    // Written at every change, not only at exit, so that a crash loses none of it.
+    if (!std::exchange(m_profileLoaded, true))
+        connect(&m_recentFiles, &RecentFileList::changed, this, &Application::SaveStdProfileSettings);
 }
 
 void Application::SaveStdProfileSettings()

@@ -34,7 +34,8 @@ public:
 
     // The settings' organization (the maker key).
     void SetRegistryKey(const QString& company);
-    // Reads the recent-file list of maxMru places from the settings.
+    // Reads the recent-file list of maxMru places from the settings; from then on every change of the list is
+    // written back at once.
     void LoadStdProfileSettings(int maxMru = 4);
     // Writes the recent-file list back to the settings.
     void SaveStdProfileSettings();

@@ -1,6 +1,7 @@
 #include "MatchPattern.h"
 
 #include "BytePatternMatcher.h"
+#include "QtTranslation.h"
 #include "RegexTextMatcher.h"
 #include "Resource.h"
 #include "TextCodec.h"
@@ -25,8 +26,10 @@ MatchPattern MatchPattern::compile(const QString& text, const MatchOptions& opti
         flags |= QRegularExpression::CaseInsensitiveOption;
     const QRegularExpression regex(text, flags);
     if (!regex.isValid()) {
-        pattern.m_error
-            = QString::fromUtf8(IDS_FIND_BAD_PATTERN).arg(regex.errorString()).arg(regex.patternErrorOffset());
+        // Qt's reason is quoted in Russian, as the rest of the message is.
+        pattern.m_error = QString::fromUtf8(IDS_FIND_BAD_PATTERN)
+                              .arg(QtTranslation::russian("QRegularExpression", regex.errorString()))
+                              .arg(regex.patternErrorOffset());
         return pattern;
     }
     if (!options.wholeWord) {

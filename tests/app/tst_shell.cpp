@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,8 @@ private:
 void TestShell::init()
 {
     QVERIFY(m_dir.isValid());
+    // The recent files are stored as they change: each test starts without those of the one before.
+    QSettings(QString::fromLatin1(COrvelProjectEditorApp::kRegistryKey), u"OrvelProjectEditor"_s).clear();
     m_prompts = std::make_unique<ScriptedPrompts>();
     // Started as the desktop starts it for a file: no project until one is made.
     m_app = std::make_unique<COrvelProjectEditorApp>(

@@ -31,6 +31,7 @@ private slots:
     void choosingAnItemOpensItsFile();
     void anItemWhoseOpenFailsIsTakenOff();
     void theListSurvivesARestart();
+    void theListSurvivesACrash();
     void writingEmptiesTheGroupFirst();
 
 private:
@@ -246,6 +247,30 @@ void RecentFilesTest::theListSurvivesARestart()
     QVERIFY(shell.trigger(QStringLiteral("ID_FILE_MRU_FILE4")));
     QCOMPARE(shell.activeDocument()->GetPathName(), paths[1]);
     QDir(QFileInfo(paths[0]).path()).removeRecursively();
+}
+
+void RecentFilesTest::theListSurvivesACrash()
+{
+    TestShell shell(true);
+    const QString a = shell.writeFile(QStringLiteral("a.op"), "a");
+    const QString b = shell.writeFile(QStringLiteral("b.op"), "b");
+    // What is on the disk, as the next start after a crash reads it: the settings file itself.
+    const QString settingsPath = QSettings().fileName();
+    const auto stored = [&] {
+        QFile file(settingsPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QVERIFY(shell.openProject(a));
+    QVERIFY(shell.openProject(b));
+    QVERIFY2(stored().contains("File1=" + b.toUtf8()), stored().constData());
+    QVERIFY2(stored().contains("File2=" + a.toUtf8()), stored().constData());
+
+    // An item whose file went away is taken off the stored list too.
+    shell.app->CloseAllDocuments();
+    QVERIFY(QFile::remove(b));
+    QVERIFY(shell.trigger(QStringLiteral("ID_FILE_MRU_FILE1")));
+    QVERIFY2(stored().contains("File1=" + a.toUtf8()), stored().constData());
+    QVERIFY2(!stored().contains("File2="), stored().constData());
 }
 
 void RecentFilesTest::writingEmptiesTheGroupFirst()

@@ -187,12 +187,14 @@ void TestFilter::invalidPatternLeavesTheList()
     filter(view, QStringLiteral("при"), kShown, false, false, true);
     QCOMPARE(shownEntries(view), (QList<int> { 0, 1 }));
 
-    // An open group: red, the error as tool tip, the lines as they were.
+    // An open group: red, the error as tool tip (in Russian, Qt's reason too, whatever the system's language),
+    // the lines as they were.
     filter(view, QStringLiteral("(при"), kShown, false, false, true);
     FilterBar& bar = view->filterBar();
     QVERIFY(bar.hasError());
     QCOMPARE(bar.edit().palette().color(QPalette::Text), QColor(Qt::red));
-    QVERIFY2(bar.edit().toolTip().contains(QStringLiteral("позиция 4")), qPrintable(bar.edit().toolTip()));
+    QCOMPARE(bar.edit().toolTip(),
+        QStringLiteral("Неверное регулярное выражение: отсутствует закрывающая скобка (позиция 4)"));
     QCOMPARE(shownEntries(view), (QList<int> { 0, 1 }));
     QCOMPARE(bar.countLabel().text(), count(2, 6));
 
