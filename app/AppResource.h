@@ -283,6 +283,21 @@ inline constexpr Accelerator kListAccelerators[] = {
     { "Del", ID_ENTRY_DELETE },
 };
 
+// What --help prints.
+inline constexpr const char* kCommandLineUsage = R"(Usage: orvel-project-editor [FILE...]
+       orvel-project-editor /Unregister
+
+Opens each project FILE (.op) in a window of its own, or a new project when none is given. A second start while
+the editor runs hands its files to the running editor and ends.
+
+Options:
+  /dde           open no project: the desktop's open request brings it
+  /Unregister    remove the desktop registration of this user and the stored settings, then end
+  --             what follows is a FILE, also when it begins with "-" or "/"
+  -h, --help     show this help and end
+  -V, --version  show the version and end
+)";
+
 // The About box's own texts.
 inline constexpr const char* kAboutTitle = "О программе...";
 inline constexpr const char* kAboutVersion = "version 3.0.12.01.02";

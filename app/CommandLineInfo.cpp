@@ -49,6 +49,12 @@ CommandLineInfo CommandLineInfo::parse(const QStringList& arguments)
                 info.ParseParam(QString(), false, true);
             continue;
         }
+        if (!switchesEnded && info.m_information == Information::None) {
+            if (argument == u"--help" || argument == u"-h")
+                info.m_information = Information::Usage;
+            else if (argument == u"--version" || argument == u"-V")
+                info.m_information = Information::Version;
+        }
         // An absolute path begins with "/" too: "/name" is a switch only when name is one of ours.
         const bool flag = !switchesEnded
             && (argument.startsWith(u'-') || (argument.startsWith(u'/') && isKnownSwitch(argument.mid(1))));

@@ -7,6 +7,8 @@
 class CommandLineInfo {
 public:
     enum class ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister };
+    // --help or --version: the program prints it and ends before anything else happens.
+    enum class Information { None, Usage, Version };
 
     // Parses the arguments after the program name (Qt's own arguments already taken out by QApplication).
     static CommandLineInfo parse(const QStringList& arguments);
@@ -26,4 +28,6 @@ public:
     QString m_strPortName;
     bool m_bRunEmbedded = false;
     bool m_bRunAutomated = false;
+    // The first of --help (-h) and --version (-V) on the command line, before "--".
+    Information m_information = Information::None;
 };

@@ -10,6 +10,7 @@
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "ProgramVersion.h"
 #include "ProjectExchange.h"
 #include "Prompts.h"
 #include "RecoveryOffer.h"
@@ -55,8 +56,32 @@ COrvelProjectEditorApp::~COrvelProjectEditorApp()
     m_mainFrame.reset();
 }
 
+std::optional<int> COrvelProjectEditorApp::AnswerInformation(const CommandLineInfo& info)
+{
+    QByteArray text;
+    switch (info.m_information) {
+    case CommandLineInfo::Information::None:
+        return std::nullopt;
+    case CommandLineInfo::Information::Usage:
+        text = kCommandLineUsage;
+        break;
+    case CommandLineInfo::Information::Version:
+        text = QByteArray("orvel-project-editor ") + kProgramVersion + '\n';
+        break;
+    }
+    // A failed write (a full disk, a closed pipe) is an error, as for every tool that prints.
+    const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout)
+            == static_cast<std::size_t>(text.size())
+        && std::fflush(stdout) == 0;
+    return written ? ExitSuccess : ExitFailure;
+}
+
 bool COrvelProjectEditorApp::InitInstance()
 {
+    if (const std::optional<int> status = AnswerInformation(m_cmdInfo)) {
+        m_exitCode = *status;
+        return false;
+    }
     // A second start with files hands them to the editor that runs already, before it makes anything of its own.
     if (m_cmdInfo.m_nShellCommand == CommandLineInfo::ShellCommand::FileOpen && handOverToRunningEditor())
         return false;

@@ -4,12 +4,15 @@
 #include "CommandLineInfo.h"
 #include "InstanceChannel.h"
 #include "MnemonicKeys.h"
+#include "QtTranslation.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class CMainFrame;
 
@@ -36,6 +39,10 @@ public:
         QString channelName = InstanceChannel::executableName());
     ~COrvelProjectEditorApp() override;
 
+    // --help and --version: prints the usage or the version on standard output and gives the exit status; none
+    // when the command line asks for neither. Needs no application object, so a terminal without a display works.
+    static std::optional<int> AnswerInformation(const CommandLineInfo& info);
+
     // The start-up steps in their order; false ends the program with exitCode() and no window shown.
     bool InitInstance() override;
     // Writes the recent files back unless the program was started to unregister; the result is the exit status.
@@ -61,6 +68,8 @@ private:
     void OnShellOpen(const QString& path);
     void bringMainWindowToFront();
 
+    // Qt's own texts in the system's language, as the desktop's other programs show theirs.
+    QtTranslation m_qtTranslation { QLocale::system() };
     CommandLineInfo m_cmdInfo;
     InstanceChannel m_channel;
     // The access keys work in any keyboard layout, in every window of the program.

@@ -13,6 +13,7 @@
 #include "KbStats.h"
 #include "KbThreeWayMerge.h"
 #include "KnowledgeBase.h"
+#include "ProgramVersion.h"
 #include "ProjectFileFormat.h"
 #include "RoundTripCheck.h"
 #include "SafeFileWriter.h"
@@ -62,6 +63,7 @@ A named input may also be a pipe or a device, which is read to its end. An outpu
 
 Options:
   -h, --help                         show this help; 'orvel-kb COMMAND --help' shows a command's
+  -V, --version                      show the program's version
 
 Messages about the content of a file begin with its name and, where the format has lines, the line and
 column: "bot.json:5:12: entries[2].keys: ...", "bot.csv:17: ..."; standard input is "<stdin>".
@@ -349,6 +351,10 @@ int KbTool::dispatch(const std::vector<std::string>& args)
     errno = 0;
     if (command == "-h" || command == "--help") {
         m_out << kToolUsage;
+        return flushOut() ? kExitSuccess : kExitFileError;
+    }
+    if (command == "-V" || command == "--version") {
+        m_out << kProgram << ' ' << kProgramVersion << '\n';
         return flushOut() ? kExitSuccess : kExitFileError;
     }
     if (command != "dump" && command != "create" && command != "merge" && command != "diff" && command != "merge3"

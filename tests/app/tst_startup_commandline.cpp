@@ -3,7 +3,9 @@
 #include <QtTest>
 
 using Command = CommandLineInfo::ShellCommand;
+using Information = CommandLineInfo::Information;
 Q_DECLARE_METATYPE(CommandLineInfo::ShellCommand)
+Q_DECLARE_METATYPE(CommandLineInfo::Information)
 
 // The command line as the editor reads it: which switches count, in which letter case, and which path opens.
 class TestStartupCommandLine : public QObject {
@@ -12,6 +14,8 @@ private slots:
     void parse_data();
     void parse();
     void printToTakesPrinterFields();
+    void helpAndVersion_data();
+    void helpAndVersion();
 };
 
 void TestStartupCommandLine::parse_data()
@@ -103,6 +107,27 @@ void TestStartupCommandLine::printToTakesPrinterFields()
     QCOMPARE(info.m_strDriverName, "Driver");
     QCOMPARE(info.m_strPortName, "Port");
     QCOMPARE(info.m_paths, QStringList({ "a.op", "extra.op" }));
+}
+
+void TestStartupCommandLine::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Information>("information");
+    QTest::newRow("--help") << QStringList { "--help" } << Information::Usage;
+    QTest::newRow("-h after a path") << QStringList { "a.op", "-h" } << Information::Usage;
+    QTest::newRow("--version") << QStringList { "--version" } << Information::Version;
+    QTest::newRow("-V") << QStringList { "-V" } << Information::Version;
+    QTest::newRow("the first one counts") << QStringList { "-V", "--help" } << Information::Version;
+    QTest::newRow("after -- it is a file") << QStringList { "--", "--help" } << Information::None;
+    QTest::newRow("-v is no version") << QStringList { "-v" } << Information::None;
+    QTest::newRow("/help is a path") << QStringList { "/help" } << Information::None;
+    QTest::newRow("nothing asked") << QStringList { "a.op" } << Information::None;
+}
+
+void TestStartupCommandLine::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QTEST(CommandLineInfo::parse(arguments).m_information, "information");
 }
 
 QTEST_GUILESS_MAIN(TestStartupCommandLine)

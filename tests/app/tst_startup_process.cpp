@@ -5,6 +5,7 @@
 #include "KnowledgeBase.h"
 #include "LocalFileName.h"
 #include "OrvelProjectEditorDoc.h"
+#include "ProgramVersion.h"
 #include "ScriptedPrompts.h"
 #include "ShellRegistration.h"
 #include "StartupTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -83,6 +85,8 @@ private slots:
     void initTestCase();
     void init();
     void printingIsRefused();
+    void helpAndVersionNeedNoWindow_data();
+    void helpAndVersionNeedNoWindow();
     void secondStartHandsOverItsFiles();
     void secondStartTellsOfFilesItCannotHandOver();
     void handOverBetweenTwoRealEditors();
@@ -117,6 +121,45 @@ void TestStartupProcess::printingIsRefused()
     QVERIFY(editor.output().contains("printing is not supported"));
 }
 
+void TestStartupProcess::helpAndVersionNeedNoWindow_data()
+{
+    const QByteArray version = "orvel-project-editor " + QByteArray(kProgramVersion) + '\n';
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("--help") << QStringList { u"--help"_s } << QByteArray("Usage: orvel-project-editor [FILE...]\n");
+    QTest::newRow("-h after a file") << QStringList { u"bot.op"_s, u"-h"_s }
+                                     << QByteArray("Usage: orvel-project-editor [FILE...]\n");
+    QTest::newRow("--version") << QStringList { u"--version"_s } << version;
+    QTest::newRow("-V before a switch") << QStringList { u"-V"_s, u"/Unregister"_s } << version;
+}
+
+void TestStartupProcess::helpAndVersionNeedNoWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, printed);
+    // A terminal without a display: a start that reached for a window would fail here.
+    QProcess editor;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
+    editor.setProcessEnvironment(environment);
+    editor.start(editorPath(), arguments);
+    QVERIFY(editor.waitForFinished(60000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(editor.readAllStandardError(), QByteArray());
+    const QByteArray output = editor.readAllStandardOutput();
+    QVERIFY2(output.startsWith(printed), output.constData());
+    if (printed.startsWith("Usage:"))
+        QVERIFY(output.contains("  -V, --version"));
+    else
+        QCOMPARE(output, printed);
+    // Nothing of a start happened: no registration, no settings.
+    QVERIFY(!QFile::exists(ShellRegistration::forCurrentUser().files().first().path));
+    QVERIFY(!QFile::exists(settingsFile()));
+}
+
 void TestStartupProcess::secondStartHandsOverItsFiles()
 {
     const QString first = saveProject(m_files.filePath(u"handed 1.op"_s), "|one");
@@ -134,8 +177,11 @@ void TestStartupProcess::secondStartHandsOverItsFiles()
     QCOMPARE(editor.output(), QByteArray());
     QTRY_COMPARE(documentPaths(app), QStringList({ first, second }));
     QVERIFY(prompts.messages().isEmpty());
-    // The second start wrote no settings of its own.
-    QVERIFY(!QFile::exists(settingsFile()));
+    // The settings hold the running editor's recent files, written as they changed; the second start wrote none.
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(u"Recent File List"_s);
+    QCOMPARE(settings.childKeys(), QStringList({ u"File1"_s, u"File2"_s }));
+    QCOMPARE(settings.value(u"File1"_s).toString(), second);
 }
 
 void TestStartupProcess::secondStartTellsOfFilesItCannotHandOver()

@@ -2,6 +2,7 @@
 #include "KbGenerator.h"
 #include "KbJson.h"
 #include "KnowledgeBase.h"
+#include "ProgramVersion.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -619,6 +620,18 @@ TEST(KbToolUsage, HelpExitsZero)
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.out.starts_with(row.usage)) << run.out;
     }
+}
+
+TEST(KbToolUsage, VersionNamesTheToolAndTheBuildsVersion)
+{
+    for (const char* option : { "--version", "-V" }) {
+        SCOPED_TRACE(option);
+        const ToolResult run = tool({ option });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "orvel-kb " + std::string(kProgramVersion) + "\n");
+    }
+    EXPECT_NE(tool({ "--help" }).out.find("-V, --version"), std::string::npos);
 }
 
 TEST_F(KbToolTest, ExportAndImportGoThroughTheFormatsBothWays)
