@@ -79,6 +79,15 @@ QString escapeDesktopString(const QString& value)
     return out;
 }
 
+// The texts a desktop shows beside the name, in English and Russian.
+constexpr const char* kGenericName = "Knowledge base editor";
+constexpr const char* kGenericNameRu = "Редактор баз знаний";
+constexpr const char* kComment = "Edit the knowledge bases of a rule-based chat bot";
+constexpr const char* kCommentRu = "Редактор баз знаний собеседника";
+constexpr const char* kKeywords = "chat bot;knowledge base;dialogue;orvel;";
+constexpr const char* kKeywordsRu = "чат-бот;база знаний;собеседник;диалог;orvel;";
+constexpr const char* kTypeNameRu = "Проект orvel";
+
 QString mimeIconName()
 {
     return QString::fromLatin1(ShellRegistration::kMimeType).replace(u'/', u'-');
@@ -86,16 +95,19 @@ QString mimeIconName()
 
 } // namespace
 
-ShellRegistration::ShellRegistration(QString dataHome, QString executablePath)
+ShellRegistration::ShellRegistration(QString dataHome, QString executablePath, QStringList systemDataDirs)
     : m_dataHome(std::move(dataHome))
     , m_executablePath(std::move(executablePath))
+    , m_systemDataDirs(std::move(systemDataDirs))
 {
 }
 
 ShellRegistration ShellRegistration::forCurrentUser()
 {
-    return ShellRegistration(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QCoreApplication::applicationFilePath());
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QStringList systemDataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    systemDataDirs.removeAll(dataHome);
+    return ShellRegistration(dataHome, QCoreApplication::applicationFilePath(), systemDataDirs);
 }
 
 QList<ShellRegistration::File> ShellRegistration::files() const
@@ -114,6 +126,8 @@ QList<ShellRegistration::File> ShellRegistration::files() const
 
 bool ShellRegistration::RegisterShellFileTypes() const
 {
+    if (isInstalledSystemWide())
+        return !startsThisExecutable(desktopEntryPath()) || UnregisterShellFileTypes();
     bool mimeChanged = false;
     bool desktopChanged = false;
     bool complete = true;
@@ -165,6 +179,62 @@ QString ShellRegistration::quoteExecArgument(const QString& path)
     return quoted;
 }
 
+bool ShellRegistration::isInstalledSystemWide() const
+{
+    const QString entryName = u"/applications/"_s + QString::fromLatin1(kDesktopId) + u".desktop"_s;
+    for (const QString& folder : m_systemDataDirs) {
+        if (startsThisExecutable(folder + entryName))
+            return true;
+    }
+    return false;
+}
+
+QString ShellRegistration::execProgram(const QByteArray& desktopEntry)
+{
+    QString value;
+    for (const QString& line : QString::fromUtf8(desktopEntry).split(u'\n')) {
+        if (line.startsWith(u"Exec="_s)) {
+            value = line.mid(5);
+            break;
+        }
+    }
+    // The string escapes of every value first, then the quoting of the Exec arguments.
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            unescaped += next == u's' ? u' '
+                : next == u'n'        ? u'\n'
+                : next == u't'        ? u'\t'
+                : next == u'r'        ? u'\r'
+                                      : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    QString program;
+    if (unescaped.startsWith(u'"')) {
+        for (qsizetype i = 1; i < unescaped.size() && unescaped[i] != u'"'; ++i)
+            program += unescaped[i] == u'\\' && i + 1 < unescaped.size() ? unescaped[++i] : unescaped[i];
+    } else {
+        program = unescaped.section(u' ', 0, 0);
+    }
+    return program.replace(u"%%"_s, u"%"_s);
+}
+
+bool ShellRegistration::startsThisExecutable(const QString& desktopEntryPath) const
+{
+    QFile file(desktopEntryPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString program = execProgram(file.read(64 * 1024));
+    if (program.isEmpty())
+        return false;
+    const QFileInfo named(program);
+    const QFileInfo running(m_executablePath);
+    return program == m_executablePath || (named.exists() && named.canonicalFilePath() == running.canonicalFilePath());
+}
+
 QString ShellRegistration::mimePackagePath() const
 {
     return m_dataHome + u"/mime/packages/"_s + QString::fromLatin1(kDesktopId) + u".xml"_s;
@@ -182,6 +252,7 @@ QByteArray ShellRegistration::mimePackage() const
     xml += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     xml += "  <mime-type type=\"" + QByteArray(kMimeType) + "\">\n";
     xml += "    <comment>" + QByteArray(kTypeName) + "</comment>\n";
+    xml += "    <comment xml:lang=\"ru\">" + QByteArray(kTypeNameRu) + "</comment>\n";
     xml += "    <icon name=\"" + mimeIconName().toLatin1() + "\"/>\n";
     xml += "    <glob pattern=\"" + QByteArray(kMimeGlob) + "\"/>\n";
     xml += "  </mime-type>\n";
@@ -195,11 +266,17 @@ QByteArray ShellRegistration::desktopEntry() const
     entry += u"[Desktop Entry]\n";
     entry += u"Type=Application\n";
     entry += u"Name="_s + escapeDesktopString(QString::fromUtf8(findString(IDR_MAINFRAME))) + u'\n';
+    entry += u"GenericName="_s + QString::fromUtf8(kGenericName) + u'\n';
+    entry += u"GenericName[ru]="_s + QString::fromUtf8(kGenericNameRu) + u'\n';
+    entry += u"Comment="_s + QString::fromUtf8(kComment) + u'\n';
+    entry += u"Comment[ru]="_s + QString::fromUtf8(kCommentRu) + u'\n';
     entry += u"Exec="_s + escapeDesktopString(quoteExecArgument(m_executablePath)) + u" %F\n"_s;
     entry += u"Icon="_s + QString::fromLatin1(kDesktopId) + u'\n';
     entry += u"MimeType="_s + QString::fromLatin1(kMimeType) + u";\n"_s;
     entry += u"Terminal=false\n";
     entry += u"Categories=Office;\n";
+    entry += u"Keywords="_s + QString::fromUtf8(kKeywords) + u'\n';
+    entry += u"Keywords[ru]="_s + QString::fromUtf8(kKeywordsRu) + u'\n';
     return entry.toUtf8();
 }
 

@@ -1,9 +1,10 @@
 # Debian packages the build and the tests need, and the one function that installs what is missing.
 # Sourced by run.sh and test.sh.
 
-RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libx11-dev nlohmann-json3-dev)
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libx11-dev nlohmann-json3-dev help2man
+    qt6-translations-l10n)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    xvfb xauth xdotool x11-apps x11-utils imagemagick git dpkg-dev file appstream desktop-file-utils openbox)
+    xvfb xauth xdotool x11-apps x11-utils imagemagick git dpkg-dev file appstream desktop-file-utils openbox lintian)
 
 # Installs the named packages that are not installed yet, as root or through sudo; does nothing when all are.
 ensure_packages() {

@@ -91,6 +91,8 @@ private slots:
     void rewritesOnlyWhatDiffers();
     void failedWriteSkipsTheRest();
     void unregisterRemovesOnlyItsFiles();
+    void installedEditorWritesNothingPerUser_data();
+    void installedEditorWritesNothingPerUser();
 };
 
 void TestStartupRegistration::writesTheFiles()
@@ -105,6 +107,7 @@ void TestStartupRegistration::writesTheFiles()
     QVERIFY(xml.contains(R"(<mime-type type="application/x-orvel-project">)"));
     QVERIFY(xml.contains(R"(<glob pattern="*.op"/>)"));
     QVERIFY(xml.contains("<comment>orvel Project</comment>"));
+    QVERIFY(xml.contains(R"(<comment xml:lang="ru">Проект orvel</comment>)"));
 
     const QByteArray desktop = contentOf(home.filePath(u"applications/orvel-project-editor.desktop"_s));
     QVERIFY(desktop.startsWith("[Desktop Entry]\n"));
@@ -112,6 +115,12 @@ void TestStartupRegistration::writesTheFiles()
     QCOMPARE(desktopValue(desktop, u"Name"_s), u"Редактор проектов orvel"_s);
     QCOMPARE(desktopValue(desktop, u"MimeType"_s), u"application/x-orvel-project;"_s);
     QCOMPARE(desktopValue(desktop, u"Icon"_s), u"orvel-project-editor"_s);
+    // What a desktop's menu and search show beside the name, in English and in Russian.
+    for (const char* key : { "GenericName", "Comment", "Keywords" }) {
+        QVERIFY2(!desktopValue(desktop, QString::fromLatin1(key)).isEmpty(), key);
+        QVERIFY2(!desktopValue(desktop, QString::fromLatin1(key) + u"[ru]"_s).isEmpty(), key);
+    }
+    QCOMPARE(desktopValue(desktop, u"Comment[ru]"_s), u"Редактор баз знаний собеседника"_s);
     QCOMPARE(execArguments(desktopValue(desktop, u"Exec"_s)), QStringList({ exe, u"%F"_s }));
 
     const struct {
@@ -158,7 +167,7 @@ void TestStartupRegistration::execQuoting()
     QVERIFY(registration.RegisterShellFileTypes());
     const QByteArray desktop = contentOf(home.filePath(u"applications/orvel-project-editor.desktop"_s));
     // The entry stays one line per key whatever the path holds.
-    QCOMPARE(desktop.count('\n'), 8);
+    QCOMPARE(desktop.count('\n'), 14);
     QCOMPARE(execArguments(desktopValue(desktop, u"Exec"_s)), QStringList({ path, u"%F"_s }));
 }
 
@@ -236,6 +245,57 @@ void TestStartupRegistration::unregisterRemovesOnlyItsFiles()
 
     // Nothing left to remove is no failure.
     QVERIFY(registration.UnregisterShellFileTypes());
+}
+
+void TestStartupRegistration::installedEditorWritesNothingPerUser_data()
+{
+    // Paths below the test's folder: "bin/editor" is a real file, "usr/bin/editor" a link to it.
+    QTest::addColumn<QString>("systemExec");
+    QTest::addColumn<QString>("userExecBefore");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("userExecAfter");
+    QTest::newRow("the package's editor starts") << u"bin/editor"_s << QString() << u"bin/editor"_s << QString();
+    QTest::newRow("the package names it by a link") << u"usr/bin/editor"_s << QString() << u"bin/editor"_s << QString();
+    QTest::newRow("its earlier registration per user goes")
+        << u"bin/editor"_s << u"bin/editor"_s << u"bin/editor"_s << QString();
+    QTest::newRow("another editor's registration per user stays")
+        << u"bin/editor"_s << u"build/editor"_s << u"bin/editor"_s << u"build/editor"_s;
+    QTest::newRow("a build beside the package registers itself")
+        << u"bin/editor"_s << QString() << u"build/editor"_s << u"build/editor"_s;
+    QTest::newRow("no package") << QString() << QString() << u"bin/editor"_s << u"bin/editor"_s;
+}
+
+void TestStartupRegistration::installedEditorWritesNothingPerUser()
+{
+    QFETCH(QString, systemExec);
+    QFETCH(QString, userExecBefore);
+    QFETCH(QString, running);
+    QFETCH(QString, userExecAfter);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(u"bin"_s) && QDir(root.path()).mkpath(u"usr/bin"_s));
+    QVERIFY(QFile(root.filePath(u"bin/editor"_s)).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(root.filePath(u"bin/editor"_s), root.filePath(u"usr/bin/editor"_s)));
+    const QString system = root.filePath(u"system"_s);
+    const QString home = root.filePath(u"home"_s);
+    // The package's files are the ones the install rules stage, for the path the package installs.
+    if (!systemExec.isEmpty()) {
+        ShellRegistration staged(system, root.filePath(systemExec));
+        staged.setRefreshesCaches(false);
+        QVERIFY(staged.RegisterShellFileTypes());
+    }
+    if (!userExecBefore.isEmpty())
+        QVERIFY(ShellRegistration(home, root.filePath(userExecBefore)).RegisterShellFileTypes());
+
+    const ShellRegistration registration(home, root.filePath(running), { root.filePath(u"elsewhere"_s), system });
+    QCOMPARE(registration.isInstalledSystemWide(), !systemExec.isEmpty() && running == u"bin/editor"_s);
+    QVERIFY(registration.RegisterShellFileTypes());
+    const QString userEntry = home + u"/applications/orvel-project-editor.desktop"_s;
+    if (userExecAfter.isEmpty()) {
+        for (const auto& file : registration.files())
+            QVERIFY2(!QFile::exists(file.path), qPrintable(file.path));
+    } else {
+        QCOMPARE(ShellRegistration::execProgram(contentOf(userEntry)), root.filePath(userExecAfter));
+    }
 }
 
 QTEST_MAIN(TestStartupRegistration)

@@ -1,3 +1,4 @@
+#include "ProgramVersion.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
 
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 
@@ -102,6 +104,7 @@ TEST_F(PackageTest, HoldsTheFilesWhereTheDesktopLooksForThem)
         "usr/bin/orvel-kb",
         "usr/bin/orvel-project-editor",
         "usr/share/applications/orvel-project-editor.desktop",
+        "usr/share/doc/orvel-project-editor/changelog.gz",
         "usr/share/doc/orvel-project-editor/copyright",
         "usr/share/icons/hicolor/16x16/apps/orvel-project-editor.png",
         "usr/share/icons/hicolor/16x16/mimetypes/application-x-orvel-project.png",
@@ -109,7 +112,7 @@ TEST_F(PackageTest, HoldsTheFilesWhereTheDesktopLooksForThem)
         "usr/share/icons/hicolor/32x32/mimetypes/application-x-orvel-project.png",
         "usr/share/man/man1/orvel-kb.1.gz",
         "usr/share/man/man1/orvel-project-editor.1.gz",
-        "usr/share/metainfo/example.fasko_lab.OrvelProjectEditor.metainfo.xml",
+        "usr/share/metainfo/example.fasko_lab.orvel_project_editor.metainfo.xml",
         "usr/share/mime/packages/orvel-project-editor.xml",
     };
     EXPECT_EQ(files, expected);
@@ -119,6 +122,7 @@ TEST_F(PackageTest, HoldsTheFilesWhereTheDesktopLooksForThem)
     EXPECT_NE(entry.find("\nMimeType=application/x-orvel-project;\n"), std::string::npos) << entry;
     const std::string mime = TempFolder::readBytes(unpacked("usr/share/mime/packages/orvel-project-editor.xml"));
     EXPECT_NE(mime.find("<glob pattern=\"*.op\"/>"), std::string::npos) << mime;
+    EXPECT_NE(entry.find("\nKeywords[ru]="), std::string::npos) << entry;
 
     // Every file belongs to root, as dpkg installs it.
     const CommandRun contents = run(*s_folder, "dpkg-deb -c " + shellQuoted(*s_package));
@@ -136,6 +140,11 @@ TEST_F(PackageTest, TheUnpackedProgramsRunAndFindTheirLibraries)
     const CommandRun help = run(*s_folder, shellQuoted(unpacked("usr/bin/orvel-kb")) + " --help");
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_TRUE(help.output.starts_with("Usage: orvel-kb COMMAND")) << help.output;
+    // The editor answers without a display.
+    const CommandRun editorHelp
+        = run(*s_folder, "env -u DISPLAY " + shellQuoted(unpacked("usr/bin/orvel-project-editor")) + " --help");
+    EXPECT_EQ(editorHelp.status, 0) << editorHelp.output;
+    EXPECT_TRUE(editorHelp.output.starts_with("Usage: orvel-project-editor")) << editorHelp.output;
 
     for (const char* program : { "usr/bin/orvel-project-editor", "usr/bin/orvel-kb" }) {
         SCOPED_TRACE(program);
@@ -154,20 +163,62 @@ TEST_F(PackageTest, ItsControlFieldsComeFromTheBuildAndDpkgShlibdeps)
         = run(*s_folder, "dpkg-deb -f " + shellQuoted(*s_package) + " Package Version Section Depends");
     ASSERT_EQ(fields.status, 0) << fields.output;
     EXPECT_NE(fields.output.find("Package: orvel-project-editor\n"), std::string::npos) << fields.output;
-    EXPECT_NE(fields.output.find("Version: 3.0.12\n"), std::string::npos) << fields.output;
+    EXPECT_NE(fields.output.find("Version: " + std::string(kProgramVersion) + "\n"), std::string::npos)
+        << fields.output;
     EXPECT_NE(fields.output.find("Section: editors\n"), std::string::npos) << fields.output;
     // dpkg-shlibdeps names the library packages with their least versions.
     for (const char* library : { "libc6 (>= ", "libqt6widgets6 (>= ", "libstdc++6 (>= ", "libx11-6" })
         EXPECT_NE(fields.output.find(library), std::string::npos) << library << "\n" << fields.output;
+    // Qt's own texts in the system's language come with it.
+    EXPECT_NE(fields.output.find("qt6-translations-l10n"), std::string::npos) << fields.output;
+}
+
+TEST_F(PackageTest, EveryPlaceShowsTheOneVersion)
+{
+    const std::string version = kProgramVersion;
+    const CommandRun kb = run(*s_folder, shellQuoted(unpacked("usr/bin/orvel-kb")) + " --version");
+    EXPECT_EQ(kb.status, 0);
+    EXPECT_EQ(kb.output, "orvel-kb " + version + "\n");
+    const CommandRun editor
+        = run(*s_folder, "env -u DISPLAY " + shellQuoted(unpacked("usr/bin/orvel-project-editor")) + " --version");
+    EXPECT_EQ(editor.status, 0);
+    EXPECT_EQ(editor.output, "orvel-project-editor " + version + "\n");
+
+    const CommandRun control = run(*s_folder, "dpkg-deb -f " + shellQuoted(*s_package) + " Version");
+    EXPECT_EQ(control.output, version + "\n");
+    const std::string metainfo
+        = TempFolder::readBytes(unpacked("usr/share/metainfo/example.fasko_lab.orvel_project_editor.metainfo.xml"));
+    EXPECT_NE(metainfo.find("<release version=\"" + version + "\""), std::string::npos) << metainfo;
+    const CommandRun changelog
+        = run(*s_folder, "zcat " + shellQuoted(unpacked("usr/share/doc/orvel-project-editor/changelog.gz")));
+    EXPECT_TRUE(changelog.output.starts_with("orvel-project-editor (" + version + ") ")) << changelog.output;
+    for (const char* page : { "orvel-kb", "orvel-project-editor" }) {
+        const CommandRun man = run(*s_folder,
+            "zcat " + shellQuoted(unpacked("usr/share/man/man1/" + std::string(page) + ".1.gz")) + " | grep '^.TH'");
+        EXPECT_NE(man.output.find("\"" + std::string(page) + " " + version + "\""), std::string::npos) << man.output;
+    }
+}
+
+// Debian's own checker of packages: no error and no warning; what it only tells for information is listed.
+TEST_F(PackageTest, LintianFindsNoErrorOrWarning)
+{
+    if (!installed("lintian"))
+        GTEST_SKIP() << "lintian is not installed";
+    const CommandRun lintian = run(*s_folder,
+        "lintian --fail-on error,warning --display-info --pedantic --display-experimental --tag-display-limit 0 "
+            + shellQuoted(*s_package));
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+    std::cout << lintian.output;
 }
 
 TEST_F(PackageTest, TheMetainfoAndTheDesktopEntryValidate)
 {
     if (installed("appstreamcli")) {
         const CommandRun appstream = run(*s_folder,
-            "appstreamcli validate --no-net "
-                + shellQuoted(unpacked("usr/share/metainfo/example.fasko_lab.OrvelProjectEditor.metainfo.xml")));
+            "appstreamcli validate --pedantic "
+                + shellQuoted(unpacked("usr/share/metainfo/example.fasko_lab.orvel_project_editor.metainfo.xml")));
         EXPECT_EQ(appstream.status, 0) << appstream.output;
+        EXPECT_EQ(appstream.output.find("W: "), std::string::npos) << appstream.output;
     }
     if (installed("desktop-file-validate")) {
         const CommandRun desktop = run(*s_folder,
@@ -180,5 +231,8 @@ TEST_F(PackageTest, TheMetainfoAndTheDesktopEntryValidate)
     if (man.status != 127) {
         EXPECT_EQ(man.status, 0) << man.output;
         EXPECT_NE(man.output.find("merge3 BASE OURS THEIRS"), std::string::npos) << man.output;
+        // Made of the tool's help: every command's own help is on the page.
+        const CommandRun help = run(*s_folder, shellQuoted(unpacked("usr/bin/orvel-kb")) + " check --help");
+        EXPECT_NE(man.output.find(help.output.substr(0, help.output.find('\n'))), std::string::npos) << man.output;
     }
 }
