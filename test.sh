@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through ctest:
-# the sanitized test build, the fuzzers (60 seconds each) and a compile of the benchmarks.
+# the sanitized test build, the fuzzers (60 seconds each, side by side) and a compile of the benchmarks.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/deps.sh
@@ -17,8 +17,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEL_BUILD_BENCH=ON -
 cmake --build build -j "$jobs"
 set +e
 
-# The fuzzers run beside the tests; both must pass.
-(cd build/fuzz && ctest --output-on-failure) >build/fuzz/ctest.log 2>&1 &
+# The fuzzers run side by side (each one core for its minute) beside the tests; both must pass.
+(cd build/fuzz && ctest --output-on-failure -j "$jobs") >build/fuzz/ctest.log 2>&1 &
 fuzz_pid=$!
 (cd build/asan && ctest --output-on-failure -j "$jobs")
 tests_rc=$?
