@@ -163,6 +163,13 @@ void JournalCodec::AppendSnapshot(std::string& out, const CKnowledgeBase& kb)
     record.close();
 }
 
+void JournalCodec::AppendBaseCopy(std::string& out, std::uint64_t hash)
+{
+    Record record(out, Type::BaseCopy);
+    putNumber(out, hash, 8);
+    record.close();
+}
+
 std::uint32_t JournalCodec::Check(std::string_view payload)
 {
     return static_cast<std::uint32_t>(ContentHash::Of(payload));

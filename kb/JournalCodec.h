@@ -15,6 +15,8 @@ class CKnowledgeBase;
 // (8 bytes), a check of the payload (4 bytes) and the payload: a type byte and the change, numbers little-endian,
 // texts as a 4-byte length and their bytes. A record holds the resulting state of what changed ("field k of entry
 // i is now T"), so that replaying the records in order on the base project gives the document back.
+// A new kind of change takes a Type below, an Append function here, its case in JournalReplay's apply, a method
+// of RecoveryJournal that tells whether it moves entries, and a row in the recovery tests' operations.
 class JournalCodec {
 public:
     enum class Type : std::uint8_t {
@@ -26,6 +28,7 @@ public:
         RemoveLast = 6, // count of entries taken off the end
         SetHeader = 7, // the five header texts
         Snapshot = 8, // the five header texts, count, every entry: the whole project
+        BaseCopy = 9, // the hash of a complete copy of the base file beside the journal; no change
     };
 
     static constexpr std::string_view kSignature { "ORVELRJ\x01", 8 };
@@ -42,6 +45,7 @@ public:
     static void AppendRemoveLast(std::string& out, int count);
     static void AppendSetHeader(std::string& out, const KbHeader& header);
     static void AppendSnapshot(std::string& out, const CKnowledgeBase& kb);
+    static void AppendBaseCopy(std::string& out, std::uint64_t hash);
 
     // The check stored beside a payload.
     static std::uint32_t Check(std::string_view payload);

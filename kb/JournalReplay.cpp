@@ -2,6 +2,7 @@
 
 #include "JournalCodec.h"
 #include "KnowledgeBase.h"
+#include "ReplayEntryOrder.h"
 
 #include <climits>
 #include <stdexcept>
@@ -98,7 +99,8 @@ struct Frame {
     std::size_t next = 0;
 };
 
-Frame readFrame(std::string_view bytes, std::size_t pos)
+// The check is computed only when verify is set: walking the frames alone need not read every payload.
+Frame readFrame(std::string_view bytes, std::size_t pos, bool verify = true)
 {
     Frame frame;
     if (bytes.size() - pos < JournalCodec::kFrameBytes)
@@ -111,7 +113,7 @@ Frame readFrame(std::string_view bytes, std::size_t pos)
     frame.framed = true;
     frame.payload = bytes.substr(pos + JournalCodec::kFrameBytes, static_cast<std::size_t>(length));
     frame.next = pos + JournalCodec::kFrameBytes + static_cast<std::size_t>(length);
-    frame.checked = JournalCodec::Check(frame.payload) == check;
+    frame.checked = verify && JournalCodec::Check(frame.payload) == check;
     return frame;
 }
 
@@ -135,162 +137,12 @@ std::optional<JournalHeader> parseHeader(std::string_view payload)
     return header;
 }
 
-// The entries' order as the replay goes, kept as runs of the project's own entries and of entries that changes
-// brought in; the project is rebuilt in that order once at the end. An insertion or removal in a large project
-// then costs a few runs instead of moving every later entry, and texts go straight to the entry they belong to.
-class EntryOrder {
-public:
-    explicit EntryOrder(CKnowledgeBase& kb)
-        : m_kb(kb)
-    {
-        reset();
-    }
-
-    int count() const { return m_nCount; }
-
-    KbEntry& at(int position)
-    {
-        const auto [run, offset] = locate(position);
-        const Run& r = m_runs[run];
-        return r.added ? m_added[static_cast<std::size_t>(r.start + offset)] : m_kb.GetEntry(r.start + offset);
-    }
-
-    void insert(int position, KbEntry entry)
-    {
-        m_added.push_back(std::move(entry));
-        const Run run { true, static_cast<int>(m_added.size()) - 1, 1 };
-        if (position == m_nCount) {
-            m_runs.push_back(run);
-        } else {
-            const std::size_t at = split(position);
-            m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(at), run);
-        }
-        ++m_nCount;
-    }
-
-    void remove(int position)
-    {
-        const std::size_t first = split(position);
-        split(position + 1);
-        m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(first));
-        --m_nCount;
-    }
-
-    void append(std::vector<KbEntry> entries)
-    {
-        for (KbEntry& entry : entries)
-            insert(m_nCount, std::move(entry));
-    }
-
-    void removeLast(int n)
-    {
-        const std::size_t first = split(m_nCount - n);
-        m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(first), m_runs.end());
-        m_nCount -= n;
-    }
-
-    // The whole project is replaced: the order starts again from it.
-    void replaceAll(KbHeader header, std::vector<KbEntry> entries)
-    {
-        m_kb.RemoveLastEntries(m_kb.GetCount());
-        for (KbEntry& entry : entries)
-            m_kb.InsertEntry(m_kb.GetCount(), std::move(entry));
-        m_kb.GetHeader() = std::move(header);
-        reset();
-    }
-
-    // Puts the entries into the project in their replayed order, in place. The project's own entries keep their
-    // order among themselves, so those that move towards the front can move in a forward pass and those that
-    // move towards the end in a backward one, each into a place already vacated; the added ones fill the gaps.
-    void finish()
-    {
-        const int own = m_kb.GetCount();
-        if (m_runs.size() == 1 && !m_runs[0].added && m_nCount == own)
-            return;
-        for (int i = own; i < m_nCount; ++i)
-            m_kb.InsertEntry(m_kb.GetCount(), KbEntry {});
-        std::vector<int> target(m_runs.size());
-        for (std::size_t run = 0, position = 0; run < m_runs.size(); position += m_runs[run++].length)
-            target[run] = static_cast<int>(position);
-        for (std::size_t run = 0; run < m_runs.size(); ++run) {
-            const Run& r = m_runs[run];
-            if (!r.added && target[run] < r.start) {
-                for (int j = 0; j < r.length; ++j)
-                    m_kb.GetEntry(target[run] + j) = std::move(m_kb.GetEntry(r.start + j));
-            }
-        }
-        for (std::size_t run = m_runs.size(); run-- > 0;) {
-            const Run& r = m_runs[run];
-            if (!r.added && target[run] > r.start) {
-                for (int j = r.length; j-- > 0;)
-                    m_kb.GetEntry(target[run] + j) = std::move(m_kb.GetEntry(r.start + j));
-            }
-        }
-        for (std::size_t run = 0; run < m_runs.size(); ++run) {
-            const Run& r = m_runs[run];
-            if (r.added) {
-                for (int j = 0; j < r.length; ++j)
-                    m_kb.GetEntry(target[run] + j) = std::move(m_added[static_cast<std::size_t>(r.start + j)]);
-            }
-        }
-        if (own > m_nCount)
-            m_kb.RemoveLastEntries(own - m_nCount);
-        reset();
-    }
-
-private:
-    struct Run {
-        bool added; // entries of m_added, or else of the project
-        int start;
-        int length;
-    };
-
-    void reset()
-    {
-        m_added.clear();
-        m_runs.assign(1, Run { false, 0, m_kb.GetCount() });
-        m_nCount = m_kb.GetCount();
-    }
-
-    // The run holding position and the offset in it; position < count.
-    std::pair<std::size_t, int> locate(int position) const
-    {
-        for (std::size_t run = 0; run < m_runs.size(); ++run) {
-            if (position < m_runs[run].length)
-                return { run, position };
-            position -= m_runs[run].length;
-        }
-        throw std::out_of_range("entry position beyond the replayed entries");
-    }
-
-    // Makes position the start of a run; the index of that run (the number of runs at the end).
-    std::size_t split(int position)
-    {
-        if (position == m_nCount)
-            return m_runs.size();
-        const auto [run, offset] = locate(position);
-        if (offset == 0)
-            return run;
-        Run tail = m_runs[run];
-        tail.start += offset;
-        tail.length -= offset;
-        m_runs[run].length = offset;
-        m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(run) + 1, tail);
-        return run + 1;
-    }
-
-    CKnowledgeBase& m_kb;
-    std::vector<Run> m_runs;
-    std::vector<KbEntry> m_added;
-    int m_nCount = 0;
-};
-
 // Parses one change and applies it when it fits the entries; false, with nothing changed, otherwise.
-bool apply(std::string_view payload, CKnowledgeBase& kb, EntryOrder& order)
+bool apply(std::string_view payload, CKnowledgeBase& kb, ReplayEntryOrder& order)
 {
     Cursor in(payload);
     const auto type = static_cast<JournalCodec::Type>(in.number(1));
-    const int count = order.count();
+    const int count = order.Count();
     switch (type) {
     case JournalCodec::Type::Field: {
         const int index = in.index();
@@ -298,7 +150,7 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, EntryOrder& order)
         std::string text = in.text();
         if (!in.ok() || !in.atEnd() || index >= count || field > 4)
             return false;
-        order.at(index).GetField(field) = std::move(text);
+        order.At(index).GetField(field) = std::move(text);
         return true;
     }
     case JournalCodec::Type::Insert: {
@@ -306,14 +158,16 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, EntryOrder& order)
         KbEntry entry = in.entry();
         if (!in.ok() || !in.atEnd() || index > count || count == INT_MAX)
             return false;
-        order.insert(index, std::move(entry));
+        std::vector<KbEntry> entries;
+        entries.push_back(std::move(entry));
+        order.Insert(index, std::move(entries));
         return true;
     }
     case JournalCodec::Type::Remove: {
         const int index = in.index();
         if (!in.ok() || !in.atEnd() || index >= count || count < 2)
             return false;
-        order.remove(index);
+        order.Remove(index, 1);
         return true;
     }
     case JournalCodec::Type::Append: {
@@ -324,14 +178,14 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, EntryOrder& order)
             entries.push_back(in.entry());
         if (!in.ok() || !in.atEnd() || n > INT_MAX - count)
             return false;
-        order.append(std::move(entries));
+        order.Insert(count, std::move(entries));
         return true;
     }
     case JournalCodec::Type::RemoveLast: {
         const int n = in.index();
         if (!in.ok() || !in.atEnd() || n >= count)
             return false;
-        order.removeLast(n);
+        order.Remove(count - n, n);
         return true;
     }
     case JournalCodec::Type::SetHeader: {
@@ -350,9 +204,13 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, EntryOrder& order)
             entries.push_back(in.entry());
         if (!in.ok() || !in.atEnd() || n < 1)
             return false;
-        order.replaceAll(std::move(header), std::move(entries));
+        order.ReplaceAll(std::move(header), std::move(entries));
         return true;
     }
+    case JournalCodec::Type::BaseCopy:
+        // A note about the files beside the journal, not a change of the project.
+        in.number(8);
+        return in.ok() && in.atEnd();
     case JournalCodec::Type::Header:
         break;
     }
@@ -371,14 +229,49 @@ std::optional<JournalHeader> JournalReplay::ReadHeader(std::string_view bytes)
     return parseHeader(frame.payload);
 }
 
+JournalReplay::Plan JournalReplay::Inspect(std::string_view bytes)
+{
+    Plan plan;
+    if (!ReadHeader(bytes))
+        return plan;
+    plan.readable = true;
+    // The records are walked as far as they can be framed; a damaged one before the last whole project does not
+    // matter, as that project replaces everything before it.
+    std::size_t pos = readFrame(bytes, JournalCodec::kSignature.size()).next;
+    plan.start = pos;
+    while (pos < bytes.size()) {
+        Frame frame = readFrame(bytes, pos, false);
+        if (!frame.framed)
+            break;
+        const auto type = static_cast<JournalCodec::Type>(frame.payload[0]);
+        if (type == JournalCodec::Type::Snapshot || type == JournalCodec::Type::BaseCopy)
+            frame = readFrame(bytes, pos);
+        if (frame.checked) {
+            if (type == JournalCodec::Type::Snapshot) {
+                plan.start = pos;
+                plan.wholeProject = true;
+            } else {
+                Cursor in(frame.payload.substr(1));
+                const std::uint64_t hash = in.number(8);
+                if (in.ok() && in.atEnd())
+                    plan.baseCopyHash = hash;
+            }
+        }
+        pos = frame.next;
+    }
+    return plan;
+}
+
 JournalReplay::Result JournalReplay::Replay(std::string_view bytes, CKnowledgeBase& kb)
 {
     Result result;
-    if (!ReadHeader(bytes))
+    const Plan plan = Inspect(bytes);
+    if (!plan.readable)
         return result;
-    std::size_t pos = readFrame(bytes, JournalCodec::kSignature.size()).next;
+    std::size_t pos = plan.start;
     result.goodBytes = pos;
-    EntryOrder order(kb);
+    result.wholeProject = plan.wholeProject;
+    ReplayEntryOrder order(kb);
     while (pos < bytes.size()) {
         const Frame frame = readFrame(bytes, pos);
         if (!frame.checked || !apply(frame.payload, kb, order))
@@ -387,12 +280,12 @@ JournalReplay::Result JournalReplay::Replay(std::string_view bytes, CKnowledgeBa
         pos = frame.next;
         result.goodBytes = pos;
     }
-    order.finish();
+    order.Finish();
     // What follows the damage is counted as far as its frames can be told apart; a tail that cannot be framed
     // counts as one change cut short.
     while (pos < bytes.size()) {
         ++result.lost;
-        const Frame frame = readFrame(bytes, pos);
+        const Frame frame = readFrame(bytes, pos, false);
         if (!frame.framed)
             break;
         pos = frame.next;
