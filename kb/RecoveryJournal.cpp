@@ -43,7 +43,13 @@ RecoveryJournal::RecoveryJournal(RecoveryLock lock, JournalHeader header)
     std::string start;
     JournalCodec::AppendSignature(start);
     JournalCodec::AppendHeader(start, m_header);
-    writeOut(start);
+    try {
+        writeOut(start);
+    } catch (const KbFileError&) {
+        // An empty journal would be offered at the next start as a record that cannot be read.
+        m_lock.RemoveRecord();
+        throw;
+    }
 }
 
 RecoveryJournal::~RecoveryJournal() = default;
@@ -101,6 +107,13 @@ void RecoveryJournal::Snapshot(const CKnowledgeBase& kb)
     JournalCodec::AppendSnapshot(m_buffer, kb);
 }
 
+void RecoveryJournal::BaseCopied(std::uint64_t hash)
+{
+    if (m_header.base.hash == 0)
+        m_header.base.hash = hash;
+    JournalCodec::AppendBaseCopy(m_buffer, hash);
+}
+
 bool RecoveryJournal::HasUnflushed() const
 {
     return !m_buffer.empty() || !m_pendingFields.empty() || m_bHeaderPending;
@@ -130,6 +143,8 @@ void RecoveryJournal::Sync()
         return;
     syncFile(m_file.get(), m_strPath);
     m_bUnsynced = false;
+    m_nSyncedSize = m_nFileSize;
+    ++m_nSyncs;
 }
 
 bool RecoveryJournal::CompactIfLarge(const CKnowledgeBase& kb)
@@ -167,6 +182,8 @@ void RecoveryJournal::Compact(const CKnowledgeBase& kb)
     if (::dup3(file.get(), m_file.get(), O_CLOEXEC) < 0)
         throw KbFileError("dup", m_strPath, errno);
     m_nFileSize = bytes.size();
+    m_nSyncedSize = m_nFileSize;
+    ++m_nSyncs;
     m_buffer.clear();
     m_pendingFields.clear();
     m_bHeaderPending = false;

@@ -22,7 +22,7 @@ struct KbEntry;
 class RecoveryJournal {
 public:
     // Creates the journal of the locked record and writes its signature and header (not yet synced). Throws
-    // KbFileError.
+    // KbFileError, leaving no file of the record behind.
     RecoveryJournal(RecoveryLock lock, JournalHeader header);
     RecoveryJournal(const RecoveryJournal&) = delete;
     RecoveryJournal& operator=(const RecoveryJournal&) = delete;
@@ -39,6 +39,8 @@ public:
     void LastEntriesRemoved(int count);
     // Anything may have changed: the whole project is recorded.
     void Snapshot(const CKnowledgeBase& kb);
+    // A complete copy of the base file, with this ContentHash, is now beside the journal.
+    void BaseCopied(std::uint64_t hash);
 
     // True when changes were told since the last Flush.
     bool HasUnflushed() const;
@@ -47,6 +49,9 @@ public:
     void Flush(const CKnowledgeBase& kb);
     // Forces what was flushed onto the disk (it then survives a power cut). Throws KbFileError.
     void Sync();
+    // How many times the journal's data was forced onto the disk, and how many of its bytes are there for sure.
+    int SyncCount() const { return m_nSyncs; }
+    std::uint64_t SyncedSize() const { return m_nSyncedSize; }
     // When the journal has grown beyond twice the project's size (and a floor), rewrites it as its header and one
     // snapshot of kb, so that its size and its replay stay bounded by the project's. True when it did.
     bool CompactIfLarge(const CKnowledgeBase& kb);
@@ -57,6 +62,8 @@ public:
     // Bytes in the journal file.
     std::uint64_t FileSize() const { return m_nFileSize; }
     const std::string& JournalPath() const { return m_strPath; }
+    // Where a copy of the record's base file goes.
+    std::string BaseCopyPath() const { return m_lock.BasePath(); }
     const JournalHeader& Header() const { return m_header; }
 
     // A journal smaller than this is never compacted.
@@ -75,4 +82,6 @@ private:
     bool m_bHeaderPending = false;
     bool m_bUnsynced = false;
     std::uint64_t m_nFileSize = 0;
+    std::uint64_t m_nSyncedSize = 0;
+    int m_nSyncs = 0;
 };

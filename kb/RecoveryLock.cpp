@@ -69,9 +69,11 @@ void RecoveryLock::RemoveRecord()
 {
     if (m_fd < 0)
         return;
-    const std::string journal = JournalPath();
-    if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
-        throw KbFileError("remove", journal, errno);
+    // The journal first: a record without it is no record, whatever else is left.
+    for (const std::string& file : { JournalPath(), BasePath(), CompactionPath() }) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+            throw KbFileError("remove", file, errno);
+    }
     const std::string lock = LockPath();
     if (::unlink(lock.c_str()) != 0 && errno != ENOENT)
         throw KbFileError("remove", lock, errno);

@@ -24,10 +24,15 @@ public:
     const std::string& base() const { return m_strBase; }
     std::string JournalPath() const { return m_strBase + ".journal"; }
     std::string LockPath() const { return m_strBase + ".lock"; }
+    // The copy of the project file the record began from, when one was made.
+    std::string BasePath() const { return m_strBase + ".base"; }
+    // A compacted journal while it is being written.
+    std::string CompactionPath() const { return JournalPath() + ".new"; }
 
     // Releases the lock and keeps the record for a later start.
     void Release();
-    // Deletes the journal, then the lock file, then releases the lock. A failure throws KbFileError, with the
+    // Deletes the journal, its copy of the base and a compaction under way, then the lock file, then releases the
+    // lock. A failure throws KbFileError, with the
     // lock still held.
     void RemoveRecord();
 

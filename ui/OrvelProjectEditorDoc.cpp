@@ -47,6 +47,21 @@ private:
     bool m_old;
 };
 
+// Opens every apply step of a change: it tells undo and redo from a first push, and tells the recovery record
+// that a change begins, so that a record begun by it starts from the project as it is before the change and then
+// takes every part of the change (a merge tells several).
+class ApplyScope {
+public:
+    ApplyScope(bool& replaying, bool value, RecoveryRecorder& recorder)
+        : m_replaying(replaying, value)
+    {
+        recorder.changeBegins();
+    }
+
+private:
+    FlagScope m_replaying;
+};
+
 std::optional<FileIdentity> statusOf(const QString& path)
 {
     return FileIdentity::Stat(LocalFileName::encode(path).toStdString());
@@ -208,7 +223,7 @@ bool COrvelProjectEditorDoc::ReloadFromFile()
 
 void COrvelProjectEditorDoc::FileContentLost()
 {
-    m_recorder.setBaseLost();
+    m_recorder.fileGone();
 }
 
 bool COrvelProjectEditorDoc::FlushRecovery()
@@ -359,7 +374,7 @@ bool COrvelProjectEditorDoc::prepareSave()
 
 void COrvelProjectEditorDoc::applyFixes(std::vector<FixTextsCommand::Text>& held)
 {
-    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     EndTyping();
     bool header = false;
     for (FixTextsCommand::Text& fix : held) {
@@ -408,7 +423,7 @@ void COrvelProjectEditorDoc::push(QUndoCommand* command)
 
 void COrvelProjectEditorDoc::applyText(int i, int k, TextSplice& splice)
 {
-    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     if (m_bReplaying)
         EndTyping();
     splice.applyTo(m_knowledgeBase.GetEntry(i).GetField(k));
@@ -417,7 +432,7 @@ void COrvelProjectEditorDoc::applyText(int i, int k, TextSplice& splice)
 
 void COrvelProjectEditorDoc::applyPresence(int i, KbEntry& held, bool insert)
 {
-    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     if (m_bReplaying)
         EndTyping();
     if (insert) {
@@ -433,7 +448,7 @@ void COrvelProjectEditorDoc::applyPresence(int i, KbEntry& held, bool insert)
 
 void COrvelProjectEditorDoc::applyHeader(KbHeader& held)
 {
-    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     if (m_bReplaying)
         EndTyping();
     std::swap(m_knowledgeBase.GetHeader(), held);
@@ -443,7 +458,7 @@ void COrvelProjectEditorDoc::applyHeader(KbHeader& held)
 void COrvelProjectEditorDoc::applyMerge(
     CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo)
 {
-    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     if (m_bReplaying)
         EndTyping();
     if (source) {
@@ -479,7 +494,7 @@ void COrvelProjectEditorDoc::applyMerge(
 
 void COrvelProjectEditorDoc::applyContent(CKnowledgeBase& held)
 {
-    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     EndTyping();
     std::swap(m_knowledgeBase, held);
     m_recorder.entriesReset();
@@ -495,7 +510,7 @@ void COrvelProjectEditorDoc::fileMatched(
 
 void COrvelProjectEditorDoc::applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward)
 {
-    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     if (m_bReplaying)
         EndTyping();
     EntryReplacer::apply(m_knowledgeBase, changes, forward);

@@ -1,19 +1,20 @@
 #include "RecoveryOffer.h"
 
 #include "DocManager.h"
-#include "FileIdentity.h"
-#include "JournalReplay.h"
 #include "KbFileError.h"
 #include "KnowledgeBase.h"
 #include "LocalFileName.h"
 #include "OrvelProjectEditorDoc.h"
 #include "Prompts.h"
 #include "RecoveryFolder.h"
+#include "RecoveryRecordReader.h"
 #include "Resource.h"
 
 #include <QFileInfo>
 
 #include <exception>
+#include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -53,39 +54,43 @@ int RecoveryOffer::run(DocManager& manager, QWidget* parent)
 
 bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* parent)
 {
-    std::string bytes;
-    try {
-        bytes = RecoveryFolder::ReadJournal(lock);
-    } catch (const KbFileError&) {
+    const RecoveryRecordReader record(lock.base());
+    Prompts& prompts = Prompts::instance();
+    const QString journalName = QFileInfo(QString::fromStdString(lock.JournalPath())).fileName();
+    if (record.state() == RecoveryRecordReader::State::TooLarge) {
+        prompts.showMessage(parent, text(IDS_RECOVERY_NO_MEMORY).arg(journalName));
         return false;
     }
-    const std::optional<JournalHeader> header = JournalReplay::ReadHeader(bytes);
-    Prompts& prompts = Prompts::instance();
-    if (!header) {
-        const QString name = QFileInfo(QString::fromStdString(lock.JournalPath())).fileName();
-        const int answer = prompts.askChoice(
-            parent, text(IDS_RECOVERY_UNREADABLE).arg(name), { text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
+    if (record.state() != RecoveryRecordReader::State::Readable) {
+        // Also a journal that is no regular file: reported, never read, kept unless the author says otherwise.
+        const int answer = prompts.askChoice(parent, text(IDS_RECOVERY_UNREADABLE).arg(journalName),
+            { text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
         if (answer == 0)
             lock.RemoveRecord();
         return false;
     }
 
+    const JournalHeader& header = record.header();
     const QString path
-        = header->hasFile ? LocalFileName::decode(QByteArray::fromStdString(header->base.path)) : QString();
-    const QString name = header->hasFile ? QFileInfo(path).fileName() : QString::fromStdString(header->title);
-    std::optional<FileIdentity> fileNow;
-    try {
-        fileNow = header->hasFile ? FileIdentity::Read(header->base.path) : std::nullopt;
-    } catch (const KbFileError&) {
-        fileNow.reset();
+        = header.hasFile ? LocalFileName::decode(QByteArray::fromStdString(header.base.path)) : QString();
+    const QString name = header.hasFile ? QFileInfo(path).fileName() : QString::fromStdString(header.title);
+    if (!record.canRestore()) {
+        // Said before anything is dropped: the changes would land on a project they were not made on.
+        const int answer = prompts.askChoice(parent, text(IDS_RECOVERY_BASE_MISSING).arg(name, path),
+            { text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
+        if (answer == 0)
+            lock.RemoveRecord();
+        return false;
     }
-    // The changes go onto the file they were made on, or else into a project of their own: never over a file
-    // that someone changed meanwhile.
-    const bool ontoFile = header->hasFile && fileNow && fileNow->SameContent(header->base);
+    // The project goes back onto its file only while the file holds what the record began from; otherwise into
+    // a project of its own, and the file stays as it is.
+    const bool ontoFile = record.fileState() == RecoveryRecordReader::FileState::Base;
     QString question = text(IDS_RECOVERY_QUESTION).arg(name);
-    if (header->hasFile && !ontoFile)
-        question
-            += QStringLiteral("\n\n") + text(fileNow ? IDS_RECOVERY_FILE_CHANGED : IDS_RECOVERY_FILE_GONE).arg(path);
+    if (header.hasFile && !ontoFile)
+        question += QStringLiteral("\n\n")
+            + text(record.fileState() == RecoveryRecordReader::FileState::Changed ? IDS_RECOVERY_FILE_CHANGED
+                                                                                  : IDS_RECOVERY_FILE_GONE)
+                  .arg(path);
     const int answer = prompts.askChoice(
         parent, question, { text(IDS_RECOVERY_RESTORE), text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
     if (answer == Delete) {
@@ -93,6 +98,19 @@ bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* pare
         return false;
     }
     if (answer != Restore)
+        return false;
+
+    std::optional<RecoveryRecordReader::Restored> restored;
+    try {
+        restored = record.restore();
+    } catch (const std::bad_alloc&) {
+        prompts.showMessage(parent, text(IDS_RECOVERY_NO_MEMORY).arg(name));
+        return false;
+    } catch (const KbFileError& error) {
+        prompts.showMessage(parent, text(IDS_RECOVERY_BASE_MISSING).arg(name, QString::fromStdString(error.path())));
+        return false;
+    }
+    if (!restored)
         return false;
 
     COrvelProjectEditorDoc* doc = nullptr;
@@ -107,22 +125,9 @@ bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* pare
         if (!doc)
             return false;
     }
-    CKnowledgeBase kb = doc->GetKnowledgeBase();
-    if (!ontoFile && fileNow) {
-        // Changes recorded on a file that changed since apply as far as they fit its new content.
-        CKnowledgeBase changed;
-        try {
-            if (changed.Load(header->base.path) && changed.GetCount() > 0)
-                kb = std::move(changed);
-        } catch (const std::exception&) {
-            // A file that cannot be read any more leaves the new project's own content as the base.
-        }
-    }
-    const JournalReplay::Result result = JournalReplay::Replay(bytes, kb);
-    doc->RestoreChanges(std::move(kb));
-    if (result.lost > 0) {
-        prompts.showMessage(parent, text(IDS_RECOVERY_DAMAGED).arg(name).arg(result.lost));
-    }
+    doc->RestoreChanges(std::move(restored->project));
+    if (restored->replay.lost > 0)
+        prompts.showMessage(parent, text(IDS_RECOVERY_DAMAGED).arg(name).arg(restored->replay.lost));
     // The restored project has a record of its own, on the disk, before this one goes.
     if (doc->FlushRecovery())
         lock.RemoveRecord();

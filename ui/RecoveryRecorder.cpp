@@ -3,8 +3,11 @@
 #include "KbFileError.h"
 #include "KnowledgeBase.h"
 #include "LocalFileName.h"
+#include "RecoveryBaseCopy.h"
 #include "RecoveryFolder.h"
 #include "RecoveryJournal.h"
+
+#include <QMetaObject>
 
 #include <exception>
 #include <utility>
@@ -45,10 +48,19 @@ void RecoveryRecorder::setBaseLost()
     entriesReset();
 }
 
+void RecoveryRecorder::fileGone()
+{
+    m_bBaseHeld = false;
+    if (!m_journal || !m_bIndependent)
+        entriesReset();
+}
+
 void RecoveryRecorder::discard(bool contentIsSavedPoint)
 {
     m_flushTimer.stop();
+    stopBaseCopy();
     m_bFailed = false;
+    m_bIndependent = false;
     m_bBaseHeld = contentIsSavedPoint && m_bSavedPointIsBase;
     if (!m_journal)
         return;
@@ -57,7 +69,16 @@ void RecoveryRecorder::discard(bool contentIsSavedPoint)
         journal->Remove();
     } catch (const std::exception& error) {
         fail(error);
+        // Told, not tried again: the record is given up.
+        m_flushTimer.stop();
+        m_bFailed = false;
     }
+}
+
+void RecoveryRecorder::changeBegins()
+{
+    if (!m_journal)
+        begin();
 }
 
 void RecoveryRecorder::fieldChanged(int index, int field)
@@ -92,22 +113,33 @@ void RecoveryRecorder::lastEntriesRemoved(int count)
 
 void RecoveryRecorder::entriesReset()
 {
-    record([&](RecoveryJournal& journal) { journal.Snapshot(m_kb); });
+    record([&](RecoveryJournal& journal) {
+        journal.Snapshot(m_kb);
+        m_bIndependent = true;
+    });
 }
 
 template <typename Write> void RecoveryRecorder::record(const Write& write)
 {
     const Begun begun = begin();
-    if (begun == Begun::Not)
-        return;
     if (begun == Begun::BeforeTheChange)
         write(*m_journal);
-    changed();
+    // A record that could not be made is tried again at the next flush.
+    if (begun != Begun::Not || m_bFailed)
+        changed();
 }
 
 bool RecoveryRecorder::flushNow()
 {
     m_flushTimer.stop();
+    if (!m_journal && m_bFailed) {
+        // The changes since the failure were not recorded: the new record begins with the whole project.
+        m_bRetrying = true;
+        const Begun begun = begin();
+        m_bRetrying = false;
+        if (begun == Begun::Not)
+            return false;
+    }
     if (!m_journal)
         return false;
     try {
@@ -127,12 +159,27 @@ QString RecoveryRecorder::journalPath() const
     return m_journal ? QString::fromStdString(m_journal->JournalPath()) : QString();
 }
 
+std::uint64_t RecoveryRecorder::writtenSize() const
+{
+    return m_journal ? m_journal->FileSize() : 0;
+}
+
+std::uint64_t RecoveryRecorder::syncedSize() const
+{
+    return m_journal ? m_journal->SyncedSize() : 0;
+}
+
+int RecoveryRecorder::syncCount() const
+{
+    return m_journal ? m_journal->SyncCount() : 0;
+}
+
 RecoveryRecorder::Begun RecoveryRecorder::begin()
 {
     if (m_journal)
         return Begun::BeforeTheChange;
-    // A record that could not be made is tried again after the next save, not at every keystroke.
-    if (m_bFailed)
+    // After a failure the record is tried again by the next flush, not at every keystroke.
+    if (m_bFailed && !m_bRetrying)
         return Begun::Not;
     try {
         const RecoveryFolder folder(m_strFolder.toStdString());
@@ -141,30 +188,92 @@ RecoveryRecorder::Begun RecoveryRecorder::begin()
         header.hasFile = !m_strBasePath.isEmpty();
         header.title = m_strTitle.toStdString();
         bool baseHeld = m_bBaseHeld;
+        const bool large = m_kb.GetLastSize() > kWholeProjectBytes;
+        std::string path;
         if (header.hasFile) {
-            const std::string path = LocalFileName::encode(m_strBasePath).toStdString();
-            // The hash is taken now, from the file as it is; it describes the project's base only while the
-            // file is still the one that was loaded or saved.
-            const std::optional<FileIdentity> read = baseHeld ? FileIdentity::Read(path) : std::nullopt;
-            if (read && m_baseStatus && read->SameStatus(*m_baseStatus))
-                header.base = *read;
-            else
-                baseHeld = false;
+            path = LocalFileName::encode(m_strBasePath).toStdString();
+            if (m_baseStatus)
+                header.base = *m_baseStatus;
             header.base.path = path;
+            // A file written or replaced since it was loaded or saved is not the base any more (a status, not a
+            // read: the content is checked where the file is copied or hashed).
+            const std::optional<FileIdentity> now = FileIdentity::Stat(path);
+            if (!m_baseStatus || !now || !now->SameStatus(*m_baseStatus))
+                baseHeld = false;
+            // A small file is hashed at once, so that the next start can tell whether it is still the one the
+            // record began from.
+            if (baseHeld && !large && header.base.hash == 0)
+                header.base.hash = RecoveryBaseCopy::HashOf(path).value_or(0);
         }
         m_journal = std::make_unique<RecoveryJournal>(folder.NewRecord(), header);
-        // Without its base the record has to carry the whole project; a small project it carries anyway. The
-        // project is taken as it is now, after the change that begins the record.
-        if (!baseHeld || m_kb.GetLastSize() <= kWholeProjectBytes) {
+        m_bFailed = false;
+        // Without its base the record has to carry the whole project; a small project it carries anyway, as
+        // its file may change or go. It is taken as it is now, after the change that begins the record.
+        if (!baseHeld || (header.hasFile && !large)) {
             m_journal->Snapshot(m_kb);
+            m_bIndependent = true;
             return Begun::WithTheChange;
         }
+        // A new project's defaults need no copy.
+        m_bIndependent = !header.hasFile;
+        if (header.hasFile)
+            startBaseCopy(path, header.base);
         return Begun::BeforeTheChange;
     } catch (const std::exception& error) {
         m_journal.reset();
+        m_bBaseHeld = false;
         fail(error);
         return Begun::Not;
     }
+}
+
+void RecoveryRecorder::startBaseCopy(const std::string& source, const FileIdentity& base)
+{
+    stopBaseCopy();
+    const unsigned generation = ++m_nGeneration;
+    const std::string target = m_journal->BaseCopyPath();
+    m_bCopyDone = false;
+    m_copier = std::jthread([this, generation, source, target, base](std::stop_token stop) {
+        std::optional<std::uint64_t> hash;
+        try {
+            hash = RecoveryBaseCopy::Make(source, target, base, stop);
+        } catch (const KbFileError&) {
+            // No copy (a full disk): the record then carries the whole project, which says why if it fails too.
+        }
+        if (!stop.stop_requested())
+            QMetaObject::invokeMethod(
+                this, [this, generation, hash] { baseCopyDone(generation, hash); }, Qt::QueuedConnection);
+    });
+}
+
+void RecoveryRecorder::baseCopyDone(unsigned generation, std::optional<std::uint64_t> hash)
+{
+    if (generation != m_nGeneration || !m_journal)
+        return;
+    m_bCopyDone = true;
+    if (m_copier.joinable())
+        m_copier.join();
+    if (m_bIndependent)
+        return;
+    if (hash) {
+        m_journal->BaseCopied(*hash);
+        m_bIndependent = true;
+        changed();
+    } else {
+        // The file is not what was loaded or saved any more, or could not be copied: the record carries the
+        // whole project from here on.
+        entriesReset();
+    }
+}
+
+void RecoveryRecorder::stopBaseCopy()
+{
+    ++m_nGeneration;
+    if (m_copier.joinable()) {
+        m_copier.request_stop();
+        m_copier.join();
+    }
+    m_bCopyDone = false;
 }
 
 void RecoveryRecorder::changed()
@@ -175,7 +284,8 @@ void RecoveryRecorder::changed()
 
 void RecoveryRecorder::fail(const std::exception& error)
 {
-    m_flushTimer.stop();
+    // Tried again a flush interval later, so that recording resumes once the disk takes data again.
+    m_flushTimer.start();
     // Told once: a flush that fails again at every change would say nothing new.
     if (std::exchange(m_bFailed, true))
         return;

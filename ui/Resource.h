@@ -77,6 +77,11 @@ inline constexpr const char* IDS_RECOVERY_UNREADABLE
 inline constexpr const char* IDS_RECOVERY_DAMAGED = "Запись несохранённых изменений проекта %1 повреждена: "
                                                     "восстановлено всё, что записано до повреждения; потеряно "
                                                     "изменений: %2.";
+inline constexpr const char* IDS_RECOVERY_BASE_MISSING
+    = "Изменения проекта %1 записаны относительно файла %2, а он с тех пор изменён или удалён, и копии его в записи "
+      "нет: восстановить их точно нельзя. Запись сохранена; удалить её?";
+inline constexpr const char* IDS_RECOVERY_NO_MEMORY
+    = "Недостаточно памяти, чтобы восстановить изменения проекта %1. Запись сохранена для следующего запуска.";
 inline constexpr const char* IDS_RECOVERY_NOT_RECORDING
     = "Несохранённые изменения не записываются для восстановления после сбоя: %1";
 inline constexpr const char* IDS_FILE_CHANGED_RELOAD

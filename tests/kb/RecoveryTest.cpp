@@ -1,12 +1,15 @@
 #include "ContentHash.h"
 #include "FileIdentity.h"
+#include "ForkedChild.h"
 #include "JournalCodec.h"
 #include "JournalReplay.h"
 #include "KbFileError.h"
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
+#include "RecoveryBaseCopy.h"
 #include "RecoveryFolder.h"
 #include "RecoveryJournal.h"
+#include "RecoveryRecordReader.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +498,171 @@ TEST_F(RecoveryTest, AFailedWriteLeavesNoPartialRecord)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A journal whose creation fails (a file-size limit at its very header) leaves no empty record behind, which the
+// next start would offer as one that cannot be read.
+TEST_F(RecoveryTest, AJournalThatCannotBeCreatedLeavesNoRecord)
+{
+    ForkedChild::Options options;
+    options.fileSizeLimit = 10;
+    const int status = ForkedChild::run(
+        [&] {
+            try {
+                RecoveryJournal journal(folder.NewRecord(), headerFor("/p/x.op"));
+                return 2;
+            } catch (const KbFileError& error) {
+                return error.errorNumber() == EFBIG ? 0 : 3;
+            }
+        },
+        options);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// The start reads records that are no regular file, gigantic or without their base without waiting, failing or
+// applying a change to a project it was not made on.
+TEST_F(RecoveryTest, TheReaderNeverBlocksAndNeverGuessesTheBase)
+{
+    const std::string project = temp.file("p.op");
+    CKnowledgeBase kb = baseKb();
+    ASSERT_TRUE(kb.Save(project));
+    const std::optional<FileIdentity> status = FileIdentity::Stat(project);
+    ASSERT_TRUE(status);
+
+    // Changes on the file, with no copy of it and no whole project: restorable only while the file is the base.
+    JournalHeader header;
+    header.hasFile = true;
+    header.base = *status;
+    header.base.hash = *RecoveryBaseCopy::HashOf(project);
+    std::string base = folder.path() + "/a";
+    {
+        RecoveryLock lock = RecoveryLock::TryTake(base);
+        RecoveryJournal journal(std::move(lock), header);
+        journal.EntryRemoved(0);
+        journal.Flush(kb);
+    }
+    kb.RemoveEntry(0);
+    {
+        const RecoveryRecordReader reader(base);
+        ASSERT_EQ(reader.state(), RecoveryRecordReader::State::Readable);
+        EXPECT_EQ(reader.fileState(), RecoveryRecordReader::FileState::Base);
+        const auto restored = reader.restore();
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(KbGenerator::sameContent(restored->project, kb));
+    }
+    for (const char* outside : { "changed", "pipe", "device" }) {
+        std::filesystem::remove(project);
+        if (std::string(outside) == "changed") {
+            CKnowledgeBase other = baseKb();
+            other.InsertEntry(0, KbEntry { "|front", "", "", "", "|r" });
+            ASSERT_TRUE(other.Save(project));
+        } else if (std::string(outside) == "pipe") {
+            ASSERT_EQ(::mkfifo(project.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink("/dev/zero", project);
+        }
+        const int child = ForkedChild::run([&] {
+            const RecoveryRecordReader reader(base);
+            return reader.canRestore() || reader.restore() ? 1 : 0;
+        });
+        EXPECT_EQ(child, 0) << outside << ": never onto another project, never waiting";
+    }
+
+    // Its copy makes it whole again, whatever the file holds.
+    {
+        CKnowledgeBase original = baseKb();
+        const std::string saved = temp.file("saved.op");
+        ASSERT_TRUE(original.Save(saved));
+        const std::optional<FileIdentity> savedStatus = FileIdentity::Stat(saved);
+        const std::optional<std::uint64_t> hash = RecoveryBaseCopy::Make(saved, base + ".base",
+            { saved, savedStatus->size, savedStatus->modifiedNs, savedStatus->inode, savedStatus->device, 0 });
+        ASSERT_TRUE(hash);
+        EXPECT_EQ(*hash, header.base.hash);
+        const RecoveryRecordReader reader(base);
+        EXPECT_TRUE(reader.canRestore());
+        const auto restored = reader.restore();
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(KbGenerator::sameContent(restored->project, kb));
+    }
+
+    // A journal that is a pipe, or a link, is reported and left alone.
+    const std::string pipe = folder.path() + "/b";
+    ASSERT_EQ(::mkfifo((pipe + ".journal").c_str(), 0600), 0);
+    std::filesystem::create_symlink(base + ".journal", folder.path() + "/c.journal");
+    for (const std::string& record : { pipe, folder.path() + "/c" }) {
+        const int child = ForkedChild::run(
+            [&] { return RecoveryRecordReader(record).state() == RecoveryRecordReader::State::NotAFile ? 0 : 1; });
+        EXPECT_EQ(child, 0) << record;
+    }
+
+    // Gigabytes of a journal: mapped, not read, and what follows the damage counted as lost.
+    const std::string huge = folder.path() + "/d";
+    {
+        RecoveryJournal journal(RecoveryLock::TryTake(huge), JournalHeader {});
+        journal.Snapshot(kb);
+        journal.Flush(kb);
+    }
+    std::filesystem::resize_file(huge + ".journal", 6ull << 30);
+    const RecoveryRecordReader reader(huge);
+    ASSERT_EQ(reader.state(), RecoveryRecordReader::State::Readable);
+    const auto restored = reader.restore();
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(KbGenerator::sameContent(restored->project, kb));
+    EXPECT_EQ(restored->replay.lost, 1);
+}
+
+// A later whole project replaces everything before it, damage included, so that the changes recorded on a file
+// that is gone since are not needed.
+TEST_F(RecoveryTest, ReplayBeginsAtTheLastWholeProject)
+{
+    Recorded r(folder);
+    r.setField(0, 0, "|before");
+    r.flush();
+    std::string bytes = r.bytes();
+    // The first change damaged, then a whole project and a change after it.
+    bytes[bytes.size() - 1] ^= 0x55;
+    const std::size_t cut = bytes.size();
+    r.journal->Snapshot(r.kb);
+    r.setField(1, 1, "|after");
+    r.flush();
+    bytes += r.bytes().substr(cut);
+    CKnowledgeBase empty;
+    const JournalReplay::Result result = JournalReplay::Replay(bytes, empty);
+    EXPECT_TRUE(result.wholeProject);
+    EXPECT_EQ(result.lost, 0);
+    EXPECT_TRUE(KbGenerator::sameContent(empty, r.kb));
+}
+
+// Entries brought in by a merge are one run of the replay's order, and later changes reach the right ones among
+// many insertions and removals.
+TEST_F(RecoveryTest, ReplayOfManyRunsKeepsEveryEntryInPlace)
+{
+    KbGenerator generator(3);
+    Recorded r(folder);
+    CKnowledgeBase source;
+    for (int i = 0; i < 300; ++i)
+        source.AddEntry(KbEntry { "|m" + std::to_string(i), "", "", "", "|r" });
+    r.merge(source);
+    for (int step = 0; step < 2000; ++step) {
+        const int count = r.kb.GetCount();
+        const int i = generator.number(0, count - 1);
+        switch (generator.number(0, 3)) {
+        case 0:
+            r.insert(generator.number(0, count), KbEntry { "|i" + std::to_string(step), "", "", "", "|r" });
+            break;
+        case 1:
+            if (count > 1)
+                r.remove(i);
+            break;
+        default:
+            r.setField(i, generator.number(0, 4), "|t" + std::to_string(step));
+            break;
+        }
+    }
+    r.removeLast(10);
+    r.flush();
+    expectReplayGives(r.bytes(), r.kb, "many runs");
 }
 
 TEST(ContentHashTest, PiecesOfAnySizeGiveTheSameHash)

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace fixture;
@@ -59,6 +60,10 @@ QString abandonedCopy(COrvelProjectEditorDoc* doc, int cutBytes = 0)
     bytes.chop(cutBytes);
     const QString copy = recoveryFolder() + QStringLiteral("/00000000000000000001-crashed.journal");
     writeAll(copy, bytes);
+    // The copy of the project's file that the record holds, when it holds one.
+    const QString base = live.chopped(QStringLiteral(".journal").size()) + QStringLiteral(".base");
+    if (QFile::exists(base))
+        writeAll(copy.chopped(QStringLiteral(".journal").size()) + QStringLiteral(".base"), readAll(base));
     return copy;
 }
 
@@ -87,6 +92,10 @@ private slots:
     void aRestoredProjectIsRecordedAgain();
     void anImportedProjectIsRecordedWhole();
     void everyKindOfChangeAndItsUndoIsRecorded();
+    void aLargeProjectComesBackWhateverHappensToItsFile_data();
+    void aLargeProjectComesBackWhateverHappensToItsFile();
+    void aRecordWithoutItsBaseIsKeptAndSaidSo();
+    void aJournalThatIsAPipeIsNotRead();
 
     void anOutsideChangeReloadsAnUnchangedProject();
     void anOutsideChangeToAChangedProjectIsAsked_data();
@@ -432,6 +441,118 @@ void TestRecovery::everyKindOfChangeAndItsUndoIsRecorded()
         QVERIFY(editor.trigger("ID_EDIT_REDO"));
         recordGivesProject("redo");
     }
+}
+
+void TestRecovery::aLargeProjectComesBackWhateverHappensToItsFile_data()
+{
+    QTest::addColumn<QString>("outside");
+    QTest::newRow("deleted while the editor ran") << "deleted while open";
+    QTest::newRow("an entry inserted at the front before the restart") << "inserted";
+    QTest::newRow("a second editor on the file, both killed") << "second editor";
+    QTest::newRow("replaced by a pipe") << "pipe";
+}
+
+// Larger than a record carries whole: its file is copied beside the journal, and the window's project comes back
+// exactly, into a new project when the file is not what the record began from.
+void TestRecovery::aLargeProjectComesBackWhateverHappensToItsFile()
+{
+    QFETCH(QString, outside);
+    std::vector<KbEntry> entries { keys("|one"), keys("|two"), keys("|three") };
+    entries[0].m_strList3 = "|" + std::string(RecoveryRecorder::kWholeProjectBytes + 1000, 'x');
+    const QString path = project(QStringLiteral("big.op"), entries);
+    std::vector<CKnowledgeBase> shown;
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = editor.open(path);
+        QVERIFY(view);
+        COrvelProjectEditorDoc* doc = view->GetDocument();
+        doc->SetEntryField(2, 4, "|typed into the third");
+        QTRY_VERIFY(!doc->GetRecoveryRecorder().baseCopyPending());
+        if (outside == "deleted while open") {
+            QVERIFY(QFile::remove(path));
+            QTRY_VERIFY(doc->GetFileGuard().fileGone());
+        }
+        abandonedCopy(doc);
+        shown.push_back(doc->GetKnowledgeBase());
+        if (outside == "second editor") {
+            // Another editor's document on the same file, with changes of its own and a record of its own.
+            COrvelProjectEditorDoc other;
+            QVERIFY(other.OnOpenDocument(path));
+            other.RemoveEntry(1);
+            QTRY_VERIFY(!other.GetRecoveryRecorder().baseCopyPending());
+            QVERIFY(other.FlushRecovery());
+            const QString live = other.GetRecoveryRecorder().journalPath().chopped(QStringLiteral(".journal").size());
+            const QString copy = recoveryFolder() + QStringLiteral("/00000000000000000002-crashed");
+            for (const QString& suffix : RecoveryRecorder::recordSuffixes())
+                writeAll(copy + suffix, readAll(live + suffix));
+            shown.push_back(other.GetKnowledgeBase());
+        }
+    }
+    if (outside == "inserted") {
+        CKnowledgeBase kb;
+        QVERIFY(kb.Load(LocalFileName::encode(path).toStdString()));
+        kb.InsertEntry(0, keys("|someone else's"));
+        QVERIFY(kb.Save(LocalFileName::encode(path).toStdString()));
+    } else if (outside == "pipe") {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    Editor editor;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        editor.prompts.setNextChoice(text(IDS_RECOVERY_RESTORE));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), static_cast<int>(shown.size()));
+    QVERIFY(editor.prompts.messages().isEmpty());
+    const QList<Document*> docs = editor.app.GetDocManager().GetDocuments();
+    QCOMPARE(docs.size(), static_cast<int>(shown.size()));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto* doc = qobject_cast<COrvelProjectEditorDoc*>(docs.at(static_cast<int>(i)));
+        const CKnowledgeBase& kb = doc->GetKnowledgeBase();
+        QCOMPARE(kb.GetCount(), shown[i].GetCount());
+        for (int e = 0; e < kb.GetCount(); ++e)
+            QVERIFY2(kb.GetEntry(e) == shown[i].GetEntry(e), qPrintable(QString::number(e)));
+        // Onto the file only while it is what the record began from.
+        QCOMPARE(doc->GetPathName().isEmpty(), outside != "second editor" || i == 1);
+    }
+}
+
+// Changes recorded on a file that is gone, with neither a copy of it nor the whole project: said so, and kept.
+void TestRecovery::aRecordWithoutItsBaseIsKeptAndSaidSo()
+{
+    std::vector<KbEntry> entries { keys("|one"), keys("|two") };
+    entries[0].m_strList3 = "|" + std::string(RecoveryRecorder::kWholeProjectBytes + 1000, 'x');
+    const QString path = project(QStringLiteral("lost.op"), entries);
+    QString copy;
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = editor.open(path);
+        view->GetDocument()->RemoveEntry(1);
+        QTRY_VERIFY(!view->GetDocument()->GetRecoveryRecorder().baseCopyPending());
+        copy = abandonedCopy(view->GetDocument());
+    }
+    // As if the editor had died before its copy of the file was complete.
+    QVERIFY(QFile::remove(copy.chopped(QStringLiteral(".journal").size()) + QStringLiteral(".base")));
+    QVERIFY(QFile::remove(path));
+    Editor editor;
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_LATER));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 0);
+    QVERIFY(editor.app.GetDocManager().GetDocuments().isEmpty());
+    QCOMPARE(editor.prompts.questions().size(), 1);
+    QVERIFY(
+        editor.prompts.questions().first().startsWith(text(IDS_RECOVERY_BASE_MISSING).arg("lost.op", path).left(40)));
+    QCOMPARE(journals(), QStringList { QFileInfo(copy).fileName() });
+}
+
+void TestRecovery::aJournalThatIsAPipeIsNotRead()
+{
+    QVERIFY(QDir().mkpath(recoveryFolder()));
+    const QString pipe = recoveryFolder() + QStringLiteral("/00000000000000000001-pipe.journal");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Editor editor;
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_LATER));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 0);
+    QVERIFY(editor.prompts.questions().value(0).startsWith(
+        text(IDS_RECOVERY_UNREADABLE).arg("00000000000000000001-pipe.journal")));
+    QVERIFY(QFileInfo::exists(pipe));
 }
 
 void TestRecovery::anOutsideChangeReloadsAnUnchangedProject()

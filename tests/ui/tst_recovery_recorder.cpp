@@ -3,11 +3,13 @@
 #include "KnowledgeBase.h"
 #include "ProjectFileWatcher.h"
 #include "RecoveryFolder.h"
+#include "RecoveryRecordReader.h"
 #include "RecoveryRecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +80,8 @@ private slots:
     void aBaseThatChangedMakesTheRecordCarryTheWholeProject();
     void aSmallProjectIsCarriedWhole();
     void aFolderThatCannotBeMadeIsToldOnce();
+    void aRecordWrittenIsSyncedWithinTwoSeconds();
+    void recordingResumesOnceTheFolderTakesData();
     void theWatcherTellsEachOutsideChangeOnce_data();
     void theWatcherTellsEachOutsideChangeOnce();
     void theWatcherFollowsAReplacedFile();
@@ -150,7 +154,7 @@ void TestRecoveryRecorder::theRecordGoesWithSaveDiscardAndNormalEnd()
 
 void TestRecoveryRecorder::aBaseThatChangedMakesTheRecordCarryTheWholeProject()
 {
-    // Larger than a record carries whole anyway.
+    // Larger than a record carries whole at once.
     const QString path = m_temp.filePath("p.op");
     CKnowledgeBase kb = defaults();
     kb.GetEntry(0).m_strReplies = "|" + std::string(RecoveryRecorder::kWholeProjectBytes + 1000, 'r');
@@ -161,12 +165,14 @@ void TestRecoveryRecorder::aBaseThatChangedMakesTheRecordCarryTheWholeProject()
     struct Row {
         const char* name;
         bool changeFile;
-        bool expectHash;
+        bool expectCopy;
     };
     for (const Row& row : { Row { "file as loaded", false, true }, Row { "file changed since", true, false } }) {
+        QVERIFY(kb.Save(QFile::encodeName(path).toStdString()));
+        const std::optional<FileIdentity> saved = FileIdentity::Stat(QFile::encodeName(path).toStdString());
         CKnowledgeBase project = kb;
         RecoveryRecorder recorder(project, m_folder);
-        recorder.setBase(path, loaded, QStringLiteral("p.op"));
+        recorder.setBase(path, saved, QStringLiteral("p.op"));
         if (row.changeFile) {
             // Another size: the change shows whatever the file system's clock.
             writeAll(path,
@@ -175,18 +181,22 @@ void TestRecoveryRecorder::aBaseThatChangedMakesTheRecordCarryTheWholeProject()
         }
         project.GetEntry(0).m_strAuthor = "me";
         recorder.fieldChanged(0, 3);
-        recorder.flushNow();
-        const QByteArray bytes = readAll(recorder.journalPath());
-        const std::optional<JournalHeader> header
-            = JournalReplay::ReadHeader(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        QVERIFY2(header, row.name);
-        QVERIFY2(header->hasFile, row.name);
-        QCOMPARE(QFile::decodeName(header->base.path.c_str()), path);
-        QCOMPARE(header->base.hash != 0, row.expectHash);
-        // Replayed on anything, a record that carries the whole project gives it back; one on its base needs it.
-        const CKnowledgeBase onOther = replayed(recorder.journalPath(), CKnowledgeBase());
-        QCOMPARE(sameContent(onOther, project), row.changeFile);
-        QVERIFY2(sameContent(replayed(recorder.journalPath(), kb), project), row.name);
+        QTRY_VERIFY2(!recorder.baseCopyPending(), row.name);
+        QVERIFY(recorder.flushNow());
+        const QString record = recorder.journalPath().chopped(QStringLiteral(".journal").size());
+        QCOMPARE(QFile::exists(record + ".base"), row.expectCopy);
+        // Whatever happens to the file now, the record gives the project back: from the copy of the file it began
+        // from, or from the whole project that it carries.
+        QVERIFY(QFile::remove(path));
+        const RecoveryRecordReader reader(QFile::encodeName(record).toStdString());
+        QCOMPARE(reader.header().hasFile, true);
+        QCOMPARE(QFile::decodeName(reader.header().base.path.c_str()), path);
+        QCOMPARE(reader.fileState(), RecoveryRecordReader::FileState::Gone);
+        QVERIFY2(reader.canRestore(), row.name);
+        const std::optional<RecoveryRecordReader::Restored> restored = reader.restore();
+        QVERIFY(restored);
+        QVERIFY2(sameContent(restored->project, project), row.name);
+        QCOMPARE(restored->replay.wholeProject, row.changeFile);
     }
 }
 
@@ -217,6 +227,49 @@ void TestRecoveryRecorder::aFolderThatCannotBeMadeIsToldOnce()
     QCOMPARE(failed.count(), 1);
     QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("blocked")));
     QVERIFY(!recorder.isRecording());
+}
+
+void TestRecoveryRecorder::aRecordWrittenIsSyncedWithinTwoSeconds()
+{
+    CKnowledgeBase kb = defaults();
+    RecoveryRecorder recorder(kb, m_folder);
+    recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        kb.GetEntry(0).m_strReplies += "|typed";
+        recorder.changeBegins();
+        recorder.fieldChanged(0, 4);
+        // Every byte of the journal on the disk is forced there, by a sync of the journal's own.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.syncedSize() > 0
+                && recorder.syncedSize() == static_cast<std::uint64_t>(QFileInfo(recorder.journalPath()).size())
+                && sameContent(replayed(recorder.journalPath(), defaults()), kb),
+            2000);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder.syncCount(), round + 1);
+    }
+}
+
+void TestRecoveryRecorder::recordingResumesOnceTheFolderTakesData()
+{
+    // The folder cannot be made at the first change, then can: the record begins at a later flush, whole.
+    writeAll(m_temp.filePath("blocked"), "x");
+    CKnowledgeBase kb = defaults();
+    RecoveryRecorder recorder(kb, m_temp.filePath("blocked/recovery"));
+    QSignalSpy failed(&recorder, &RecoveryRecorder::recordingFailed);
+    recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
+    kb.InsertEntry(1, KbEntry { "|second", "", "", "", "|r" });
+    recorder.changeBegins();
+    recorder.entryInserted(1);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!recorder.isRecording());
+    QVERIFY(QFile::remove(m_temp.filePath("blocked")));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.isRecording(), 3000);
+    QVERIFY(recorder.flushNow());
+    QVERIFY(sameContent(replayed(recorder.journalPath(), CKnowledgeBase()), kb));
+    QCOMPARE(failed.count(), 1);
+    recorder.discard();
+    QDir(m_temp.filePath("blocked")).removeRecursively();
 }
 
 void TestRecoveryRecorder::theWatcherTellsEachOutsideChangeOnce_data()
