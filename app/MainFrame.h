@@ -29,6 +29,8 @@ public:
     // Creates the frame from resource nIDResource (IDR_MAINFRAME): maximized, titled, with its bars, menus and
     // accelerators. False when a part cannot be made; the frame must then not be shown.
     bool LoadFrame(int nIDResource);
+    // The problem panel and its status pane.
+    ProblemsDock& GetProblemsDock() { return m_problemsDock; }
 
 protected:
     // Sets the frame's style: caption, system menu, sizing border, the two boxes, maximized, the program icon.

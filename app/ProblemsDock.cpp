@@ -73,6 +73,14 @@ void ProblemsDock::follow(ChildFrame* frame)
     updatePane();
 }
 
+void ProblemsDock::contentArrived(COrvelProjectEditorDoc& project)
+{
+    if (!project.GetProblems().hasProblems())
+        return;
+    m_panel->show();
+    updateActions();
+}
+
 void ProblemsDock::updatePane()
 {
     const std::int64_t count = m_project ? m_project->GetProblems().tally().ProblemCount() : 0;

@@ -25,6 +25,9 @@ public:
     void toggle();
     // Gives the View menus' items their check mark, once they exist.
     void updateActions();
+    // A project whose whole content came after its window (an import): the panel opens as for one opened with
+    // problems.
+    void contentArrived(COrvelProjectEditorDoc& project);
 
 private:
     void follow(ChildFrame* frame);

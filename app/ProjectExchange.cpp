@@ -3,11 +3,11 @@
 #include "AppResource.h"
 #include "Application.h"
 #include "DocManager.h"
+#include "ExchangeFileReader.h"
 #include "KbFormat.h"
-#include "KbFormatError.h"
 #include "KbFormats.h"
+#include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
-#include "ProjectFileFormat.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
 
@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 using namespace Qt::StringLiterals;
@@ -51,31 +52,26 @@ void ProjectExchange::OnFileImport(DocManager& docManager, QWidget* parent)
     auto refuse = [&](const QString& reason) {
         Prompts::instance().showMessage(parent, QString::fromUtf8(IDS_IMPORT_FAILED).arg(shownName(path), reason));
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return refuse(file.errorString());
-    const KbFormat* format = importFormat(path, bytes.left(256));
+    QString error;
+    const std::optional<QByteArray> bytes = ExchangeFileReader::readFile(path, error);
+    if (!bytes)
+        return refuse(error);
+    const KbFormat* format = importFormat(path, bytes->left(256));
     if (!format)
         return refuse(QString::fromUtf8(IDS_IMPORT_UNKNOWN_FORMAT));
-    CKnowledgeBase imported;
-    try {
-        std::istringstream in(bytes.toStdString());
-        imported = format->read(in);
-        // Opened, a line break in a text would be saved as the start of a reply and come back as other entries.
-        ProjectFileFormat::requireStorable(imported);
-    } catch (const KbFormatError& e) {
-        const QString line = e.line() > 0 ? u"line %1: "_s.arg(e.line()) : QString();
-        return refuse(line + QString::fromUtf8(e.what()));
-    }
+    std::optional<CKnowledgeBase> imported = ExchangeFileReader::fromBytes(*bytes, *format, error);
+    if (!imported)
+        return refuse(error);
 
+    // Opened as it stands: the round-trip check marks what a project file would not give back (a line break,
+    // a key list without "|"), and the problem panel, its fixes and the save question take it from there.
     auto* document = qobject_cast<COrvelProjectEditorDoc*>(docManager.OnFileNew());
     if (!document)
         return;
-    document->ReplaceContent(std::move(imported));
+    document->ReplaceContent(std::move(*imported));
     document->SetModifiedFlag(true);
+    if (auto* frame = qobject_cast<CMainFrame*>(parent))
+        frame->GetProblemsDock().contentArrived(*document);
 }
 
 void ProjectExchange::OnFileExport(const COrvelProjectEditorDoc& document, QWidget* parent)

@@ -12,10 +12,10 @@ class QWidget;
 // filters taken from the formats.
 class ProjectExchange {
 public:
-    // Asks for a file and opens its content in a new untitled, modified project window. A file that cannot be
-    // read, whose content the format refuses (a character outside code page 1251, with the entry and field
-    // named), or whose texts hold bytes the project file takes for structure (a line break), is reported and opens
-    // nothing.
+    // Asks for a file and opens its content in a new untitled, modified project window, where the round-trip
+    // check marks the texts a project file would not give back. A file that cannot be read (a pipe or a device
+    // is not) or whose content the format refuses (a character outside code page 1251, with the line, entry and
+    // field named in Russian) is reported and opens nothing.
     static void OnFileImport(DocManager& docManager, QWidget* parent);
     // Asks for a file and writes the project to it in the chosen format, with the safe save; the project keeps its
     // path and modified flag.

@@ -98,8 +98,23 @@ QString DocManager::DoPromptFileName(
             request.defaultSuffix = ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
     }
     request.filters.append(QLatin1String(FrameworkText::AllFilesFilter));
+    return prompt(request, openFileDialog);
+}
+
+QString DocManager::DoPromptFileName(const QString& title, const QString& fileName, const QStringList& filters) const
+{
+    Prompts::FileRequest request;
+    request.title = title;
+    request.fileName = fileName;
+    request.mustExist = true;
+    request.filters = filters;
+    return prompt(request, true);
+}
+
+QString DocManager::prompt(Prompts::FileRequest& request, bool openFileDialog) const
+{
     // A name with its folder starts there; a bare name in the folder the person works in, not the program's.
-    if (!QFileInfo(fileName).isAbsolute())
+    if (!QFileInfo(request.fileName).isAbsolute())
         request.directory = InitialFolder();
 
     Prompts& prompts = Prompts::instance();

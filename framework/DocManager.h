@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Prompts.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -34,6 +37,8 @@ public:
     // Empty when the user cancelled.
     QString DoPromptFileName(
         const QString& title, const QString& fileName, bool openFileDialog, DocTemplate* docTemplate = nullptr) const;
+    // Asks for an existing file as DoPromptFileName does, with the filters given instead of the templates'.
+    QString DoPromptFileName(const QString& title, const QString& fileName, const QStringList& filters) const;
     // Opens path (quotes removed, made absolute). An already open file is not read again: its document's first
     // window is activated. On success the path goes to the top of the recent files. Null on failure.
     Document* OpenDocumentFile(const QString& path);
@@ -52,6 +57,9 @@ public:
     QString InitialFolder() const;
 
 private:
+    // Shows the request's dialog, starting in the folder the person works in; remembers the folder chosen.
+    QString prompt(Prompts::FileRequest& request, bool openFileDialog) const;
+
     std::vector<std::unique_ptr<DocTemplate>> m_templates;
     // The folder of the file last chosen in a file dialog; asking is const, remembering the answer is not part
     // of the manager's state that callers see.

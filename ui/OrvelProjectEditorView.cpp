@@ -5,9 +5,12 @@
 #include "Cp1251Validator.h"
 #include "DocManager.h"
 #include "DocumentFileError.h"
+#include "ExchangeFileReader.h"
 #include "FrameworkIds.h"
 #include "GoToEntryDlg.h"
 #include "KbFileError.h"
+#include "KbFormat.h"
+#include "KbFormats.h"
 #include "LocalFileName.h"
 #include "MainFrame.h"
 #include "MatchPattern.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -622,9 +626,26 @@ void COrvelProjectEditorView::OnAddFromFile()
             Document::FileFailureMessage(
                 QString::fromLatin1(FrameworkText::FailedToOpenDocument), QFileInfo(path).absoluteFilePath(), reason));
     };
+    // A JSON or CSV file (an export of a project) is read in its format, and what it cannot give is told; any
+    // other file is read as a project file.
+    const KbFormat* format = KbFormats::byFileName(LocalFileName::encode(path).toStdString());
     try {
-        // Its result is not looked at: a file that cannot be opened leaves the source without entries.
-        source.Load(LocalFileName::encode(path).toStdString());
+        if (format && format != &KbFormats::projectFile()) {
+            QString error;
+            std::optional<CKnowledgeBase> read;
+            if (const std::optional<QByteArray> bytes = ExchangeFileReader::readFile(path, error))
+                read = ExchangeFileReader::fromBytes(*bytes, *format, error);
+            if (!read) {
+                Prompts::instance().showMessage(this,
+                    QString::fromUtf8(IDS_ADD_FROM_FILE_FAILED)
+                        .arg(u'«' + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + u'»', error));
+                return;
+            }
+            source = std::move(*read);
+        } else {
+            // Its result is not looked at: a file that cannot be opened leaves the source without entries.
+            source.Load(LocalFileName::encode(path).toStdString());
+        }
     } catch (const KbFileError& error) {
         failed(QString::fromStdString(error.reason()));
         return;
@@ -675,12 +696,17 @@ void COrvelProjectEditorView::onProblemToShow(int entry, int field)
 
 QString COrvelProjectEditorView::promptMergeSource()
 {
-    // File > Open's prompt with the name filled in; a view without an application object asks the same way.
+    // File > Open's prompt with the name filled in, offering every format a project is read from; a view without
+    // an application object asks the same way.
     const QString title = QString::fromLatin1(FrameworkText::OpenTitle);
     const QString fileName = QString::fromUtf8(IDS_MERGE_FILE_NAME);
+    QStringList filters;
+    for (const KbFormat* format : KbFormats::all())
+        filters.append(QString::fromUtf8(format->filter().data(), static_cast<qsizetype>(format->filter().size())));
+    filters.append(QString::fromLatin1(FrameworkText::AllFilesFilter));
     if (Application* app = Application::instance())
-        return app->GetDocManager().DoPromptFileName(title, fileName, true);
-    return DocManager().DoPromptFileName(title, fileName, true, GetDocument()->GetDocTemplate());
+        return app->GetDocManager().DoPromptFileName(title, fileName, filters);
+    return DocManager().DoPromptFileName(title, fileName, filters);
 }
 
 void COrvelProjectEditorView::onEntryChanged(int index, int field, int changeEnd)

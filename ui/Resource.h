@@ -52,6 +52,16 @@ inline constexpr const char* IDS_SEARCH_PROMPT = "[поиск]";
 inline constexpr const char* IDS_EMPTY_LINE = "(пусто)";
 // The file name the merge proposes.
 inline constexpr const char* IDS_MERGE_FILE_NAME = "update.op";
+inline constexpr const char* IDS_ADD_FROM_FILE_FAILED = "Не удалось добавить записи из %1:\n%2";
+
+// Why a file in one of the formats was not read, for the merge and the import.
+inline constexpr const char* IDS_READ_LINE = "строка %1";
+inline constexpr const char* IDS_READ_LINE_COLUMN = "строка %1, столбец %2";
+inline constexpr const char* IDS_READ_ENTRY_FIELD = "запись %1, %2";
+inline constexpr const char* IDS_READ_HEADER_FIELD = "описание проекта, %1";
+inline constexpr const char* IDS_READ_NOT_IN_CODE_PAGE = "символ «%1» (U+%2) не входит в кодовую страницу 1251";
+inline constexpr const char* IDS_READ_FOLDER = "это папка, а не файл";
+inline constexpr const char* IDS_READ_NOT_REGULAR = "это не обычный файл (канал или устройство не читаются)";
 
 // The names of the changes in the history, after "Отменить" and "Повторить".
 inline constexpr const char* IDS_UNDO_TYPING = "ввод";
@@ -126,9 +136,6 @@ inline constexpr const char* IDS_GOTO_CANCEL = "Отмена";
 inline constexpr const char* IDS_GOTO_OUT_OF_RANGE = "Нет записи с таким номером: от 0 до %1";
 // Why a project cannot be saved when it has no entries (a reason of the framework's English save message).
 inline constexpr const char* IDS_NO_ENTRIES_REASON = "The project has no entries.";
-
-
-
 
 // Texts of the round-trip check: the problem panel, its lines, the status pane and the question before saving
 // (UTF-8). A line is "Запись 12, ответы: " and what saving would do to the text.

@@ -8,17 +8,22 @@
 #include "OrvelProjectEditorApp.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "ProblemsPanel.h"
 #include "ScriptedPrompts.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +56,8 @@ private slots:
     void importOpensAnUntitledModifiedProject();
     void importRefusesAndOpensNothing_data();
     void importRefusesAndOpensNothing();
+    void importMarksWhatTheFileCannotHold();
+    void addFromFileReadsEveryFormat();
     void exportWritesTheChosenFormat_data();
     void exportWritesTheChosenFormat();
     void exportFailureKeepsTheProjectAsItWas();
@@ -205,16 +212,15 @@ void TestExchange::importRefusesAndOpensNothing_data()
         << u"a.json"_s
         << QByteArray(R"({"header": {"name": "", "description": "", "partnerName": "", "author": "", "authorMail": ""},
             "entries": [{"keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|✓"}]})")
-        << u"line 2: entries[0].replies: character U+2713 is not in code page 1251"_s;
+        << u"Строка 2, столбец 91, запись 0, ответы: символ «✓» (U+2713) не входит в кодовую страницу 1251"_s;
     QTest::newRow("CSV character outside the code page")
         << u"a.csv"_s << QByteArray("keys,list2,list3,author,replies\n|k,,,,\n|k2,,,中,\n")
-        << u"line 3: entries[1].author: character U+4E2D is not in code page 1251"_s;
-    QTest::newRow("a line break, which the project file takes for a reply")
-        << u"a.csv"_s << QByteArray("keys,list2,list3,author,replies\n|k,,,,\"|one\ntwo\"\n")
-        << u"entries[0].replies: holds the control byte 0x0A (a line break), which a project file takes for structure"_s;
+        << u"Строка 3, запись 1, автор: символ «中» (U+4E2D) не входит в кодовую страницу 1251"_s;
     QTest::newRow("CSV without its header line")
         << u"a.csv"_s << QByteArray("|k,,,,\n")
-        << u"line 1: expected the header line keys,list2,list3,author,replies"_s;
+        << u"Строка 1: expected the header line keys,list2,list3,author,replies"_s;
+    QTest::newRow("a named pipe, which a window never waits on")
+        << u"pipe.csv"_s << QByteArray() << u"это не обычный файл (канал или устройство не читаются)"_s;
     QTest::newRow("neither JSON nor CSV")
         << u"notes.txt"_s << QByteArray("hello") << u"формат файла не распознан; ожидается JSON или CSV"_s;
     QTest::newRow("missing file") << u""_s << QByteArray() << u"No such file or directory"_s;
@@ -226,12 +232,99 @@ void TestExchange::importRefusesAndOpensNothing()
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
 
-    const QString path = name.isEmpty() ? m_dir->filePath(u"gone.csv"_s) : write(name, content);
+    QString path = m_dir->filePath(name.isEmpty() ? u"gone.csv"_s : name);
+    if (name == u"pipe.csv"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (!name.isEmpty())
+        path = write(name, content);
     m_prompts->setNextFileName(path);
     trigger(u"ID_FILE_IMPORT"_s);
     QCOMPARE(m_prompts->messages(), QStringList({ u"Не удалось импортировать «%1»:\n%2"_s.arg(path, reason) }));
     QCOMPARE(frame().GetChildFrames().size(), 1);
     QCOMPARE(activeDocument()->GetTitle(), u"Project1"_s);
+}
+
+void TestExchange::importMarksWhatTheFileCannotHold()
+{
+    // A spreadsheet's multi-line cell, a key list without "|" and "|" in an author: the file opens, and the
+    // round-trip check marks what a project file would not give back.
+    const QString csv = write(u"table.csv"_s,
+        u"keys,list2,list3,author,replies\r\n|k,,,Фаско,\"|один\r\nдва\"\r\nбез черты,,,a|b,|r\r\n"_s.toUtf8());
+    m_prompts->setNextFileName(csv);
+    trigger(u"ID_FILE_IMPORT"_s);
+    QCOMPARE(m_prompts->messages(), QStringList());
+    COrvelProjectEditorDoc* document = activeDocument();
+    QVERIFY(document);
+    QCOMPARE(document->GetTitle(), u"Project2"_s);
+    const CKnowledgeBase& kb = document->GetKnowledgeBase();
+    QCOMPARE(kb.GetCount(), 2);
+    QCOMPARE(kb.GetEntry(0).m_strReplies, cp1251(u"|один\r\nдва"_s));
+    auto* pane = frame().findChild<QLabel*>(u"ID_INDICATOR_PROBLEMS"_s);
+    QVERIFY(pane);
+    QTRY_VERIFY(pane->isVisible());
+    QCOMPARE(pane->text(), u"Проблем: 3"_s);
+
+    // The panel opens, as for a project opened with problems, and lists them.
+    auto* panel = frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s);
+    QVERIFY(panel);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->list().model()->rowCount(), 3);
+    QCOMPARE(panel->list().model()->index(0, 0).data().toString(),
+        u"Запись 0, ответы: управляющий байт 0x0A изменит строение файла"_s);
+    QPushButton& fixAll = panel->fixAllButton();
+    QVERIFY(fixAll.isEnabled());
+    QTest::mouseClick(&fixAll, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    // The lines of the cell are items; the rest as the editor's fixes make it.
+    QCOMPARE(kb.GetEntry(0).m_strReplies, cp1251(u"|один|два"_s));
+    QCOMPARE(kb.GetEntry(1).m_strKeys, cp1251(u"|без черты"_s));
+    QCOMPARE(kb.GetEntry(1).m_strAuthor, "ab");
+    QVERIFY(pane->isHidden());
+
+    // Saved without a question, and read back as it is shown.
+    const QString saved = m_dir->filePath(u"table.op"_s);
+    m_prompts->setNextFileName(saved);
+    trigger(u"ID_FILE_SAVE"_s);
+    QCOMPARE(m_prompts->messages(), QStringList());
+    QVERIFY(!document->IsModified());
+    QCOMPARE(document->GetPathName(), saved);
+    CKnowledgeBase back;
+    QVERIFY(back.Load(QFile::encodeName(saved).toStdString()));
+    QCOMPARE(back.GetCount(), 2);
+    QCOMPARE(back.GetEntry(0), kb.GetEntry(0));
+    QCOMPARE(back.GetEntry(1), kb.GetEntry(1));
+}
+
+void TestExchange::addFromFileReadsEveryFormat()
+{
+    openProject();
+    const QString csv = write(u"update.csv"_s, "keys,list2,list3,author,replies\r\n|k2,,,,|x\r\n|new,,,,|n\r\n");
+    m_prompts->setNextFileName(csv);
+    trigger(u"ID_ADD_FROM_FILE"_s);
+    QCOMPARE(m_prompts->messages(), QStringList());
+    const auto& request = m_prompts->fileRequests().last();
+    QCOMPARE(request.title, u"Open"_s);
+    QCOMPARE(request.fileName, u"update.op"_s);
+    QCOMPARE(request.filters,
+        QStringList({ u"orvel Project Files (*.op)"_s, u"JSON files (*.json)"_s, u"CSV files (*.csv)"_s,
+            u"All Files (*.*)"_s }));
+    const CKnowledgeBase& kb = activeDocument()->GetKnowledgeBase();
+    QCOMPARE(kb.GetCount(), 3);
+    QCOMPARE(kb.GetEntry(2).m_strKeys, "|new");
+    QVERIFY(activeDocument()->IsModified());
+
+    // An export that does not parse is told, with its place, and adds nothing.
+    const QString json = write(u"update.json"_s,
+        u"{\"header\": {\"name\": \"\", \"description\": \"\", \"partnerName\": \"\", \"author\": \"\", "
+        "\"authorMail\": \"\"},\n\"entries\": [{\"keys\": \"|✓\", \"list2\": \"\", \"list3\": \"\", \"author\": \"\", "
+        "\"replies\": \"\"}]}"_s.toUtf8());
+    m_prompts->setNextFileName(json);
+    trigger(u"ID_ADD_FROM_FILE"_s);
+    QCOMPARE(m_prompts->messages(),
+        QStringList(
+            { u"Не удалось добавить записи из «%1»:\nСтрока 2, столбец 22, запись 0, ключи: символ «✓» (U+2713) "
+              "не входит в кодовую страницу 1251"_s.arg(json) }));
+    QCOMPARE(kb.GetCount(), 3);
 }
 
 void TestExchange::openProject()

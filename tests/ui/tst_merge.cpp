@@ -165,8 +165,10 @@ void TestMerge::askedWithTheOpenPrompt()
     const Prompts::FileRequest& request = m_editor->prompts.fileRequests().first();
     QCOMPARE(request.title, QStringLiteral("Open"));
     QCOMPARE(request.fileName, QStringLiteral("update.op"));
+    // The formats an export is written in, so that it can be merged back.
     QCOMPARE(request.filters,
-        (QStringList { QStringLiteral("orvel Project Files (*.op)"), QStringLiteral("All Files (*.*)") }));
+        (QStringList { QStringLiteral("orvel Project Files (*.op)"), QStringLiteral("JSON files (*.json)"),
+            QStringLiteral("CSV files (*.csv)"), QStringLiteral("All Files (*.*)") }));
     QVERIFY(request.mustExist);
     // The proposed name stands in the project's own folder, not in the program's working folder.
     QCOMPARE(request.directory, m_dir->path());

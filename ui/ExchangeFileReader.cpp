@@ -1,0 +1,109 @@
+#include "ExchangeFileReader.h"
+
+#include "KbFormat.h"
+#include "KbFormatError.h"
+#include "KbJson.h"
+#include "Resource.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <charconv>
+#include <sstream>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The entry (RoundTripCheck's kHeader, -1, for the header) and field of a place the formats name as
+// "entries[3].author" or "header.name"; false for any other place.
+bool parsePlace(std::string_view place, int& entry, int& field)
+{
+    const auto fieldOf = [&](std::string_view key, const auto& keys) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k] == key) {
+                field = static_cast<int>(k);
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string header = std::string(KbJson::kHeaderKey) + ".";
+    if (place.starts_with(header)) {
+        entry = -1;
+        return fieldOf(place.substr(header.size()), KbJson::kHeaderKeys);
+    }
+    const std::string entries = std::string(KbJson::kEntriesKey) + "[";
+    if (!place.starts_with(entries))
+        return false;
+    place.remove_prefix(entries.size());
+    const auto [end, error] = std::from_chars(place.data(), place.data() + place.size(), entry);
+    if (error != std::errc() || !std::string_view(end, place.data() + place.size()).starts_with("]."))
+        return false;
+    return fieldOf(std::string_view(end + 2, place.data() + place.size()), KbJson::kEntryKeys);
+}
+
+} // namespace
+
+std::optional<QByteArray> ExchangeFileReader::readFile(const QString& path, QString& error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = QString::fromUtf8(info.isDir() ? IDS_READ_FOLDER : IDS_READ_NOT_REGULAR);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<CKnowledgeBase> ExchangeFileReader::fromBytes(
+    const QByteArray& bytes, const KbFormat& format, QString& error)
+{
+    try {
+        std::istringstream in(bytes.toStdString());
+        return format.read(in);
+    } catch (const KbFormatError& e) {
+        error = describe(e);
+    }
+    return std::nullopt;
+}
+
+QString ExchangeFileReader::describe(const KbFormatError& error)
+{
+    QStringList place;
+    if (error.line() > 0 && error.column() > 0)
+        place.append(QString::fromUtf8(IDS_READ_LINE_COLUMN).arg(error.line()).arg(error.column()));
+    else if (error.line() > 0)
+        place.append(QString::fromUtf8(IDS_READ_LINE).arg(error.line()));
+    int entry = 0;
+    int field = 0;
+    const bool text = parsePlace(error.field(), entry, field);
+    if (text && entry < 0)
+        place.append(QString::fromUtf8(IDS_READ_HEADER_FIELD).arg(QString::fromUtf8(IDS_PROBLEM_HEADER_FIELDS[field])));
+    else if (text)
+        place.append(
+            QString::fromUtf8(IDS_READ_ENTRY_FIELD).arg(entry).arg(QString::fromUtf8(IDS_PROBLEM_ENTRY_FIELDS[field])));
+    else if (!error.field().empty())
+        place.append(QString::fromStdString(error.field()));
+
+    QString reason = QString::fromStdString(error.reason());
+    if (const char32_t c = error.missingCharacter()) {
+        reason = QString::fromUtf8(IDS_READ_NOT_IN_CODE_PAGE)
+                     .arg(QString::fromUcs4(&c, 1),
+                         QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0'));
+    }
+    QString message = place.isEmpty() ? reason : place.join(u", "_s) + u": "_s + reason;
+    if (!message.isEmpty())
+        message[0] = message[0].toUpper();
+    return message;
+}
