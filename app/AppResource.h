@@ -80,6 +80,8 @@ inline constexpr CommandResource kCommands[] = {
         "Показать или скрыть панель элементов: текущее поле по одному элементу в строке\nЭлементы", -1 },
     { ID_VIEW_PROBLEMS, "ID_VIEW_PROBLEMS", "&Проблемы",
         "Показать или скрыть тексты, которые файл проекта не сохранит как есть\nПроблемы", -1 },
+    { ID_VIEW_STATISTICS, "ID_VIEW_STATISTICS", "С&татистика...",
+        "Показать число записей, элементов, ключей и авторов проекта\nСтатистика", -1 },
     { ID_WINDOW_NEW, "ID_WINDOW_NEW", "&Новое окно", "Open another window for the active document\nNew Window", -1 },
     { ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", "&Каскадом", "Arrange windows so they overlap\nCascade Windows", -1 },
     { ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", "&Рядом", "Arrange windows as non-overlapping tiles\nTile Windows",
@@ -216,6 +218,8 @@ inline constexpr MenuItemResource kProjectViewItems[] = {
     { ID_VIEW_STATUS_BAR, "&Строка состония" },
     { ID_VIEW_ITEMS },
     { ID_VIEW_PROBLEMS },
+    kSeparator,
+    { ID_VIEW_STATISTICS },
 };
 inline constexpr MenuItemResource kProjectWindowItems[] = {
     { ID_WINDOW_NEW },

@@ -25,6 +25,11 @@ ProblemsDock::ProblemsDock(MainFrame& frame)
     connect(&m_frame, &MainFrame::activeFrameChanged, this, &ProblemsDock::follow);
     connect(m_panel, &ProblemsPanel::lineChosen, this, &ProblemsDock::showLine);
     connect(m_panel, &ProblemsPanel::fixAllRequested, this, &ProblemsDock::fixAll);
+    connect(m_panel, &ProblemsPanel::fixRequested, this, [this](LintCheck::Kind kind) {
+        // The fix is the listed project's, whichever window is in front.
+        if (m_project)
+            m_project->FixFindings(kind);
+    });
     connect(m_panel, &QDockWidget::visibilityChanged, this, &ProblemsDock::updateActions);
 }
 
@@ -55,6 +60,7 @@ void ProblemsDock::follow(ChildFrame* frame)
         disconnect(m_countsConnection);
         m_project = project;
         m_panel->setProblems(project ? &project->GetProblems() : nullptr);
+        m_panel->setFindings(project ? &project->GetFindings() : nullptr);
         if (project) {
             m_countsConnection
                 = connect(&project->GetProblems(), &ProjectProblems::countsChanged, this, &ProblemsDock::updatePane);

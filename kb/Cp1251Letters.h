@@ -11,7 +11,6 @@ public:
     static const std::array<unsigned char, 256>& foldTable();
     // Whether byte b is a letter, a digit or "_": what a whole word is made of.
     static bool isWordByte(unsigned char b) { return wordTable()[b]; }
-
-private:
+    // The whole table of word bytes, for loops over many bytes.
     static const std::array<bool, 256>& wordTable();
 };

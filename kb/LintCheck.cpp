@@ -122,17 +122,19 @@ unsigned char placeholderLetter(unsigned char b)
 // placeholder.
 template <typename Found> void forEachMisspeltPlaceholder(std::string_view text, Found found)
 {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (!Cp1251Letters::isWordByte(static_cast<unsigned char>(text[at]))) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < text.size() && Cp1251Letters::isWordByte(static_cast<unsigned char>(text[end])))
+    const auto& words = Cp1251Letters::wordTable();
+    auto isWord = [&](std::size_t at) { return words[static_cast<unsigned char>(text[at])]; };
+    // A placeholder has an underscore at one edge at least: only the words around underscores are looked at.
+    std::size_t from = 0;
+    for (std::size_t bar = text.find('_'); bar != std::string_view::npos; bar = text.find('_', from)) {
+        std::size_t at = bar;
+        while (at > from && isWord(at - 1))
+            --at;
+        std::size_t end = bar;
+        while (end < text.size() && isWord(end))
             ++end;
+        from = end;
         const std::string_view token = text.substr(at, end - at);
-        at = end;
         const std::size_t lead = std::min(token.find_first_not_of('_'), token.size());
         if (lead == token.size())
             continue;
@@ -148,40 +150,41 @@ template <typename Found> void forEachMisspeltPlaceholder(std::string_view text,
     }
 }
 
-// The kinds of one word list by itself.
-Mask listMask(std::string_view text, int field)
+// The kinds of one word list by itself; items is room for the items of the lists whose repeats count.
+Mask listMask(std::string_view text, int field, std::vector<std::string_view>& items)
 {
     Mask mask = 0;
-    if (text.empty()) {
-        if (field == kKeys)
-            mask |= LintCheck::Bit(field, Kind::EmptyKeys);
-        if (field == kReplies)
-            mask |= LintCheck::Bit(field, Kind::EmptyReplies);
-        return mask;
-    }
-    const Items parsed = itemsOf(text);
+    const std::size_t firstBar = text.find('|');
+    const bool onlyItems = firstBar == 0 || text.empty();
+    const bool repeatsCount = (LintCheck::Info(Kind::RepeatedItem).fields & (1u << field)) != 0;
+    items.clear();
+    int count = 0;
     int empty = 0;
     bool edges = false;
-    for (std::string_view item : parsed.items) {
+    LintCheck::ForEachItem(text, [&](std::size_t begin, std::size_t end) {
+        const std::string_view item = text.substr(begin, end - begin);
+        ++count;
         empty += item.empty() ? 1 : 0;
         edges = edges || hasEdgeBlank(item);
-    }
-    const bool onlyEmpty = parsed.prefix.empty() && empty == static_cast<int>(parsed.items.size());
+        if (repeatsCount)
+            items.push_back(item);
+    });
+    const bool onlyEmpty = onlyItems && empty == count;
     if (onlyEmpty && field == kKeys)
         mask |= LintCheck::Bit(field, Kind::EmptyKeys);
     if (onlyEmpty && field == kReplies)
         mask |= LintCheck::Bit(field, Kind::EmptyReplies);
     // The one empty item that keeps the entries apart is no finding: its fix would leave it.
-    if (empty > 0 && !(keepsEntriesApart(field) && parsed.items.size() == 1))
+    if (empty > 0 && !(keepsEntriesApart(field) && count == 1))
         mask |= LintCheck::Bit(field, Kind::EmptyItem);
     if (edges)
         mask |= LintCheck::Bit(field, Kind::EdgeSpaces);
-    if (LintCheck::Info(Kind::RepeatedItem).fields & (1u << field)) {
-        const std::vector<bool> repeated = repeatsOf(parsed.items, LintCheck::FoldsField(field));
+    if (repeatsCount && items.size() > 1) {
+        const std::vector<bool> repeated = repeatsOf(items, LintCheck::FoldsField(field));
         if (std::find(repeated.begin(), repeated.end(), true) != repeated.end())
             mask |= LintCheck::Bit(field, Kind::RepeatedItem);
     }
-    if (field == kReplies) {
+    if (field == kReplies && text.find('_') != std::string_view::npos) {
         bool misspelt = false;
         forEachMisspeltPlaceholder(text, [&](std::string_view) { misspelt = true; });
         if (misspelt)
@@ -239,9 +242,10 @@ void LintCheck::AppendFindings(Mask mask, int entry, std::vector<Finding>& out)
 LintCheck::Mask LintCheck::CheckEntry(const KbEntry& entry)
 {
     Mask mask = 0;
+    std::vector<std::string_view> items;
     for (int k = 0; k < 5; ++k) {
         if (kLists & (1u << k))
-            mask |= listMask(entry.GetField(k), k);
+            mask |= listMask(entry.GetField(k), k, items);
     }
     return mask;
 }

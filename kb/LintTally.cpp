@@ -120,15 +120,32 @@ bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
 void LintTally::EntryChanged(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(false);
-    if (i < m_nComputed) {
-        const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
-        Leave(id);
-        Enter(kb, i, id);
-        Recheck(id);
-        for (std::uint32_t t : m_touched)
-            Recheck(t);
-    }
+    Update(kb, i);
     EndUpdate();
+}
+
+void LintTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes)
+{
+    // Many changes are told as a renumbering: finding each line's place would cost more than reading afresh.
+    constexpr std::size_t kOneByOne = 64;
+    BeginUpdate(indexes.size() > kOneByOne);
+    for (int i : indexes)
+        Update(kb, i);
+    EndUpdate();
+}
+
+void LintTally::Update(const CKnowledgeBase& kb, int i)
+{
+    if (i >= m_nComputed)
+        return;
+    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    m_touched.clear();
+    Leave(id);
+    Enter(kb, i, id);
+    Recheck(id);
+    for (std::uint32_t t : m_touched)
+        Recheck(t);
+    m_touched.clear();
 }
 
 void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)
@@ -437,7 +454,10 @@ void LintTally::SetMask(int i, Mask mask)
     if (!m_bRecount && oldLines != newLines)
         m_blockLines.Add(static_cast<std::size_t>(i / kBlock), newLines - oldLines);
     old = mask;
-    if (!m_bRecording || oldLines + newLines == 0)
+    if (!m_bRecording)
+        return;
+    m_changedEntries.push_back(i);
+    if (m_bRenumbered || oldLines + newLines == 0)
         return;
     const auto known
         = std::find_if(m_changes.begin(), m_changes.end(), [i](const LineChange& c) { return c.entry == i; });
@@ -473,6 +493,7 @@ void LintTally::RecountLines()
 void LintTally::BeginUpdate(bool renumbered)
 {
     m_changes.clear();
+    m_changedEntries.clear();
     m_touched.clear();
     m_bRenumbered = renumbered;
     m_bRecount = false;

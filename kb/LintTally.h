@@ -44,12 +44,16 @@ public:
 
     // A text of entry i changed.
     void EntryChanged(const CKnowledgeBase& kb, int i);
+    // Texts of the entries listed changed; beyond a few entries a renumbering update.
+    void EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes);
     // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
     void EntryRemoved(int i);
 
     const std::vector<LineChange>& LastChanges() const { return m_changes; }
+    // The entries whose findings the last update changed, whatever the line mask; none for a check afresh.
+    const std::vector<int>& ChangedEntries() const { return m_changedEntries; }
     // After a renumbering update lines may have moved anywhere: they are best read afresh.
     bool Renumbered() const { return m_bRenumbered; }
 
@@ -108,6 +112,8 @@ private:
     void RecountLines();
     void BeginUpdate(bool renumbered);
     void EndUpdate();
+    // Reads entry i again, its groups and the entries they touch included.
+    void Update(const CKnowledgeBase& kb, int i);
     void CompactItems();
     int LinesOf(Mask mask) const;
 
@@ -127,6 +133,7 @@ private:
     PrefixSumTree m_blockLines;
     std::array<std::int64_t, LintCheck::kKinds> m_kindCounts {};
     std::vector<LineChange> m_changes;
+    std::vector<int> m_changedEntries;
     std::vector<std::uint32_t> m_touched;
     bool m_bRenumbered = false;
     bool m_bRecount = false;

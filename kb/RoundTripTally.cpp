@@ -7,6 +7,7 @@ namespace {
 
 constexpr RoundTripCheck::Mask kNotices = RoundTripCheck::kNoticeBits;
 constexpr RoundTripCheck::Mask kRepeatedKeys = RoundTripCheck::Bit(0, RoundTripCheck::Kind::RepeatedKeys);
+constexpr RoundTripCheck::Mask kEmptyKeys = RoundTripCheck::Bit(0, RoundTripCheck::Kind::EmptyKeys);
 
 int linesOf(RoundTripCheck::Mask mask)
 {
@@ -34,7 +35,7 @@ void RoundTripTally::EntriesRead(const CKnowledgeBase& kb, int complete)
     // An entry that another follows is never the last.
     m_masks.resize(static_cast<std::size_t>(complete));
     for (int i = m_nRead; i < complete; ++i)
-        m_masks[static_cast<std::size_t>(i)] = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, false);
+        m_masks[static_cast<std::size_t>(i)] = Kept(RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, false));
     m_nRead = complete;
 }
 
@@ -44,7 +45,7 @@ void RoundTripTally::FinishReading(const CKnowledgeBase& kb)
     EntriesRead(kb, count);
     m_masks.resize(static_cast<std::size_t>(count));
     if (count > 0)
-        m_masks.back() = RoundTripCheck::CheckEntry(kb.GetEntry(count - 1), count == 1, true);
+        m_masks.back() = Kept(RoundTripCheck::CheckEntry(kb.GetEntry(count - 1), count == 1, true));
     BeginUpdate(true);
     m_headerMask = RoundTripCheck::CheckHeader(kb.GetHeader());
     if (m_bCountRepeats) {
@@ -69,6 +70,8 @@ void RoundTripTally::CountRepeatedKeys(const CKnowledgeBase& kb)
     for (int i = 0; i < count; ++i) {
         if (m_groups.FirstWithKeysOf(i) != i)
             m_masks[static_cast<std::size_t>(i)] |= kRepeatedKeys;
+        if (kb.GetEntry(i).m_strKeys.empty())
+            m_masks[static_cast<std::size_t>(i)] |= kEmptyKeys;
     }
     EndUpdate();
 }
@@ -197,6 +200,11 @@ std::vector<RoundTripTally::Problem> RoundTripTally::FirstProblems(int limit) co
     return problems;
 }
 
+RoundTripTally::Mask RoundTripTally::Kept(Mask mask) const
+{
+    return m_bCountRepeats ? mask : mask & ~kNotices;
+}
+
 int RoundTripTally::HeaderLines() const
 {
     return linesOf(m_headerMask);
@@ -209,7 +217,7 @@ void RoundTripTally::Recheck(const CKnowledgeBase& kb, int i)
 
 RoundTripTally::Mask RoundTripTally::MaskOf(const CKnowledgeBase& kb, int i) const
 {
-    const Mask mask = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == GetEntryCount());
+    const Mask mask = Kept(RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == GetEntryCount()));
     return m_bCountRepeats && m_groups.FirstWithKeysOf(i) != i ? mask | kRepeatedKeys : mask;
 }
 

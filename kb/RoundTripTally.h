@@ -13,8 +13,9 @@
 // The problems and notices of a whole project, kept up to date one change at a time, and listed as lines in
 // file order: the header's first, then each entry's, by field. A change of one text costs that entry's length
 // and a few steps per line count; adding or removing an entry renumbers in O(number of entries).
-// Repeated key lists are counted only once CountRepeatedKeys asked for them: grouping a large project's key
-// lists costs about as much as checking all its texts, and only a list of the notices needs them.
+// The notices (repeated and empty key lists) are counted only once CountRepeatedKeys asked for them: grouping a
+// large project's key lists costs about as much as checking all its texts, and the editor lists them among its
+// findings instead.
 class RoundTripTally {
 public:
     using Mask = RoundTripCheck::Mask;
@@ -37,7 +38,7 @@ public:
     void BeginReading();
     void EntriesRead(const CKnowledgeBase& kb, int complete);
     void FinishReading(const CKnowledgeBase& kb);
-    // From now on RepeatedKeys is counted too; a renumbering update.
+    // From now on the notices are counted too; a renumbering update.
     void CountRepeatedKeys(const CKnowledgeBase& kb);
     bool CountsRepeatedKeys() const { return m_bCountRepeats; }
 
@@ -88,6 +89,8 @@ private:
     // Checks entry i again and records the change of its lines.
     void Recheck(const CKnowledgeBase& kb, int i);
     Mask MaskOf(const CKnowledgeBase& kb, int i) const;
+    // The mask without the notices while they are not counted.
+    Mask Kept(Mask mask) const;
     void SetMask(int i, Mask mask);
     void Count(Mask mask, int sign);
     void RecountAll();

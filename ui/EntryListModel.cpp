@@ -1,6 +1,7 @@
 #include "EntryListModel.h"
 
 #include "KnowledgeBase.h"
+#include "ProjectFindings.h"
 #include "ProjectProblems.h"
 #include "TextCodec.h"
 
@@ -35,12 +36,21 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (m_problems && m_problems->entryHasProblem(entry))
             return ProjectProblems::problemIcon();
+        if (m_findings && m_findings->entryHasFinding(entry))
+            return ProjectFindings::findingIcon();
         return {};
     case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
+    case Qt::AccessibleDescriptionRole: {
+        QString description;
         if (m_problems && m_problems->entryHasProblem(entry))
-            return m_problems->entryDescription(entry);
-        return {};
+            description = m_problems->entryDescription(entry);
+        if (m_findings && m_findings->entryHasFinding(entry))
+            description
+                += (description.isEmpty() ? QString() : QStringLiteral("\n")) + m_findings->entryDescription(entry);
+        if (description.isEmpty())
+            return {};
+        return description;
+    }
     default:
         return {};
     }
@@ -92,6 +102,18 @@ void EntryListModel::setProblems(const ProjectProblems* problems)
     if (problems) {
         connect(problems, &ProjectProblems::marksChanged, this, &EntryListModel::marksChanged);
         connect(problems, &ProjectProblems::marksReset, this, &EntryListModel::marksReset);
+    }
+    marksReset();
+}
+
+void EntryListModel::setFindings(const ProjectFindings* findings)
+{
+    if (m_findings)
+        disconnect(m_findings, nullptr, this, nullptr);
+    m_findings = findings;
+    if (findings) {
+        connect(findings, &ProjectFindings::marksChanged, this, &EntryListModel::marksChanged);
+        connect(findings, &ProjectFindings::marksReset, this, &EntryListModel::marksReset);
     }
     marksReset();
 }

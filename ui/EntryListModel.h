@@ -8,6 +8,7 @@
 #include <vector>
 
 class CKnowledgeBase;
+class ProjectFindings;
 class ProjectProblems;
 
 // The lines of an entry list: line i is field m_nField of entry i, read from the knowledge base when asked.
@@ -53,6 +54,9 @@ public:
     // Marks the lines of the entries that hold a text the saved file would not give back: an icon, and the
     // problems as the line's tool tip and accessible description.
     void setProblems(const ProjectProblems* problems);
+    // Marks the lines of the entries with findings of the kinds shown: a fainter icon, and the findings after
+    // the problems in the tool tip and the accessible description.
+    void setFindings(const ProjectFindings* findings);
 
 private:
     void marksChanged(const QList<int>& entries);
@@ -60,6 +64,7 @@ private:
 
     const CKnowledgeBase& m_knowledgeBase;
     const ProjectProblems* m_problems = nullptr;
+    const ProjectFindings* m_findings = nullptr;
     int m_nField = 0;
     // The line count the views were last told of; the knowledge base changes before the model hears of it.
     int m_nRows = 0;

@@ -3,8 +3,8 @@
 #include "OrvelProjectEditorDoc.h"
 #include "Resource.h"
 
-FixTextsCommand::FixTextsCommand(COrvelProjectEditorDoc* document, std::vector<Text> fixed)
-    : QUndoCommand(QString::fromUtf8(IDS_UNDO_FIX_ALL))
+FixTextsCommand::FixTextsCommand(COrvelProjectEditorDoc* document, std::vector<Text> fixed, const char* title)
+    : QUndoCommand(QString::fromUtf8(title ? title : IDS_UNDO_FIX_ALL))
     , m_document(document)
     , m_texts(std::move(fixed))
 {

@@ -7,8 +7,8 @@
 
 class COrvelProjectEditorDoc;
 
-// The fixes of every text that a saved file would not give back, as one change: each text held here and the
-// project's text swap places, in both directions.
+// Fixed texts as one change (every text a saved file would not give back, or the texts of a quick fix of the
+// findings): each text held here and the project's text swap places, in both directions.
 class FixTextsCommand : public QUndoCommand {
 public:
     struct Text {
@@ -17,7 +17,8 @@ public:
         std::string text;
     };
 
-    FixTextsCommand(COrvelProjectEditorDoc* document, std::vector<Text> fixed);
+    // title names the change in the history (UTF-8); "исправление текстов" when null.
+    FixTextsCommand(COrvelProjectEditorDoc* document, std::vector<Text> fixed, const char* title = nullptr);
 
     void undo() override;
     void redo() override;

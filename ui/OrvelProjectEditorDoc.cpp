@@ -76,6 +76,7 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
 {
     m_knowledgeBase.InitDefaults();
     m_problems.onEntriesReset();
+    m_findings.onEntriesReset();
     // Connected before any view, so that the problems are counted by the time a view hears of a change.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_problems, &ProjectProblems::onEntryChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_problems, &ProjectProblems::onEntryInserted);
@@ -83,6 +84,11 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::headerChanged, &m_problems, &ProjectProblems::onHeaderChanged);
     connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_problems, &ProjectProblems::onEntriesChanged);
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_problems, &ProjectProblems::onEntriesReset);
+    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_findings, &ProjectFindings::onEntryChanged);
+    connect(this, &COrvelProjectEditorDoc::entryInserted, &m_findings, &ProjectFindings::onEntryInserted);
+    connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_findings, &ProjectFindings::onEntryRemoved);
+    connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_findings, &ProjectFindings::onEntriesChanged);
+    connect(this, &COrvelProjectEditorDoc::entriesReset, &m_findings, &ProjectFindings::onEntriesReset);
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);
@@ -128,6 +134,84 @@ bool COrvelProjectEditorDoc::FixAllProblems()
         return false;
     push(new FixTextsCommand(this, std::move(fixed)));
     return true;
+}
+
+ProjectFindings& COrvelProjectEditorDoc::GetFindings()
+{
+    return m_findings;
+}
+
+bool COrvelProjectEditorDoc::HasQuickFix(LintCheck::Kind kind)
+{
+    using Kind = LintCheck::Kind;
+    return kind == Kind::RepeatedItem || kind == Kind::EmptyItem || kind == Kind::EdgeSpaces
+        || kind == Kind::DuplicateEntry;
+}
+
+bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
+{
+    using Kind = LintCheck::Kind;
+    if (!HasQuickFix(kind))
+        return false;
+    // A fix reaches every entry with the finding, also those a check under way has not come to.
+    m_findings.finishNow();
+    const LintTally& tally = m_findings.tally();
+    const std::vector<int> entries = tally.EntriesWith(kind);
+    if (entries.empty())
+        return false;
+    if (kind == Kind::DuplicateEntry) {
+        push(new RemoveEntriesCommand(this, entries));
+        return true;
+    }
+    std::vector<FixTextsCommand::Text> fixed;
+    for (int i : entries) {
+        for (int k = 0; k < 5; ++k) {
+            if ((tally.EntryMask(i) & LintCheck::Bit(k, kind)) == 0)
+                continue;
+            const std::string& text = m_knowledgeBase.GetEntry(i).GetField(k);
+            std::string fix = kind == Kind::RepeatedItem ? LintCheck::WithoutRepeatedItems(text, k)
+                : kind == Kind::EmptyItem                ? LintCheck::WithoutEmptyItems(text, k)
+                                                         : LintCheck::WithTrimmedItems(text);
+            if (fix != text)
+                fixed.push_back({ i, k, std::move(fix) });
+        }
+    }
+    if (fixed.empty())
+        return false;
+    const char* title = kind == Kind::RepeatedItem ? IDS_UNDO_REMOVE_REPEATED_ITEMS
+        : kind == Kind::EmptyItem                  ? IDS_UNDO_REMOVE_EMPTY_ITEMS
+                                                   : IDS_UNDO_TRIM_ITEMS;
+    push(new FixTextsCommand(this, std::move(fixed), title));
+    return true;
+}
+
+void COrvelProjectEditorDoc::applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    EndTyping();
+    // A few entries are told one by one; many at once, as a merge tells its entries.
+    constexpr std::size_t kToldOneByOne = 64;
+    const bool oneByOne = held.size() <= kToldOneByOne;
+    if (remove) {
+        // From the last, so that the indexes of the others stay.
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            it->entry = std::move(m_knowledgeBase.GetEntry(it->index));
+            m_knowledgeBase.RemoveEntry(it->index);
+            if (oneByOne)
+                emit entryRemoved(it->index);
+        }
+    } else {
+        for (RemoveEntriesCommand::Held& entry : held) {
+            m_knowledgeBase.InsertEntry(entry.index, std::move(entry.entry));
+            entry.entry = KbEntry();
+            if (oneByOne)
+                emit entryInserted(entry.index);
+        }
+    }
+    if (!oneByOne) {
+        m_recorder.entriesReset();
+        emit entriesReset();
+    }
 }
 
 bool COrvelProjectEditorDoc::OnNewDocument()

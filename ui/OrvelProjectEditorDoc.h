@@ -5,8 +5,11 @@
 #include "FileIdentity.h"
 #include "FixTextsCommand.h"
 #include "KnowledgeBase.h"
+#include "LintCheck.h"
+#include "ProjectFindings.h"
 #include "ProjectProblems.h"
 #include "RecoveryRecorder.h"
+#include "RemoveEntriesCommand.h"
 
 #include <chrono>
 #include <functional>
@@ -79,6 +82,15 @@ public:
     // все"); repeated and empty key lists stay. False when there was nothing to fix.
     bool FixAllProblems();
 
+    // What the author should look at although the file holds it, kept up to date.
+    ProjectFindings& GetFindings();
+    // The quick fix of a kind of finding, as one change over every entry with it that touches nothing else:
+    // repeated, empty and blank-edged items go from their lists, and the repeated entries go (the first of each
+    // stays). False when there was nothing to fix, or the kind has no quick fix.
+    bool FixFindings(LintCheck::Kind kind);
+    // Whether a kind of finding has a quick fix.
+    static bool HasQuickFix(LintCheck::Kind kind);
+
     // True while the history is undoing or redoing a change (not while a change is first made).
     bool IsReplayingHistory() const;
 
@@ -124,6 +136,7 @@ private:
     friend class RestoreCommand;
     friend class ReplaceCommand;
     friend class FixTextsCommand;
+    friend class RemoveEntriesCommand;
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
@@ -132,6 +145,8 @@ private:
     void applyHeader(KbHeader& held);
     void applyMerge(CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
     void applyFixes(std::vector<FixTextsCommand::Text>& held);
+    // Removes the held entries (ascending indexes) into held, or puts them back.
+    void applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove);
     void applyContent(CKnowledgeBase& held);
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status, bool contentIsFile = true);
     void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
@@ -141,6 +156,7 @@ private:
     CKnowledgeBase m_knowledgeBase;
     RecoveryRecorder m_recorder { m_knowledgeBase };
     ProjectProblems m_problems { m_knowledgeBase };
+    ProjectFindings m_findings { m_knowledgeBase };
     ProjectFileGuard* m_fileGuard;
     int m_nTypingRun = 0;
     TypingClock m_typingClock = &std::chrono::steady_clock::now;

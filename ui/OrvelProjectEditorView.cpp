@@ -20,6 +20,7 @@
 #include "ReplaceDlg.h"
 #include "Resource.h"
 #include "RoundTripCheck.h"
+#include "StatisticsDlg.h"
 #include "TextCodec.h"
 #include "TextMatcher.h"
 
@@ -111,6 +112,7 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     connect(document, &COrvelProjectEditorDoc::entriesChanged, this, &COrvelProjectEditorView::onEntriesChanged);
     connect(document, &COrvelProjectEditorDoc::problemToShow, this, &COrvelProjectEditorView::onProblemToShow);
     m_model.setProblems(&document->GetProblems());
+    m_model.setFindings(&document->GetFindings());
 }
 
 COrvelProjectEditorDoc* COrvelProjectEditorView::GetDocument() const
@@ -227,6 +229,7 @@ void COrvelProjectEditorView::setCommandsUp()
     addCommand(ID_EDIT_FILTER, [this] { OnEditFilter(); });
     addCommand(ID_EDIT_REPLACE, [this] { OnEditReplace(); });
     addCommand(ID_EDIT_GOTO, [this] { OnEditGoTo(); });
+    addCommand(ID_VIEW_STATISTICS, [this] { OnViewStatistics(); });
 }
 
 const CKnowledgeBase& COrvelProjectEditorView::knowledgeBase() const
@@ -869,6 +872,13 @@ void COrvelProjectEditorView::OnEditGoTo()
     selectLine(entry);
     LoadSelectedEntry();
     m_listEntries.setFocus();
+}
+
+void COrvelProjectEditorView::OnViewStatistics()
+{
+    GetDocument()->EndTyping();
+    StatisticsDlg dlg(knowledgeBase(), GetDocument()->GetTitle(), this);
+    Prompts::instance().runDialog(dlg);
 }
 
 COrvelProjectEditorView::ReplaceOutcome COrvelProjectEditorView::ReplaceCurrent(const ReplaceRequest& request)

@@ -55,6 +55,8 @@ public:
     void OnEditReplace();
     // Asks for an entry index and makes that entry current.
     void OnEditGoTo();
+    // Shows the project's figures ("Вид" > "Статистика...").
+    void OnViewStatistics();
 
     struct ReplaceOutcome {
         int replacements = 0; // matches replaced in the current entry

@@ -1,17 +1,39 @@
 #include "ProblemsPanel.h"
 
+#include "FindingSettings.h"
+#include "ProjectFindings.h"
 #include "ProjectProblems.h"
 #include "Resource.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+namespace {
+
+using Kind = LintCheck::Kind;
+
+constexpr int kChoiceAll = -1;
+constexpr int kChoiceProblems = -2;
+
+} // namespace
 
 ProblemsPanel::ProblemsPanel(QWidget* parent)
     : QDockWidget(QString::fromUtf8(IDS_PROBLEMS_TITLE), parent)
 {
     setObjectName(QStringLiteral("IDW_PROBLEMS"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
+    m_choice.setObjectName(QStringLiteral("IDC_PROBLEM_CHOICE"));
+    m_choice.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_choice.addItem(QString(), kChoiceAll);
+    m_choice.addItem(QString(), kChoiceProblems);
+    for (const LintCheck::KindInfo& info : LintCheck::Kinds())
+        m_choice.addItem(QString(), static_cast<int>(info.kind));
+    m_checkHide.setObjectName(QStringLiteral("IDC_FINDING_HIDE"));
+    m_checkHide.setText(QString::fromUtf8(IDS_FINDINGS_HIDE));
     m_labelSummary.setObjectName(QStringLiteral("IDC_PROBLEM_SUMMARY"));
     m_list.setObjectName(QStringLiteral("IDC_PROBLEM_LIST"));
     m_list.setAccessibleName(QString::fromUtf8(IDS_PROBLEMS_TITLE));
@@ -34,19 +56,56 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     m_btnFixAll.setText(QString::fromUtf8(IDS_PROBLEMS_FIX_ALL));
     m_btnFixAll.setAutoDefault(false);
 
+    const struct {
+        Kind kind;
+        const char* text;
+        const char* name;
+    } fixes[] = {
+        { Kind::RepeatedItem, IDS_FIX_REPEATED_ITEMS, "ID_FIX_REPEATED_ITEMS" },
+        { Kind::EmptyItem, IDS_FIX_EMPTY_ITEMS, "ID_FIX_EMPTY_ITEMS" },
+        { Kind::EdgeSpaces, IDS_FIX_EDGE_SPACES, "ID_FIX_EDGE_SPACES" },
+        { Kind::DuplicateEntry, IDS_FIX_REPEATED_ENTRIES, "ID_FIX_REPEATED_ENTRIES" },
+    };
+    auto* fixRow = new QHBoxLayout;
+    for (std::size_t i = 0; i < std::size(fixes); ++i) {
+        auto* action = new QAction(QString::fromUtf8(fixes[i].text), this);
+        action->setObjectName(QString::fromLatin1(fixes[i].name));
+        auto* button = new QPushButton(action->text(), &m_contents);
+        button->setObjectName(QString::fromLatin1(fixes[i].name).replace(QLatin1String("ID_"), QLatin1String("IDC_")));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        const Kind kind = fixes[i].kind;
+        connect(action, &QAction::triggered, this, [this, kind] { emit fixRequested(kind); });
+        m_fixes[i] = { kind, button, action };
+        fixRow->addWidget(button);
+    }
+    fixRow->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(&m_choice);
+    top->addWidget(&m_checkHide);
+    top->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(&m_labelSummary, 1);
     bottom->addWidget(&m_btnFixAll);
     auto* layout = new QVBoxLayout(&m_contents);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
     layout->addWidget(&m_list, 1);
+    layout->addLayout(fixRow);
     layout->addLayout(bottom);
     setWidget(&m_contents);
 
     connect(&m_list, &QTableView::clicked, this, &ProblemsPanel::chooseLine);
     connect(&m_list, &QTableView::activated, this, &ProblemsPanel::chooseLine);
     connect(&m_btnFixAll, &QPushButton::clicked, this, &ProblemsPanel::fixAllRequested);
-    updateSummary();
+    connect(&m_choice, &QComboBox::currentIndexChanged, this, &ProblemsPanel::applyChoice);
+    connect(&m_checkHide, &QCheckBox::toggled, this, [this](bool hide) {
+        if (const int kind = chosenKind(); kind >= 0)
+            FindingSettings::instance().setHidden(static_cast<Kind>(kind), hide);
+    });
+    connect(&FindingSettings::instance(), &FindingSettings::changed, this, &ProblemsPanel::applyChoice);
+    applyChoice();
 }
 
 void ProblemsPanel::setProblems(ProjectProblems* problems)
@@ -55,8 +114,35 @@ void ProblemsPanel::setProblems(ProjectProblems* problems)
     m_model.setProblems(problems);
     if (problems)
         m_countsConnection = connect(problems, &ProjectProblems::countsChanged, this, &ProblemsPanel::updateSummary);
-    countNoticesWhenShown();
     updateSummary();
+}
+
+void ProblemsPanel::setFindings(ProjectFindings* findings)
+{
+    disconnect(m_findingCountsConnection);
+    m_model.setFindings(findings);
+    if (findings)
+        m_findingCountsConnection
+            = connect(findings, &ProjectFindings::countsChanged, this, &ProblemsPanel::updateSummary);
+    applyChoice();
+}
+
+QPushButton* ProblemsPanel::fixButton(LintCheck::Kind kind)
+{
+    for (const QuickFix& fix : m_fixes) {
+        if (fix.kind == kind)
+            return fix.button;
+    }
+    return nullptr;
+}
+
+QAction* ProblemsPanel::fixAction(LintCheck::Kind kind)
+{
+    for (const QuickFix& fix : m_fixes) {
+        if (fix.kind == kind)
+            return fix.action;
+    }
+    return nullptr;
 }
 
 void ProblemsPanel::selectLine(int entry, int field)
@@ -64,8 +150,11 @@ void ProblemsPanel::selectLine(int entry, int field)
     ProjectProblems* problems = m_model.problems();
     if (!problems)
         return;
+    // A problem to show is among the problems: a choice of one kind of finding gives way to "Все".
+    if (m_choice.currentData().toInt() >= 0)
+        m_choice.setCurrentIndex(0);
     // The entry's lines follow each other from its first one on.
-    for (auto row = static_cast<int>(problems->tally().FirstLineOf(entry)); row < m_model.rowCount(); ++row) {
+    for (auto row = static_cast<int>(problems->tally().FirstLineOf(entry)); row < m_model.firstFindingRow(); ++row) {
         const QModelIndex index = m_model.index(row);
         if (index.data(ProblemListModel::EntryRole).toInt() != entry)
             return;
@@ -77,25 +166,107 @@ void ProblemsPanel::selectLine(int entry, int field)
     }
 }
 
-void ProblemsPanel::showEvent(QShowEvent* event)
+void ProblemsPanel::contextMenuEvent(QContextMenuEvent* event)
 {
-    QDockWidget::showEvent(event);
-    countNoticesWhenShown();
+    QMenu menu(this);
+    for (const QuickFix& fix : m_fixes)
+        menu.addAction(fix.action);
+    const QModelIndex index = m_list.indexAt(m_list.viewport()->mapFromGlobal(event->globalPos()));
+    const int kind = index.isValid() ? index.data(ProblemListModel::KindRole).toInt() : -1;
+    if (kind >= 0) {
+        menu.addSeparator();
+        QAction* hide = menu.addAction(QString::fromUtf8(IDS_FINDINGS_HIDE));
+        hide->setObjectName(QStringLiteral("ID_FINDING_HIDE"));
+        hide->setCheckable(true);
+        hide->setChecked(FindingSettings::instance().isHidden(static_cast<Kind>(kind)));
+        connect(hide, &QAction::toggled, this,
+            [kind](bool hidden) { FindingSettings::instance().setHidden(static_cast<Kind>(kind), hidden); });
+    }
+    menu.exec(event->globalPos());
+}
+
+int ProblemsPanel::chosenKind() const
+{
+    return m_choice.currentData().toInt();
+}
+
+// The choice sets what the list holds: the problems, and the findings of which kinds.
+void ProblemsPanel::applyChoice()
+{
+    const int kind = chosenKind();
+    const FindingSettings& settings = FindingSettings::instance();
+    {
+        const QSignalBlocker blocker(m_checkHide);
+        m_checkHide.setEnabled(kind >= 0);
+        m_checkHide.setChecked(kind >= 0 && settings.isHidden(static_cast<Kind>(kind)));
+    }
+    LintCheck::Mask mask = settings.shownMask();
+    if (kind == kChoiceProblems)
+        mask = 0;
+    else if (kind >= 0)
+        mask = LintCheck::KindBits(static_cast<Kind>(kind));
+    m_model.setShowProblems(kind < 0);
+    if (ProjectFindings* findings = m_model.findings())
+        findings->setLineMask(mask);
+    m_model.reset();
+    updateSummary();
+}
+
+void ProblemsPanel::updateChoice()
+{
+    ProjectProblems* problems = m_model.problems();
+    ProjectFindings* findings = m_model.findings();
+    const std::int64_t problemCount = problems ? problems->tally().ProblemCount() : 0;
+    const FindingSettings& settings = FindingSettings::instance();
+    std::int64_t shownFindings = 0;
+    for (const LintCheck::KindInfo& info : LintCheck::Kinds()) {
+        const std::int64_t count = findings ? findings->tally().KindCount(info.kind) : 0;
+        const bool hidden = settings.isHidden(info.kind);
+        shownFindings += hidden ? 0 : count;
+        const int item = kFirstKindItem + static_cast<int>(info.kind);
+        m_choice.setItemText(item,
+            QString::fromUtf8(hidden ? IDS_FINDINGS_KIND_HIDDEN : IDS_FINDINGS_KIND)
+                .arg(QString::fromUtf8(info.title))
+                .arg(count));
+    }
+    m_choice.setItemText(0, QString::fromUtf8(IDS_FINDINGS_ALL).arg(problemCount + shownFindings));
+    m_choice.setItemText(1, QString::fromUtf8(IDS_FINDINGS_PROBLEMS).arg(problemCount));
 }
 
 void ProblemsPanel::updateSummary()
 {
+    updateChoice();
     ProjectProblems* problems = m_model.problems();
+    ProjectFindings* findings = m_model.findings();
     const std::int64_t count = problems ? problems->tally().ProblemCount() : 0;
-    const std::int64_t notices = problems ? problems->tally().NoticeCount() : 0;
-    m_labelSummary.setText(count == 0 && notices == 0
-            ? QString::fromUtf8(IDS_PROBLEMS_NONE)
-            : QString::fromUtf8(IDS_PROBLEMS_SUMMARY).arg(count).arg(notices));
+    std::int64_t shown = 0;
+    if (findings) {
+        for (const LintCheck::KindInfo& info : LintCheck::Kinds()) {
+            if (!FindingSettings::instance().isHidden(info.kind))
+                shown += findings->tally().KindCount(info.kind);
+        }
+    }
+    QString summary = count == 0 && shown == 0 ? QString::fromUtf8(IDS_PROBLEMS_NONE)
+                                               : QString::fromUtf8(IDS_PROBLEMS_SUMMARY).arg(count).arg(shown);
+    if (findings && findings->isChecking()) {
+        const int total = std::max(1, findings->tally().GetEntryCount());
+        summary += QStringLiteral("; ")
+            + QString::fromUtf8(IDS_FINDINGS_CHECKING)
+                  .arg(static_cast<int>(100LL * findings->tally().ComputedCount() / total));
+    }
+    m_labelSummary.setText(summary);
     // A disabled button hands the keyboard on along the tab chain, which may lead into another project's window
     // and so activate it: the list keeps the keyboard instead.
     if (count == 0 && m_btnFixAll.hasFocus())
         m_list.setFocus(Qt::OtherFocusReason);
     m_btnFixAll.setEnabled(count > 0);
+    for (const QuickFix& fix : m_fixes) {
+        const bool some = findings && (findings->tally().KindCount(fix.kind) > 0 || findings->isChecking());
+        if (!some && fix.button->hasFocus())
+            m_list.setFocus(Qt::OtherFocusReason);
+        fix.button->setEnabled(some);
+        fix.action->setEnabled(some);
+    }
 }
 
 void ProblemsPanel::chooseLine(const QModelIndex& index)
@@ -103,11 +274,4 @@ void ProblemsPanel::chooseLine(const QModelIndex& index)
     if (!index.isValid())
         return;
     emit lineChosen(index.data(ProblemListModel::EntryRole).toInt(), index.data(ProblemListModel::FieldRole).toInt());
-}
-
-// The notices cost a pass over the key lists, which only a shown list of them needs.
-void ProblemsPanel::countNoticesWhenShown()
-{
-    if (ProjectProblems* problems = m_model.problems(); problems && isVisible())
-        problems->countNotices();
 }

@@ -174,3 +174,24 @@ inline constexpr const char* IDS_SAVE_FIX_AND_SAVE = "Исправить и со
 inline constexpr const char* IDS_SAVE_AS_IT_IS = "Сохранить как есть";
 inline constexpr const char* IDS_SAVE_CANCEL = "Отмена";
 inline constexpr const char* IDS_UNDO_FIX_ALL = "исправление текстов";
+
+// Texts of the findings in the problem panel (UTF-8): the choice above the list, its counts, the quick fixes.
+inline constexpr const char* IDS_FINDINGS_ALL = "Все (%1)";
+inline constexpr const char* IDS_FINDINGS_PROBLEMS = "Проблемы (%1)";
+inline constexpr const char* IDS_FINDINGS_KIND = "%1 (%2)";
+inline constexpr const char* IDS_FINDINGS_KIND_HIDDEN = "%1 (%2, скрыты)";
+inline constexpr const char* IDS_FINDINGS_HIDE = "Не показывать такие замечания";
+inline constexpr const char* IDS_FINDINGS_CHECKING = "Замечания ищутся: %1%";
+inline constexpr const char* IDS_FIX_REPEATED_ITEMS = "Убрать повторы элементов";
+inline constexpr const char* IDS_FIX_EMPTY_ITEMS = "Убрать пустые элементы";
+inline constexpr const char* IDS_FIX_EDGE_SPACES = "Убрать пробелы по краям элементов";
+inline constexpr const char* IDS_FIX_REPEATED_ENTRIES = "Удалить повторяющиеся записи";
+inline constexpr const char* IDS_UNDO_REMOVE_REPEATED_ITEMS = "удаление повторов элементов";
+inline constexpr const char* IDS_UNDO_REMOVE_EMPTY_ITEMS = "удаление пустых элементов";
+inline constexpr const char* IDS_UNDO_TRIM_ITEMS = "удаление пробелов по краям элементов";
+inline constexpr const char* IDS_UNDO_REMOVE_REPEATED_ENTRIES = "удаление повторяющихся записей";
+
+// "Вид" > "Статистика...": the figures of the active project.
+inline constexpr int ID_VIEW_STATISTICS = 32792;
+inline constexpr const char* IDS_STATISTICS_TITLE = "Статистика: %1";
+inline constexpr const char* IDS_STATISTICS_COPY = "&Копировать";

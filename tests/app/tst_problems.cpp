@@ -7,6 +7,7 @@
 #include "OrvelProjectEditorApp.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "ProblemListModel.h"
 #include "ProblemsPanel.h"
 #include "Resource.h"
 #include "ScriptedPrompts.h"
@@ -80,6 +81,7 @@ private:
     // The View menu item of the active menu bar.
     QAction* viewProblemsItem() const;
     bool trigger(QAction* action);
+    // The lines of the problems, which the findings follow.
     QStringList panelLines() const;
     void typeInto(COrvelProjectEditorView* view, int entry, int k, const QString& text);
 
@@ -140,8 +142,10 @@ QStringList TestProblems::panelLines() const
 {
     QStringList lines;
     QAbstractItemModel* model = panel().list().model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        lines << model->index(row, 0).data().toString();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!model->index(row, 0).data(ProblemListModel::NoticeRole).toBool())
+            lines << model->index(row, 0).data().toString();
+    }
     return lines;
 }
 
@@ -195,9 +199,12 @@ void TestProblems::projectOpenedWithProblemsShowsThePanel()
     QVERIFY(!panel().isHidden());
     QVERIFY(viewProblemsItem()->isChecked());
     QCOMPARE(panelLines(),
-        (QStringList {
-            u"Запись 2, ключи: замечание: тот же список ключей, что у записи 1; бот и слияние находят только ту"_s,
-            u"Запись 2, второй список: нулевой байт, которого файл проекта не должен содержать"_s }));
+        (QStringList { u"Запись 2, второй список: нулевой байт, которого файл проекта не должен содержать"_s }));
+    // The repeated key list is a finding now, listed after the problems.
+    QAbstractItemModel* model = panel().list().model();
+    QCOMPARE(model->index(1, 0).data().toString(),
+        u"Запись 2, ключи: тот же список ключей, что у записи 1; бот и слияние находят только ту"_s);
+    QVERIFY(model->index(1, 0).data(ProblemListModel::NoticeRole).toBool());
     QVERIFY(!pane().isHidden());
     QCOMPARE(pane().text(), u"Проблем: 1"_s);
 }

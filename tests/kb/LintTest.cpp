@@ -163,6 +163,18 @@ TEST(LintTest, IncrementalFindingsEqualAFreshCheck)
                     kb.GetEntry(i) = kb.GetEntry(any(n));
                 tally.EntryChanged(kb, i);
                 what = "change " + std::to_string(i) + "." + std::to_string(k);
+            } else if (op == 5) {
+                // Several entries at once, as a replace or a fix tells them.
+                std::vector<int> changed;
+                for (int i = 0; i < n; ++i) {
+                    if (any(3) == 0) {
+                        kb.GetEntry(i).m_strKeys
+                            = any(2) == 0 ? kb.GetEntry(any(n)).m_strKeys : randomList(random, true);
+                        changed.push_back(i);
+                    }
+                }
+                tally.EntriesChanged(kb, changed);
+                what = "change " + std::to_string(changed.size()) + " entries";
             } else if (op <= 6) {
                 const int i = any(n + 1);
                 kb.InsertEntry(i, any(3) == 0 ? kb.GetEntry(any(n)) : randomEntry(random));

@@ -331,7 +331,7 @@ void applyChanges(const RoundTripTally& tally, std::vector<Problem>& mirror)
 
 } // namespace
 
-// Before repeats are counted, the lines are the fresh check's without RepeatedKeys; the run starts counting them
+// Before the notices are counted, the lines are the fresh check's without them; the run starts counting them
 // half-way.
 TEST(RoundTripTally, FollowsEveryChangeLikeAFreshCheck)
 {
@@ -375,7 +375,7 @@ TEST(RoundTripTally, FollowsEveryChangeLikeAFreshCheck)
                 + KbGenerator::describe(kb));
             std::vector<Problem> expected = freshLines(kb);
             if (!tally.CountsRepeatedKeys())
-                std::erase_if(expected, [](const Problem& p) { return p.kind == Kind::RepeatedKeys; });
+                std::erase_if(expected, [](const Problem& p) { return RoundTripCheck::IsNotice(p.kind); });
             ASSERT_EQ(tallyLines(tally), expected) << describe(tallyLines(tally)) << "\n" << describe(expected);
             ASSERT_EQ(tally.ProblemCount(), static_cast<std::int64_t>(problemsOnly(expected).size()));
             ASSERT_EQ(tally.NoticeCount(), static_cast<std::int64_t>(expected.size() - problemsOnly(expected).size()));

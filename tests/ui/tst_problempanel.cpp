@@ -1,6 +1,6 @@
 // The problem panel on real widgets, fed by a project's problems as its document would feed them: the line of each
 // kind of problem in plain Russian, rows that follow each change one at a time, choosing a line, "Исправить все",
-// and the notices counted once the panel is shown.
+// the findings listed after the problems (tst_findings has them).
 #include "EditorFixture.h"
 #include "KnowledgeBase.h"
 #include "ProblemListModel.h"
@@ -41,7 +41,7 @@ QStringList freshLines(const CKnowledgeBase& kb, ProjectProblems& problems)
 {
     QStringList lines;
     for (const RoundTripCheck::Problem& problem : RoundTripCheck::FindAll(kb)) {
-        if (problem.kind != RoundTripCheck::Kind::RepeatedKeys || problems.tally().CountsRepeatedKeys())
+        if (!RoundTripCheck::IsNotice(problem.kind) || problems.tally().CountsRepeatedKeys())
             lines << problems.lineText(problem);
     }
     return lines;
@@ -57,7 +57,6 @@ private slots:
     void rowsFollowEachChange();
     void choosingALineAsksForIt();
     void fixAllIsOfferedWhileThereAreProblems();
-    void noticesAreCountedOnceShown();
 };
 
 void ProblemPanelTest::eachKindHasItsLine_data()
@@ -71,8 +70,7 @@ void ProblemPanelTest::eachKindHasItsLine_data()
                                                   << "Запись 0, ключи: список не начинается с «|»: текст до первого "
                                                      "«|» уйдёт в другое поле";
     QTest::newRow("key list emptied") << 1 << 0 << QByteArray()
-                                      << "Запись 1, ключи: пустой список ключей приклеит эту запись к предыдущей\n"
-                                         "Запись 1, ключи: замечание: пустой список ключей";
+                                      << "Запись 1, ключи: пустой список ключей приклеит эту запись к предыдущей";
     QTest::newRow("reply list emptied") << 0 << 4 << QByteArray()
                                         << "Запись 0, ответы: пустой список ответов склеит эту запись со следующей";
     QTest::newRow("reply list without |") << 1 << 4 << cp("ответ")
@@ -112,9 +110,8 @@ void ProblemPanelTest::eachKindHasItsLine()
     }
     QCOMPARE(shownLines(panel.list()).join(QLatin1Char('\n')), line);
     if (entry >= 0) {
-        const bool notice = line.contains(QStringLiteral("замечание")) && !line.contains(QLatin1Char('\n'));
-        QCOMPARE(problems.entryHasProblem(entry), !notice);
-        QCOMPARE(problems.entryDescription(entry), line.section(QLatin1Char('\n'), 0, 0));
+        QVERIFY(problems.entryHasProblem(entry));
+        QCOMPARE(problems.entryDescription(entry), line);
     }
 }
 
@@ -151,12 +148,11 @@ void ProblemPanelTest::rowsFollowEachChange()
             QCOMPARE(shownLines(panel.list()), freshLines(kb, problems));
         }
     };
-    // Hidden, the panel leaves repeated key lists uncounted, and each change moves only its own rows.
+    // Each change moves only its own rows, hidden or shown; the notices are findings now, listed apart.
     run();
     QCOMPARE(resets.count(), 0);
-    // Shown, it lists them too; a key list that other entries share changes several entries' lines.
     panel.show();
-    QVERIFY(problems.tally().CountsRepeatedKeys());
+    QVERIFY(!problems.tally().CountsRepeatedKeys());
     run();
     kb.RemoveEntry(150);
     problems.onEntryRemoved(150);
@@ -210,44 +206,17 @@ void ProblemPanelTest::fixAllIsOfferedWhileThereAreProblems()
     kb.GetEntry(2).m_strKeys = cp1251("|привет");
     problems.onEntryChanged(2, 0);
     QVERIFY(panel.fixAllButton().isEnabled());
-    QCOMPARE(summary->text(), QStringLiteral("Проблем: 1, замечаний: 1"));
+    QCOMPARE(summary->text(), QStringLiteral("Проблем: 1, замечаний: 0"));
     QTest::mouseClick(&panel.fixAllButton(), Qt::LeftButton);
     QCOMPARE(fixAll.count(), 1);
 
-    // Notices alone offer nothing to fix.
     kb.GetEntry(0).m_strReplies = cp1251("|ответ");
     problems.onEntryChanged(0, 4);
     QVERIFY(!panel.fixAllButton().isEnabled());
-    QCOMPARE(summary->text(), QStringLiteral("Проблем: 0, замечаний: 1"));
+    QCOMPARE(summary->text(), QStringLiteral("Проблем нет"));
     panel.setProblems(nullptr);
     QCOMPARE(panel.list().model()->rowCount(), 0);
     QCOMPARE(summary->text(), QStringLiteral("Проблем нет"));
-}
-
-// A hidden panel leaves the repeated key lists uncounted; showing it counts them, and a project set while it is
-// shown is counted at once.
-void ProblemPanelTest::noticesAreCountedOnceShown()
-{
-    CKnowledgeBase kb = threeEntries();
-    kb.GetEntry(2).m_strKeys = cp1251("|привет");
-    ProjectProblems problems(kb);
-    problems.onEntriesReset();
-    ProblemsPanel panel;
-    panel.setProblems(&problems);
-    QCOMPARE(problems.tally().NoticeCount(), 0);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QCOMPARE(problems.tally().NoticeCount(), 1);
-    QCOMPARE(shownLines(panel.list()),
-        QStringList { "Запись 2, ключи: замечание: тот же список ключей, что у записи 0; бот и слияние находят только "
-                      "ту" });
-
-    CKnowledgeBase other = threeEntries();
-    other.GetEntry(1).m_strKeys = cp1251("|привет");
-    ProjectProblems otherProblems(other);
-    panel.setProblems(&otherProblems);
-    QCOMPARE(otherProblems.tally().NoticeCount(), 1);
-    QCOMPARE(panel.list().model()->rowCount(), 1);
 }
 
 QTEST_MAIN(ProblemPanelTest)

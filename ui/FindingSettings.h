@@ -1,0 +1,28 @@
+#pragma once
+
+#include "LintCheck.h"
+
+#include <QObject>
+
+// The kinds of finding the author chose not to see ("Не показывать такие замечания"), remembered in the
+// settings and shared by every project window.
+class FindingSettings : public QObject {
+    Q_OBJECT
+public:
+    // The one instance of the application.
+    static FindingSettings& instance();
+
+    bool isHidden(LintCheck::Kind kind) const;
+    void setHidden(LintCheck::Kind kind, bool hidden);
+    // The bits (every field) of the kinds not hidden.
+    LintCheck::Mask shownMask() const;
+
+signals:
+    void changed();
+
+private:
+    explicit FindingSettings(QObject* parent);
+    void read();
+
+    unsigned m_hidden = 0; // bit per kind
+};

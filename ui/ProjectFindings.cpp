@@ -1,0 +1,162 @@
+#include "ProjectFindings.h"
+
+#include "FindingSettings.h"
+#include "Resource.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStringList>
+#include <QStyle>
+
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Entries checked between two looks at the clock.
+constexpr int kStep = 512;
+
+} // namespace
+
+ProjectFindings::ProjectFindings(const CKnowledgeBase& knowledgeBase, QObject* parent)
+    : QObject(parent)
+    , m_knowledgeBase(knowledgeBase)
+{
+    m_next.setSingleShot(true);
+    m_next.setInterval(0);
+    connect(&m_next, &QTimer::timeout, this, &ProjectFindings::runSlice);
+    connect(&FindingSettings::instance(), &FindingSettings::changed, this, &ProjectFindings::marksReset);
+    m_tally.Reset(m_knowledgeBase);
+}
+
+void ProjectFindings::finishNow()
+{
+    if (m_tally.IsComplete())
+        return;
+    m_next.stop();
+    m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
+    tell(true);
+}
+
+void ProjectFindings::setLineMask(LintCheck::Mask mask)
+{
+    if (mask == m_tally.LineMask())
+        return;
+    m_tally.SetLineMask(mask);
+    emit linesChanged();
+}
+
+QString ProjectFindings::lineText(const Finding& finding) const
+{
+    return QString::fromUtf8(IDS_PROBLEM_ENTRY_LINE)
+        .arg(QString::number(finding.entry), QString::fromUtf8(IDS_PROBLEM_ENTRY_FIELDS[finding.field]),
+            QString::fromStdString(m_tally.Describe(m_knowledgeBase, finding)));
+}
+
+QString ProjectFindings::entryDescription(int entry) const
+{
+    if (entry < 0 || entry >= m_tally.GetEntryCount())
+        return {};
+    std::vector<Finding> findings;
+    LintCheck::AppendFindings(m_tally.EntryMask(entry) & FindingSettings::instance().shownMask(), entry, findings);
+    QStringList lines;
+    for (const Finding& finding : findings)
+        lines.append(lineText(finding));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool ProjectFindings::entryHasFinding(int entry) const
+{
+    if (entry < 0 || entry >= m_tally.GetEntryCount())
+        return false;
+    return (m_tally.EntryMask(entry) & FindingSettings::instance().shownMask()) != 0;
+}
+
+const QIcon& ProjectFindings::findingIcon()
+{
+    static const QIcon icon = [] {
+        const QIcon notice = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+        QIcon faded;
+        for (int size : { 16, 24, 32 }) {
+            QPixmap pixmap(size, size);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setOpacity(0.45);
+            painter.drawPixmap(0, 0, notice.pixmap(size, size));
+            painter.end();
+            faded.addPixmap(pixmap);
+        }
+        return faded;
+    }();
+    return icon;
+}
+
+void ProjectFindings::onEntryChanged(int index, int field)
+{
+    (void)field;
+    m_tally.EntryChanged(m_knowledgeBase, index);
+    tell();
+}
+
+void ProjectFindings::onEntriesChanged(const std::vector<int>& indexes)
+{
+    m_tally.EntriesChanged(m_knowledgeBase, indexes);
+    tell();
+}
+
+void ProjectFindings::onEntryInserted(int index)
+{
+    m_tally.EntryInserted(m_knowledgeBase, index);
+    tell();
+}
+
+void ProjectFindings::onEntryRemoved(int index)
+{
+    m_tally.EntryRemoved(index);
+    tell();
+}
+
+void ProjectFindings::onEntriesReset()
+{
+    m_next.stop();
+    m_tally.BeginCompute(m_knowledgeBase);
+    if (m_knowledgeBase.GetCount() <= kAtOnce) {
+        m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
+        tell(true);
+        return;
+    }
+    m_bFirstSlice = true;
+    tell(true);
+    m_next.start();
+}
+
+// A slice of a check afresh. The marks of the lines are told after the first slice, which holds the lines
+// shown first, and at the end: telling every line after every slice would cost more than the check.
+void ProjectFindings::runSlice()
+{
+    const auto end = Clock::now() + kSlice;
+    bool done = false;
+    while (!done && Clock::now() < end)
+        done = m_tally.ComputeSome(m_knowledgeBase, kStep);
+    tell(true);
+    if (!done && std::exchange(m_bFirstSlice, false))
+        emit marksReset();
+    if (!done)
+        m_next.start();
+}
+
+void ProjectFindings::tell(bool afresh)
+{
+    emit countsChanged();
+    emit linesChanged();
+    // A check afresh tells no entries: every mark may look different once it is complete.
+    if (afresh) {
+        if (m_tally.IsComplete())
+            emit marksReset();
+        return;
+    }
+    const QList<int> entries(m_tally.ChangedEntries().begin(), m_tally.ChangedEntries().end());
+    if (!entries.isEmpty())
+        emit marksChanged(entries);
+}

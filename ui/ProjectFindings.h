@@ -1,0 +1,71 @@
+#pragma once
+
+#include "KnowledgeBase.h"
+#include "LintTally.h"
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <vector>
+
+// What the author of one project should look at although the file holds it (the findings), kept up to date
+// from every change its document tells. A large project is checked afresh in short slices on the window's
+// thread, between which typing, painting and edits go on, as the filter does.
+class ProjectFindings : public QObject {
+    Q_OBJECT
+public:
+    using Finding = LintCheck::Finding;
+
+    // The longest one slice runs before the thread goes back to its events.
+    static constexpr std::chrono::milliseconds kSlice { 8 };
+    // A project of up to this many entries is checked at once.
+    static constexpr int kAtOnce = 20000;
+
+    explicit ProjectFindings(const CKnowledgeBase& knowledgeBase, QObject* parent = nullptr);
+
+    const LintTally& tally() const { return m_tally; }
+    // True while a check afresh runs in slices.
+    bool isChecking() const { return !m_tally.IsComplete(); }
+    // Finishes a check under way at once (a fix must see every finding).
+    void finishNow();
+
+    // The findings that are lines of the panel; a renumbering of them.
+    void setLineMask(LintCheck::Mask mask);
+
+    // The panel's line of a finding: "Запись 12, ключи: ключ «привет» также в записях 40".
+    QString lineText(const Finding& finding) const;
+    // The entry's findings of the kinds shown, one line each; empty when none.
+    QString entryDescription(int entry) const;
+    bool entryHasFinding(int entry) const;
+    // The mark of a finding: fainter than a problem's.
+    static const QIcon& findingIcon();
+
+    // The document's changes, connected to its signals.
+    void onEntryChanged(int index, int field);
+    void onEntriesChanged(const std::vector<int>& indexes);
+    void onEntryInserted(int index);
+    void onEntryRemoved(int index);
+    void onEntriesReset();
+
+signals:
+    // The numbers of findings may have changed, or a check afresh went on or ended.
+    void countsChanged();
+    // The lines changed as tally().LastChanges() tells, or, when tally().Renumbered(), all of them.
+    void linesChanged();
+    void marksChanged(const QList<int>& entries);
+    void marksReset();
+
+private:
+    void runSlice();
+    // Tells the last update; afresh after a step of a check afresh.
+    void tell(bool afresh = false);
+
+    const CKnowledgeBase& m_knowledgeBase;
+    LintTally m_tally;
+    QTimer m_next;
+    bool m_bFirstSlice = false;
+};

@@ -1,0 +1,23 @@
+#include "RemoveEntriesCommand.h"
+
+#include "OrvelProjectEditorDoc.h"
+#include "Resource.h"
+
+RemoveEntriesCommand::RemoveEntriesCommand(COrvelProjectEditorDoc* document, const std::vector<int>& indexes)
+    : QUndoCommand(QString::fromUtf8(IDS_UNDO_REMOVE_REPEATED_ENTRIES))
+    , m_document(document)
+{
+    m_entries.reserve(indexes.size());
+    for (int index : indexes)
+        m_entries.push_back({ index, KbEntry() });
+}
+
+void RemoveEntriesCommand::undo()
+{
+    m_document->applyRemovals(m_entries, false);
+}
+
+void RemoveEntriesCommand::redo()
+{
+    m_document->applyRemovals(m_entries, true);
+}
