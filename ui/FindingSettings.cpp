@@ -1,5 +1,7 @@
 #include "FindingSettings.h"
 
+#include "Application.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
@@ -14,10 +16,12 @@ const QString kHiddenKinds = QStringLiteral("Findings/Hidden");
 
 FindingSettings& FindingSettings::instance()
 {
-    // Owned by the application: tests that make one application after another get a fresh one each.
+    // Owned by the editor's application object: each start reads the settings afresh.
     static QPointer<FindingSettings> settings;
-    if (!settings)
-        settings = new FindingSettings(QCoreApplication::instance());
+    if (!settings) {
+        QObject* owner = Application::instance();
+        settings = new FindingSettings(owner ? owner : QCoreApplication::instance());
+    }
     return *settings;
 }
 
