@@ -31,6 +31,8 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -93,7 +95,9 @@ struct Window {
     std::unique_ptr<BenchDoc> doc;
     std::unique_ptr<COrvelProjectEditorView> view;
 
-    explicit Window(const std::string& path)
+    // The findings of a large project are found in slices between the window's events; unless told not to, the
+    // window waits for them, so that no later measurement takes their slices along.
+    explicit Window(const std::string& path, bool waitForFindings = true)
     {
         doc = std::make_unique<BenchDoc>();
         doc->loadFromPath(QString::fromStdString(path));
@@ -102,6 +106,8 @@ struct Window {
         view->OnInitialUpdate();
         view->show();
         QCoreApplication::processEvents();
+        while (waitForFindings && doc->GetFindings().isChecking())
+            QCoreApplication::processEvents();
     }
     ~Window()
     {
@@ -126,7 +132,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_OpenAndFill(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto window = std::make_unique<Window>(g_paths.project);
+        auto window = std::make_unique<Window>(g_paths.project, false);
         benchmark::DoNotOptimize(window->view->currentEntry());
         state.PauseTiming();
         window.reset();
@@ -134,6 +140,31 @@ void BM_OpenAndFill(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenAndFill)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The findings of the opened project, found in slices on the window's thread: the time until the last slice,
+// and the longest the window went without its events meanwhile.
+double g_longestFindingSliceMs = 0;
+
+void BM_FindingsInSlices(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>(g_paths.project, false);
+        state.ResumeTiming();
+        auto before = std::chrono::steady_clock::now();
+        while (window->doc->GetFindings().isChecking()) {
+            QCoreApplication::processEvents();
+            const auto now = std::chrono::steady_clock::now();
+            g_longestFindingSliceMs
+                = std::max(g_longestFindingSliceMs, std::chrono::duration<double, std::milli>(now - before).count());
+            before = now;
+        }
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FindingsInSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One window kept open for the small operations; closed before the application ends.
 std::unique_ptr<Window> g_projectWindow;
@@ -721,6 +752,10 @@ int main(int argc, char** argv)
     printRatio(reporter, "open (load and fill) / Load", "BM_OpenAndFill/iterations:5", "BM_Load/iterations:5", 1.2);
     printRatio(
         reporter, "keystroke (history recording) / Load", "BM_Keystroke/iterations:200", "BM_Load/iterations:5", 0.01);
+    printRatio(reporter, "all findings, in slices on the window's thread / Load", "BM_FindingsInSlices/iterations:3",
+        "BM_Load/iterations:5", 1.0);
+    std::printf("%-48s %10.1f ms (target: a slice of %lld ms)\n", "longest pause of the window while finding",
+        g_longestFindingSliceMs, static_cast<long long>(ProjectFindings::kSlice.count()));
     printRatio(reporter, "keystroke, recovery record written and synced / Load", "BM_KeystrokeFlushed/iterations:200",
         "BM_Load/iterations:5", 0.01);
     printRatio(reporter, "keystroke in a 1 MB field / Load", "BM_KeystrokeInMegabyteField/iterations:50",

@@ -50,17 +50,18 @@ const EntryGroups::Group* EntryGroups::Find(std::uint64_t key) const
     return value == 0 ? nullptr : &m_groups[(value & kGroupBits) - 1];
 }
 
-bool EntryGroups::Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag)
+std::uint32_t EntryGroups::Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag, bool& changed)
 {
+    changed = false;
     const std::size_t slot = SlotOf(key);
     if (m_slots[slot] == 0) {
         const std::uint32_t g = NewGroup({ key, tag, 1, id, kNone, false });
         m_slots[slot] = ((key >> 32) << 32) | (g + 1);
         if (++m_nUsed * 2 > m_slots.size())
             Grow();
-        return false;
+        return g;
     }
-    const std::uint32_t g = static_cast<std::uint32_t>((m_slots[slot] & kGroupBits) - 1);
+    const auto g = static_cast<std::uint32_t>((m_slots[slot] & kGroupBits) - 1);
     if (m_groups[g].count == 1) {
         const std::uint32_t list = NewList();
         m_lists[list].push_back({ m_groups[g].first, m_groups[g].tag });
@@ -69,7 +70,6 @@ bool EntryGroups::Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag)
     Group& group = m_groups[g];
     m_lists[group.list].push_back({ id, tag });
     ++group.count;
-    bool changed = false;
     if (!group.mixed && tag != group.tag) {
         group.mixed = true;
         changed = true;
@@ -78,18 +78,14 @@ bool EntryGroups::Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag)
         group.first = id;
         changed = true;
     }
-    return changed;
+    return g;
 }
 
-bool EntryGroups::Leave(std::uint64_t key, std::uint32_t id)
+bool EntryGroups::Leave(std::uint32_t g, std::uint32_t id)
 {
-    const std::size_t slot = SlotOf(key);
-    if (m_slots[slot] == 0)
-        return false;
-    const std::uint32_t g = static_cast<std::uint32_t>((m_slots[slot] & kGroupBits) - 1);
     Group& group = m_groups[g];
     if (group.count == 1) {
-        EraseSlot(slot);
+        EraseSlot(SlotOfGroup(g));
         group.count = 0;
         m_freeGroups.push_back(g);
         return false;
@@ -106,10 +102,19 @@ bool EntryGroups::Leave(std::uint64_t key, std::uint32_t id)
     Recount(group);
     if (group.count == 1) {
         m_lists[group.list].clear();
+        m_lists[group.list].shrink_to_fit();
         m_freeLists.push_back(group.list);
         group.list = kNone;
     }
     return group.first != oldFirst || group.mixed != wasMixed;
+}
+
+std::size_t EntryGroups::SlotOfGroup(std::uint32_t group) const
+{
+    std::size_t slot = homeOf(m_groups[group].key, m_mask);
+    while ((m_slots[slot] & kGroupBits) != group + 1)
+        slot = (slot + 1) & m_mask;
+    return slot;
 }
 
 void EntryGroups::AppendMembers(const Group& group, std::vector<std::uint32_t>& out) const

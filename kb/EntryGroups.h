@@ -26,13 +26,17 @@ public:
 
     // Forgets every group; room for about n keys.
     void Clear(std::size_t n);
-    // Entry id joins the group of key (ids of one group are distinct). True when the group's first entry or its
-    // mixing changed, which the other members may show.
-    bool Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag);
-    // Entry id leaves the group of key; true as for Join.
-    bool Leave(std::uint64_t key, std::uint32_t id);
+    // Entry id joins the group of key (ids of one group are distinct); the group's number, which stays while
+    // it has members. changed tells whether the group's first entry or its mixing changed, which the other
+    // members may show.
+    std::uint32_t Join(std::uint64_t key, std::uint32_t id, std::uint64_t tag, bool& changed);
+    // Entry id leaves the group numbered group; true as changed for Join (never when the group is left empty).
+    bool Leave(std::uint32_t group, std::uint32_t id);
+    const Group& At(std::uint32_t group) const { return m_groups[group]; }
     // The group of key, or null.
     const Group* Find(std::uint64_t key) const;
+    // A hint that key is joined soon: its slot is fetched meanwhile.
+    void Prefetch(std::uint64_t key) const { __builtin_prefetch(&m_slots[static_cast<std::size_t>(key) & m_mask]); }
     // Appends the ids of a group's members, in no order.
     void AppendMembers(const Group& group, std::vector<std::uint32_t>& out) const;
     // Appends the members whose tag is not tag.
@@ -46,6 +50,7 @@ private:
 
     // The slot of key's group, or the free slot where it would go.
     std::size_t SlotOf(std::uint64_t key) const;
+    std::size_t SlotOfGroup(std::uint32_t group) const;
     void EraseSlot(std::size_t slot);
     void Grow();
     std::uint32_t NewGroup(const Group& group);

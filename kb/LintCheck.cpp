@@ -60,6 +60,20 @@ std::string joined(const Items& parsed)
     return out;
 }
 
+// Whether a non-empty item equals an earlier one, for short lists without the allocation of repeatsOf.
+bool hasRepeat(const std::vector<std::string_view>& items, bool fold)
+{
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (items[i].empty())
+            continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (equalItems(items[i], items[j], fold))
+                return true;
+        }
+    }
+    return false;
+}
+
 // For each item, whether an earlier non-empty item equals it. Short lists compare pairwise; long ones sort.
 std::vector<bool> repeatsOf(const std::vector<std::string_view>& items, bool fold)
 {
@@ -180,8 +194,15 @@ Mask listMask(std::string_view text, int field, std::vector<std::string_view>& i
     if (edges)
         mask |= LintCheck::Bit(field, Kind::EdgeSpaces);
     if (repeatsCount && items.size() > 1) {
-        const std::vector<bool> repeated = repeatsOf(items, LintCheck::FoldsField(field));
-        if (std::find(repeated.begin(), repeated.end(), true) != repeated.end())
+        constexpr std::size_t kPairwise = 24;
+        bool repeats = false;
+        if (items.size() <= kPairwise) {
+            repeats = hasRepeat(items, LintCheck::FoldsField(field));
+        } else {
+            const std::vector<bool> repeated = repeatsOf(items, LintCheck::FoldsField(field));
+            repeats = std::find(repeated.begin(), repeated.end(), true) != repeated.end();
+        }
+        if (repeats)
             mask |= LintCheck::Bit(field, Kind::RepeatedItem);
     }
     if (field == kReplies && text.find('_') != std::string_view::npos) {
@@ -242,7 +263,8 @@ void LintCheck::AppendFindings(Mask mask, int entry, std::vector<Finding>& out)
 LintCheck::Mask LintCheck::CheckEntry(const KbEntry& entry)
 {
     Mask mask = 0;
-    std::vector<std::string_view> items;
+    // Room for the items kept from one entry to the next: a project is checked entry after entry.
+    thread_local std::vector<std::string_view> items;
     for (int k = 0; k < 5; ++k) {
         if (kLists & (1u << k))
             mask |= listMask(entry.GetField(k), k, items);

@@ -104,11 +104,17 @@ public:
 
 template <typename Item> void LintCheck::ForEachItem(std::string_view text, Item item)
 {
-    std::size_t at = text.find('|');
-    while (at != std::string_view::npos) {
-        const std::size_t next = text.find('|', at + 1);
-        const std::size_t end = next == std::string_view::npos ? text.size() : next;
+    // Items are short: a plain loop beats a library search per item.
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size && data[at] != '|')
+        ++at;
+    while (at < size) {
+        std::size_t end = at + 1;
+        while (end < size && data[end] != '|')
+            ++end;
         item(at + 1, end);
-        at = next;
+        at = end;
     }
 }

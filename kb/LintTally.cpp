@@ -85,7 +85,10 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
     m_indexOfId.clear();
     m_freeIds.clear();
     m_states.clear();
-    m_itemKeys.clear();
+    m_itemGroups.clear();
+    m_indexOfId.reserve(n);
+    m_states.reserve(n);
+    m_itemGroups.reserve(n * 2);
     m_nLiveItems = 0;
     m_keyLists.Clear(n);
     m_entries.Clear(n);
@@ -102,15 +105,34 @@ bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
     BeginUpdate(true);
     m_bRecording = false;
     const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
-    for (int i = m_nComputed; i < end; ++i) {
-        const std::uint32_t id = NewId(i);
-        m_idOf[static_cast<std::size_t>(i)] = id;
-        m_nComputed = i + 1;
-        Enter(kb, i, id);
-        Recheck(id);
-        for (std::uint32_t t : m_touched)
-            Recheck(t);
-        m_touched.clear();
+    // The groups' tables are far larger than the caches: a batch of entries is read first, their slots fetched
+    // meanwhile, then joined.
+    constexpr int kBatch = 16;
+    std::array<std::size_t, kBatch + 1> starts {};
+    for (int batch = m_nComputed; batch < end; batch += kBatch) {
+        const int last = std::min(end, batch + kBatch);
+        m_scratchKeys.clear();
+        for (int i = batch; i < last; ++i) {
+            const std::uint32_t id = NewId(i);
+            m_idOf[static_cast<std::size_t>(i)] = id;
+            starts[static_cast<std::size_t>(i - batch)] = m_scratchKeys.size();
+            Read(kb, i, id);
+            const EntryState& state = m_states[id];
+            m_keyLists.Prefetch(state.keysKey);
+            m_entries.Prefetch(state.entryKey);
+        }
+        starts[static_cast<std::size_t>(last - batch)] = m_scratchKeys.size();
+        for (std::uint64_t key : m_scratchKeys)
+            m_keyItems.Prefetch(key);
+        for (int i = batch; i < last; ++i) {
+            const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+            m_nComputed = i + 1;
+            Join(id, m_scratchKeys.data() + starts[static_cast<std::size_t>(i - batch)]);
+            Recheck(id);
+            for (std::uint32_t t : m_touched)
+                Recheck(t);
+            m_touched.clear();
+        }
     }
     m_bRecording = true;
     EndUpdate();
@@ -246,8 +268,7 @@ int LintTally::FirstWithKeysOf(int i) const
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
     if (id == kNone)
         return i;
-    const EntryGroups::Group* group = m_keyLists.Find(m_states[id].keysKey);
-    return group ? m_indexOfId[group->first] : i;
+    return m_indexOfId[m_keyLists.At(m_states[id].keysGroup).first];
 }
 
 int LintTally::FirstEqualTo(int i) const
@@ -255,8 +276,7 @@ int LintTally::FirstEqualTo(int i) const
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
     if (id == kNone)
         return i;
-    const EntryGroups::Group* group = m_entries.Find(m_states[id].entryKey);
-    return group ? m_indexOfId[group->first] : i;
+    return m_indexOfId[m_entries.At(m_states[id].entryGroup).first];
 }
 
 std::vector<int> LintTally::EntriesSharingKey(const CKnowledgeBase& kb, int i, std::string_view item) const
@@ -356,6 +376,13 @@ std::uint32_t LintTally::NewId(int index)
 
 void LintTally::Enter(const CKnowledgeBase& kb, int i, std::uint32_t id)
 {
+    m_scratchKeys.clear();
+    Read(kb, i, id);
+    Join(id, m_scratchKeys.data());
+}
+
+void LintTally::Read(const CKnowledgeBase& kb, int i, std::uint32_t id)
+{
     const KbEntry& entry = kb.GetEntry(i);
     EntryState& state = m_states[id];
     state.local = LintCheck::CheckEntry(entry);
@@ -363,71 +390,75 @@ void LintTally::Enter(const CKnowledgeBase& kb, int i, std::uint32_t id)
     state.entryKey = entryKeyOf(entry);
     state.contextKey = LintCheck::Hash(entry.m_strList3, true, LintCheck::Hash(entry.m_strList2, true));
     // The entry's distinct non-empty key items, each with the context lists.
-    if (m_itemKeys.size() > 2 * m_nLiveItems + (1u << 20))
-        CompactItems();
-    const std::size_t start = m_itemKeys.size();
+    const std::size_t start = m_scratchKeys.size();
     const std::string& keys = entry.m_strKeys;
     LintCheck::ForEachItem(keys, [&](std::size_t begin, std::size_t end) {
         if (begin < end)
-            m_itemKeys.push_back(
+            m_scratchKeys.push_back(
                 LintCheck::Hash(std::string_view(keys).substr(begin, end - begin), true, state.contextKey));
     });
-    std::sort(m_itemKeys.begin() + static_cast<std::ptrdiff_t>(start), m_itemKeys.end());
-    m_itemKeys.erase(
-        std::unique(m_itemKeys.begin() + static_cast<std::ptrdiff_t>(start), m_itemKeys.end()), m_itemKeys.end());
-    state.itemStart = static_cast<std::uint32_t>(start);
-    state.itemCount = static_cast<std::uint32_t>(m_itemKeys.size() - start);
-    m_nLiveItems += state.itemCount;
+    std::sort(m_scratchKeys.begin() + static_cast<std::ptrdiff_t>(start), m_scratchKeys.end());
+    m_scratchKeys.erase(std::unique(m_scratchKeys.begin() + static_cast<std::ptrdiff_t>(start), m_scratchKeys.end()),
+        m_scratchKeys.end());
+    state.itemCount = static_cast<std::uint32_t>(m_scratchKeys.size() - start);
+}
 
-    if (m_keyLists.Join(state.keysKey, id, 0))
-        Touch(m_keyLists, state.keysKey);
-    if (m_entries.Join(state.entryKey, id, 0))
-        Touch(m_entries, state.entryKey);
+void LintTally::Join(std::uint32_t id, const std::uint64_t* itemKeys)
+{
+    if (m_itemGroups.size() > 2 * m_nLiveItems + (1u << 20))
+        CompactItems();
+    EntryState& state = m_states[id];
+    bool changed = false;
+    state.keysGroup = m_keyLists.Join(state.keysKey, id, 0, changed);
+    if (changed)
+        Touch(m_keyLists, state.keysGroup);
+    state.entryGroup = m_entries.Join(state.entryKey, id, 0, changed);
+    if (changed)
+        Touch(m_entries, state.entryGroup);
+    state.itemStart = static_cast<std::uint32_t>(m_itemGroups.size());
     for (std::uint32_t k = 0; k < state.itemCount; ++k) {
-        const std::uint64_t key = m_itemKeys[state.itemStart + k];
-        if (m_keyItems.Join(key, id, state.keysKey))
-            Touch(m_keyItems, key);
+        const std::uint32_t group = m_keyItems.Join(itemKeys[k], id, state.keysKey, changed);
+        m_itemGroups.push_back(group);
+        if (changed)
+            Touch(m_keyItems, group);
     }
+    m_nLiveItems += state.itemCount;
 }
 
 void LintTally::Leave(std::uint32_t id)
 {
-    const EntryState& state = m_states[id];
-    if (m_keyLists.Leave(state.keysKey, id))
-        Touch(m_keyLists, state.keysKey);
-    if (m_entries.Leave(state.entryKey, id))
-        Touch(m_entries, state.entryKey);
+    EntryState& state = m_states[id];
+    if (m_keyLists.Leave(state.keysGroup, id))
+        Touch(m_keyLists, state.keysGroup);
+    if (m_entries.Leave(state.entryGroup, id))
+        Touch(m_entries, state.entryGroup);
     for (std::uint32_t k = 0; k < state.itemCount; ++k) {
-        const std::uint64_t key = m_itemKeys[state.itemStart + k];
-        if (m_keyItems.Leave(key, id))
-            Touch(m_keyItems, key);
+        const std::uint32_t group = m_itemGroups[state.itemStart + k];
+        if (m_keyItems.Leave(group, id))
+            Touch(m_keyItems, group);
     }
     m_nLiveItems -= state.itemCount;
-    m_states[id].itemCount = 0;
+    state.itemCount = 0;
 }
 
-void LintTally::Touch(const EntryGroups& groups, std::uint64_t key)
+void LintTally::Touch(const EntryGroups& groups, std::uint32_t group)
 {
-    if (const EntryGroups::Group* group = groups.Find(key))
-        groups.AppendMembers(*group, m_touched);
+    groups.AppendMembers(groups.At(group), m_touched);
 }
 
 LintTally::Mask LintTally::MaskOf(std::uint32_t id) const
 {
     const EntryState& state = m_states[id];
     Mask mask = state.local;
-    const EntryGroups::Group* keyList = m_keyLists.Find(state.keysKey);
-    const EntryGroups::Group* equal = m_entries.Find(state.entryKey);
-    const std::uint32_t firstWithKeys = keyList ? keyList->first : id;
-    const std::uint32_t firstEqual = equal ? equal->first : id;
+    const std::uint32_t firstWithKeys = m_keyLists.At(state.keysGroup).first;
+    const std::uint32_t firstEqual = m_entries.At(state.entryGroup).first;
     if (firstEqual != id)
         mask |= kDuplicate;
     // A copy of an entry is told as such; that it also repeats its key list says nothing more.
     if (firstWithKeys != id && firstEqual != firstWithKeys)
         mask |= kRepeatedKeys;
     for (std::uint32_t k = 0; k < state.itemCount; ++k) {
-        const EntryGroups::Group* group = m_keyItems.Find(m_itemKeys[state.itemStart + k]);
-        if (group && group->mixed) {
+        if (m_keyItems.At(m_itemGroups[state.itemStart + k]).mixed) {
             mask |= kSharedKey;
             break;
         }
@@ -522,13 +553,13 @@ void LintTally::EndUpdate()
 
 void LintTally::CompactItems()
 {
-    std::vector<std::uint64_t> compact;
+    std::vector<std::uint32_t> compact;
     compact.reserve(m_nLiveItems + (1u << 16));
     for (EntryState& state : m_states) {
         const std::size_t start = compact.size();
-        compact.insert(compact.end(), m_itemKeys.begin() + state.itemStart,
-            m_itemKeys.begin() + state.itemStart + state.itemCount);
+        compact.insert(compact.end(), m_itemGroups.begin() + state.itemStart,
+            m_itemGroups.begin() + state.itemStart + state.itemCount);
         state.itemStart = static_cast<std::uint32_t>(start);
     }
-    m_itemKeys = std::move(compact);
+    m_itemGroups = std::move(compact);
 }

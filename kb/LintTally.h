@@ -95,7 +95,9 @@ private:
         std::uint64_t keysKey = 0;
         std::uint64_t entryKey = 0;
         std::uint64_t contextKey = 0;
-        std::uint32_t itemStart = 0;
+        std::uint32_t keysGroup = 0;
+        std::uint32_t entryGroup = 0;
+        std::uint32_t itemStart = 0; // in m_itemGroups
         std::uint32_t itemCount = 0;
     };
 
@@ -103,8 +105,12 @@ private:
     // Reads entry i's texts into its state and joins its groups; the ids whose findings may have changed go to
     // m_touched.
     void Enter(const CKnowledgeBase& kb, int i, std::uint32_t id);
+    // The two halves of Enter: the texts read (the key items' keys appended to m_scratchKeys), then the groups
+    // joined, the key items' from itemKeys.
+    void Read(const CKnowledgeBase& kb, int i, std::uint32_t id);
+    void Join(std::uint32_t id, const std::uint64_t* itemKeys);
     void Leave(std::uint32_t id);
-    void Touch(const EntryGroups& groups, std::uint64_t key);
+    void Touch(const EntryGroups& groups, std::uint32_t group);
     Mask MaskOf(std::uint32_t id) const;
     void Recheck(std::uint32_t id);
     void SetMask(int i, Mask mask);
@@ -122,7 +128,8 @@ private:
     std::vector<int> m_indexOfId;
     std::vector<std::uint32_t> m_freeIds;
     std::vector<EntryState> m_states; // per id
-    std::vector<std::uint64_t> m_itemKeys; // the key items' keys of every id, each id's together
+    std::vector<std::uint32_t> m_itemGroups; // the key items' groups of every id, each id's together
+    std::vector<std::uint64_t> m_scratchKeys; // the key items' keys of the entries being read
     std::size_t m_nLiveItems = 0;
     EntryGroups m_keyLists { m_indexOfId };
     EntryGroups m_entries { m_indexOfId };

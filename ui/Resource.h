@@ -195,3 +195,4 @@ inline constexpr const char* IDS_UNDO_REMOVE_REPEATED_ENTRIES = "удалени�
 inline constexpr int ID_VIEW_STATISTICS = 32792;
 inline constexpr const char* IDS_STATISTICS_TITLE = "Статистика: %1";
 inline constexpr const char* IDS_STATISTICS_COPY = "&Копировать";
+inline constexpr const char* IDS_STATISTICS_CLOSE = "&Закрыть";

@@ -16,11 +16,13 @@ StatisticsDlg::StatisticsDlg(const CKnowledgeBase& knowledgeBase, const QString&
     setObjectName(QStringLiteral("IDD_STATISTICS"));
     setWindowTitle(QString::fromUtf8(IDS_STATISTICS_TITLE).arg(title));
     m_btnCopy->setObjectName(QStringLiteral("IDC_STATISTICS_COPY"));
+    // The editor's own words, whatever translation of Qt's the system has.
+    m_buttons.button(QDialogButtonBox::Close)->setText(QString::fromUtf8(IDS_STATISTICS_CLOSE));
     m_text.setObjectName(QStringLiteral("IDC_STATISTICS_TEXT"));
     m_text.setReadOnly(true);
     m_text.setPlainText(QString::fromStdString(KbStatistics::Of(knowledgeBase).Text()));
     m_text.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_text.setMinimumSize(m_text.fontMetrics().averageCharWidth() * 60, m_text.fontMetrics().height() * 16);
+    m_text.setMinimumSize(m_text.fontMetrics().averageCharWidth() * 72, m_text.fontMetrics().height() * 18);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&m_text, 1);
