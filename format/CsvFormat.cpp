@@ -170,7 +170,10 @@ bool CsvFormat::recognises(std::string_view head) const
 {
     if (head.starts_with(kByteOrderMark))
         head.remove_prefix(kByteOrderMark.size());
-    if (!head.starts_with(kHeaderLine))
+    // The header line with "," or, as a spreadsheet set up for Russian writes it, with ";".
+    std::string semicolons(kHeaderLine);
+    std::replace(semicolons.begin(), semicolons.end(), ',', ';');
+    if (!head.starts_with(kHeaderLine) && !head.starts_with(semicolons))
         return false;
     head.remove_prefix(kHeaderLine.size());
     return head.empty() || head.starts_with("\n") || head.starts_with("\r\n");

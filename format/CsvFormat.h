@@ -17,7 +17,7 @@ public:
     std::string_view name() const override { return "csv"; }
     std::string_view filter() const override { return "CSV files (*.csv)"; }
     std::string_view extension() const override { return "csv"; }
-    // The header line first, after an optional byte order mark.
+    // The header line first (with "," or ";"), after an optional byte order mark.
     bool recognises(std::string_view head) const override;
     CKnowledgeBase read(std::istream& in) const override;
     void write(const CKnowledgeBase& kb, std::ostream& out) const override;

@@ -159,6 +159,10 @@ void TestExchange::importOpensAnUntitledModifiedProject_data()
     QTest::newRow("CSV gets a new project's header") << u"table.csv"_s << kCsv << u"Глупец"_s << u"|r2, да"_s;
     QTest::newRow("CSV told by its content") << u"table"_s << kCsv << u"Глупец"_s << u"|r2, да"_s;
     QTest::newRow("JSON told by its content") << u"export.txt"_s << kJson << u"Имя"_s << u"|r2"_s;
+    const QString semicolons
+        = u"keys;list2;list3;author;replies\r\n|привет;;;Фаско;|здравствуй\r\n|k2;|2;;;\"|r2, да\"\r\n"_s;
+    QTest::newRow("a spreadsheet's CSV with ';', told by its content")
+        << u"table.txt"_s << semicolons << u"Глупец"_s << u"|r2, да"_s;
 }
 
 void TestExchange::importOpensAnUntitledModifiedProject()

@@ -834,3 +834,42 @@ TEST_F(KbToolTest, EveryCommandReadsEveryFormat)
     }
     EXPECT_FALSE(exists(m_folder.file("out.op")));
 }
+
+// import takes --strict and --fix as create does; a spreadsheet's cell of one reply per line is what --fix makes
+// items of.
+TEST_F(KbToolTest, ImportWarnsRefusesOrFixesAsCreateDoes)
+{
+    const std::string csv = write("cells.csv", "keys,list2,list3,author,replies\r\n|k,,,a|b,\"|один\r\nдва\"\r\n");
+    const std::string output = m_folder.file("out.op");
+    const std::string warnings = ": warning: entries[0].author: holds \"|\", which would be dropped when read back\n"
+        + csv
+        + ": warning: entries[0].replies: holds the control byte 0x0A, which would change the structure when read "
+          "back\n";
+
+    const ToolResult lenient = tool({ "import", csv, "-o", output });
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_EQ(lenient.err, csv + warnings);
+    EXPECT_TRUE(exists(output));
+    std::filesystem::remove(output);
+
+    const ToolResult strict = tool({ "import", "--strict", csv, "-o", output });
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_FALSE(exists(output));
+
+    const ToolResult fixed = tool({ "import", csv, "--fix", "-o", output });
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_EQ(fixed.err, csv + ": fixed 2 texts that would not have come back unchanged\n");
+    CKnowledgeBase back;
+    ASSERT_TRUE(back.Load(output));
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(back.GetEntry(0), (KbEntry { "|k", "", "", "ab", KbGenerator::cp1251(u8"|один|два") }));
+
+    // A spreadsheet set up for Russian: ";" and code page 1251, which the warning tells.
+    const std::string russian
+        = write("russian.csv", "keys;list2;list3;author;replies\r\n" + KbGenerator::cp1251(u8"|ключ;;;Фаско;|да\r\n"));
+    const ToolResult codePage = tool({ "import", russian, "-o", output });
+    EXPECT_EQ(codePage.status, 0);
+    EXPECT_EQ(codePage.err, russian + ": warning: not UTF-8: read as code page 1251\n");
+    ASSERT_TRUE(back.Load(output));
+    EXPECT_EQ(back.GetEntry(0).m_strAuthor, KbGenerator::cp1251(u8"Фаско"));
+}

@@ -165,6 +165,8 @@ TEST(KbCsv, RecognisesItsHeaderLine)
     EXPECT_TRUE(csv.recognises("keys,list2,list3,author,replies\r\n|k"));
     EXPECT_TRUE(csv.recognises("\xEF\xBB\xBFkeys,list2,list3,author,replies\n"));
     EXPECT_TRUE(csv.recognises("keys,list2,list3,author,replies"));
+    EXPECT_TRUE(csv.recognises("keys;list2;list3;author;replies\r\n"));
+    EXPECT_FALSE(csv.recognises("keys;list2,list3;author;replies\r\n"));
     EXPECT_FALSE(csv.recognises("keys,list2,list3,author,repliesX\n"));
     EXPECT_FALSE(csv.recognises("{\"header\": {}}"));
 }
