@@ -170,3 +170,46 @@ TEST(KbCsv, RecognisesItsHeaderLine)
     EXPECT_FALSE(csv.recognises("keys,list2,list3,author,repliesX\n"));
     EXPECT_FALSE(csv.recognises("{\"header\": {}}"));
 }
+
+// A Russian spreadsheet's CSV (";" between fields, code page 1251 bytes) of random texts, any byte in them, reads
+// back as the entries it was written from.
+TEST(KbCsv, ASpreadsheetsSemicolonsAndCodePageReadAsWritten)
+{
+    KbGenerator generator(1251);
+    auto field = [](const std::string& bytes) {
+        const bool quoted = bytes.find_first_of(";\"\r\n") != std::string::npos;
+        std::string out = quoted ? "\"" : "";
+        for (const char c : bytes)
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted ? out + "\"" : out;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        CKnowledgeBase kb = withDefaultHeader({});
+        const int count = generator.number(1, 8);
+        for (int i = 0; i < count; ++i) {
+            KbEntry entry;
+            for (int k = 0; k < 5; ++k) {
+                std::string text = generator.plainText(10);
+                for (int extra = generator.number(0, 3); extra > 0; --extra)
+                    text.insert(static_cast<std::size_t>(generator.number(0, static_cast<int>(text.size()))), 1,
+                        ";,\"\n\x98\xC0|"[generator.number(0, 7)]);
+                entry.GetField(k) = text;
+            }
+            kb.AddEntry(entry);
+        }
+        // Two capital letters in a row are never UTF-8: the text is read as code page 1251.
+        kb.GetEntry(0).m_strAuthor += KbGenerator::cp1251(u8"ЖЖ");
+        std::string csv = "keys;list2;list3;author;replies\r\n";
+        for (int i = 0; i < kb.GetCount(); ++i) {
+            for (int k = 0; k < 5; ++k)
+                csv += (k > 0 ? ";" : "") + field(kb.GetEntry(i).GetField(k));
+            csv += "\r\n";
+        }
+        ASSERT_TRUE(CsvFormat::readsAsCodePage1251(csv));
+        ASSERT_EQ(CsvFormat::separatorOf(csv), ';');
+        const CKnowledgeBase back = readCsv(csv);
+        ASSERT_TRUE(KbGenerator::sameContent(back, kb))
+            << KbGenerator::describe(kb) << "\nread " << KbGenerator::describe(back);
+    }
+}
