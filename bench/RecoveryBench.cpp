@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +166,85 @@ void BM_Compact(benchmark::State& state)
 }
 BENCHMARK(BM_Compact)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The compaction as the editor runs it: slices of a few milliseconds on the window's thread, the sync by another
+// thread (not counted), then the new journal put in place at a flush. Counted: all the window's thread spends,
+// and its longest slice.
+void BM_CompactInSlices(benchmark::State& state)
+{
+    const CKnowledgeBase& kb = loaded();
+    auto journal = newJournal();
+    double total = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        journal->BeginCompaction(kb);
+        double slice = std::chrono::duration<double>(Clock::now() - start).count();
+        for (bool done = false; !done;) {
+            start = Clock::now();
+            done = journal->ContinueCompaction(kb, std::chrono::milliseconds(4));
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            total += seconds;
+            longest = std::max(longest, seconds);
+        }
+        total += slice;
+        if (::fdatasync(journal->CompactionFile()) != 0)
+            std::abort();
+        start = Clock::now();
+        const int old = journal->FinishCompaction();
+        slice = std::chrono::duration<double>(Clock::now() - start).count();
+        // The editor closes the old journal on another thread: freeing its blocks is not the window's.
+        ::close(old);
+        total += slice;
+        longest = std::max(longest, slice);
+        timings()["CompactFinish"] = std::max(timings()["CompactFinish"], slice);
+    }
+    journal->Remove();
+    record(state, "CompactInSlices", total);
+    timings()["CompactLongestSlice"] = longest;
+}
+BENCHMARK(BM_CompactInSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The replay of a merge of a million entries followed by 100,000 texts typed into them: the merge's entries are
+// one run, which no later change walks.
+void BM_ReplayMergeAndFields(benchmark::State& state)
+{
+    std::string bytes;
+    {
+        CKnowledgeBase kb;
+        kb.InitDefaults();
+        auto journal = newJournal();
+        const int first = kb.GetCount();
+        for (int i = 0; i < kEntries; ++i)
+            kb.AddEntry(makeEntry(i));
+        journal->EntriesAppended(kb, first);
+        journal->Flush(kb);
+        std::mt19937 random(5);
+        for (int change = 0; change < kEntries / 10; ++change) {
+            const int i = std::uniform_int_distribution<int>(0, kb.GetCount() - 1)(random);
+            kb.GetEntry(i).m_strReplies += "|typed";
+            journal->FieldChanged(i, 4);
+            if (change % 1000 == 999)
+                journal->Flush(kb);
+        }
+        journal->Flush(kb);
+        std::ifstream in(journal->JournalPath(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        journal->Remove();
+    }
+    double total = 0;
+    for (auto _ : state) {
+        auto kb = std::make_unique<CKnowledgeBase>();
+        kb->InitDefaults();
+        const auto start = Clock::now();
+        const JournalReplay::Result result = JournalReplay::Replay(bytes, *kb);
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        if (result.lost != 0 || kb->GetCount() != kEntries + 1)
+            std::abort();
+    }
+    record(state, "ReplayMergeAndFields", total);
+}
+BENCHMARK(BM_ReplayMergeAndFields)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // 10,000 changes as an author makes them: texts typed into entries all over the project, with one entry in a
 // hundred added or removed. Replayed on a copy of the loaded project, which is what a restore does after its Load.
 std::string tenThousandChanges()
@@ -216,11 +298,19 @@ void printRatios()
         return;
     const double load = t.at("Load");
     std::printf("\nRatios at %d entries (one run):\n", kEntries);
-    for (const char* name :
-        { "KeystrokeMarked", "KeystrokeFlushed", "KeystrokeFlushedAndSynced", "Compact", "Replay10000" }) {
+    for (const char* name : { "KeystrokeMarked", "KeystrokeFlushed", "KeystrokeFlushedAndSynced", "Compact",
+             "CompactInSlices", "CompactLongestSlice", "CompactFinish", "Replay10000", "ReplayMergeAndFields" }) {
         if (t.count(name))
             std::printf("  %-28s %12.6f%% of Load\n", name, 100 * t.at(name) / load);
     }
+    // What the window waits for at once: the whole compaction before, its longest slice now.
+    if (t.count("Compact") && t.count("CompactLongestSlice"))
+        std::printf("  window's thread held by a compaction: %.3f x Load at once before (Compact), %.4f x Load now "
+                    "(longest slice; %.3f x Load in all, between events)\n",
+            t.at("Compact") / load, t.at("CompactLongestSlice") / load, t.at("CompactInSlices") / load);
+    if (t.count("ReplayMergeAndFields"))
+        std::printf("  replay of a merge of %d entries and %d texts: %.3f x Load (target 1)\n", kEntries, kEntries / 10,
+            t.at("ReplayMergeAndFields") / load);
 }
 
 void removeFolder()

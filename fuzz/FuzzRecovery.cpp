@@ -8,12 +8,14 @@
 #include "RecoveryFolder.h"
 #include "RecoveryJournal.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int steps = 0;
     while (in.more() && ++steps < 400) {
         const int count = model.GetCount();
-        switch (in.below(9)) {
+        switch (in.below(10)) {
         case 0: {
             const int i = in.below(count);
             const int k = in.below(5);
@@ -132,7 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 7:
             journal->Flush(model);
+            // A compaction in slices that is complete takes the journal's place at a flush.
+            if (journal->Compacting() && journal->ContinueCompaction(model, std::chrono::nanoseconds(0)))
+                ::close(journal->FinishCompaction());
             expectReplayGivesModel(*journal, model);
+            break;
+        case 9:
+            if (!journal->Compacting())
+                journal->BeginCompaction(model);
+            else
+                journal->ContinueCompaction(model, std::chrono::nanoseconds(0));
             break;
         case 8:
             journal->Flush(model);

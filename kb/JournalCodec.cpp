@@ -170,6 +170,26 @@ void JournalCodec::AppendBaseCopy(std::string& out, std::uint64_t hash)
     record.close();
 }
 
+void JournalCodec::AppendSnapshotStart(std::string& payload, const KbHeader& header, int count)
+{
+    payload.push_back(static_cast<char>(Type::Snapshot));
+    putHeader(payload, header);
+    putIndex(payload, count);
+}
+
+void JournalCodec::AppendEntryTexts(std::string& payload, const KbEntry& entry)
+{
+    putEntry(payload, entry);
+}
+
+std::string JournalCodec::FrameOf(std::uint64_t payloadLength, std::uint32_t check)
+{
+    std::string frame;
+    putNumber(frame, payloadLength, 8);
+    putNumber(frame, check, 4);
+    return frame;
+}
+
 std::uint32_t JournalCodec::Check(std::string_view payload)
 {
     return static_cast<std::uint32_t>(ContentHash::Of(payload));

@@ -47,6 +47,12 @@ public:
     static void AppendSnapshot(std::string& out, const CKnowledgeBase& kb);
     static void AppendBaseCopy(std::string& out, std::uint64_t hash);
 
+    // A record of the whole project written in pieces: its frame (FrameOf, once the payload is complete), then
+    // the payload's start and each entry's texts after it.
+    static void AppendSnapshotStart(std::string& payload, const KbHeader& header, int count);
+    static void AppendEntryTexts(std::string& payload, const KbEntry& entry);
+    static std::string FrameOf(std::uint64_t payloadLength, std::uint32_t check);
+
     // The check stored beside a payload.
     static std::uint32_t Check(std::string_view payload);
 };

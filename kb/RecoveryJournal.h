@@ -4,7 +4,9 @@
 #include "JournalHeader.h"
 #include "RecoveryLock.h"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,25 @@ public:
     // snapshot of kb, so that its size and its replay stay bounded by the project's. True when it did.
     bool CompactIfLarge(const CKnowledgeBase& kb);
     void Compact(const CKnowledgeBase& kb);
+
+    // The same compaction in slices, so that a large project's never holds up the window: the new journal (the
+    // header and the whole project) is written a few entries at a time, synced by another thread, and takes the
+    // journal's place at a flush, with the records written meanwhile after it. A change that adds, removes or
+    // replaces entries while it is under way drops it, to be begun again later; texts and the header may change.
+    bool CompactionDue(const CKnowledgeBase& kb) const;
+    // Begins it; the project must not be compacted already. Throws KbFileError.
+    void BeginCompaction(const CKnowledgeBase& kb);
+    bool Compacting() const { return m_compaction != nullptr; }
+    // Writes the next entries for about budget; true once the whole project is written. Throws KbFileError.
+    bool ContinueCompaction(const CKnowledgeBase& kb, std::chrono::steady_clock::duration budget);
+    // The new journal's descriptor, for its sync by another thread once it is written.
+    int CompactionFile() const;
+    // After that sync, at a flush: the records written since it began follow, and the new journal takes the
+    // journal's place. Returns a descriptor of the old journal, which the caller closes: closing its last one frees
+    // the old file, which takes long for a large one, so that is for another thread. Throws KbFileError (the
+    // compaction is then dropped).
+    int FinishCompaction();
+    void AbortCompaction();
     // Deletes the record: the project was saved, or its changes were given up. Throws KbFileError.
     void Remove();
 
@@ -70,7 +91,14 @@ public:
     static constexpr std::uint64_t kCompactionFloor = 16u << 20;
 
 private:
+    struct Compaction;
+
     void writeOut(const std::string& bytes);
+    // Entries came, went or were replaced: a compaction under way no longer matches the project.
+    void entriesMoved();
+    // The new journal takes the old one's place; the old one's descriptor is kept open when keepOld is set, and
+    // returned.
+    int replaceWith(FileHandle& file, const std::string& fresh, std::uint64_t size, bool keepOld);
 
     RecoveryLock m_lock;
     JournalHeader m_header;
@@ -84,4 +112,5 @@ private:
     std::uint64_t m_nFileSize = 0;
     std::uint64_t m_nSyncedSize = 0;
     int m_nSyncs = 0;
+    std::unique_ptr<Compaction> m_compaction;
 };

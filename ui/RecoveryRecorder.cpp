@@ -9,7 +9,9 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
 #include <exception>
+#include <unistd.h>
 #include <utility>
 
 RecoveryRecorder::RecoveryRecorder(const CKnowledgeBase& kb, QString folder, QObject* parent)
@@ -20,6 +22,9 @@ RecoveryRecorder::RecoveryRecorder(const CKnowledgeBase& kb, QString folder, QOb
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &RecoveryRecorder::flushNow);
+    m_compactTimer.setSingleShot(true);
+    m_compactTimer.setInterval(0);
+    connect(&m_compactTimer, &QTimer::timeout, this, &RecoveryRecorder::compactSlice);
 }
 
 RecoveryRecorder::~RecoveryRecorder()
@@ -59,6 +64,7 @@ void RecoveryRecorder::discard(bool contentIsSavedPoint)
 {
     m_flushTimer.stop();
     stopBaseCopy();
+    stopCompaction();
     m_bFailed = false;
     m_bIndependent = false;
     m_bBaseHeld = contentIsSavedPoint && m_bSavedPointIsBase;
@@ -144,14 +150,79 @@ bool RecoveryRecorder::flushNow()
         return false;
     try {
         m_journal->Flush(m_kb);
-        m_journal->CompactIfLarge(m_kb);
+        if (m_journal->Compacting() && m_bCompactionSynced) {
+            // Everything told is flushed now: the new journal holds the project as of this flush.
+            m_bCompactionSynced = false;
+            const int old = m_journal->FinishCompaction();
+            // Freeing the old journal's blocks may take a second: another thread closes it.
+            if (m_syncer.joinable())
+                m_syncer.join();
+            m_syncer = std::jthread([old] { ::close(old); });
+        } else if (m_journal->CompactionDue(m_kb)) {
+            m_journal->BeginCompaction(m_kb);
+            m_compactTimer.start();
+        }
         m_journal->Sync();
         m_bFailed = false;
         return true;
     } catch (const std::exception& error) {
+        if (m_journal)
+            m_journal->AbortCompaction();
         fail(error);
         return false;
     }
+}
+
+void RecoveryRecorder::compactSlice()
+{
+    // A change of entries may have dropped it meanwhile; the next flush begins it again when still due.
+    if (!m_journal || !m_journal->Compacting())
+        return;
+    try {
+        if (!m_journal->ContinueCompaction(m_kb, kCompactionSlice)) {
+            m_compactTimer.start();
+            return;
+        }
+    } catch (const std::exception& error) {
+        m_journal->AbortCompaction();
+        fail(error);
+        return;
+    }
+    // Syncing the new journal may take a second or more: not on the window's thread.
+    const unsigned generation = ++m_nSyncGeneration;
+    const int fd = ::dup(m_journal->CompactionFile());
+    if (m_syncer.joinable())
+        m_syncer.join();
+    m_syncer = std::jthread([this, generation, fd] {
+        const int error = ::fdatasync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        QMetaObject::invokeMethod(
+            this, [this, generation, error] { compactionSynced(generation, error); }, Qt::QueuedConnection);
+    });
+}
+
+void RecoveryRecorder::compactionSynced(unsigned generation, int error)
+{
+    if (m_syncer.joinable())
+        m_syncer.join();
+    if (generation != m_nSyncGeneration || !m_journal || !m_journal->Compacting())
+        return;
+    if (error != 0) {
+        m_journal->AbortCompaction();
+        fail(KbFileError("sync", m_journal->JournalPath() + ".new", error));
+        return;
+    }
+    m_bCompactionSynced = true;
+    flushNow();
+}
+
+void RecoveryRecorder::stopCompaction()
+{
+    m_compactTimer.stop();
+    ++m_nSyncGeneration;
+    if (m_syncer.joinable())
+        m_syncer.join();
+    m_bCompactionSynced = false;
 }
 
 QString RecoveryRecorder::journalPath() const

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -84,6 +85,8 @@ public:
 
     // A change reaches the file at most this long after it was made; syncs are this far apart at least.
     static constexpr int kFlushMs = 1000;
+    // A slice of a compaction takes about this long on the window's thread.
+    static constexpr std::chrono::milliseconds kCompactionSlice { 4 };
     // A record of a project up to this size starts with the whole project; a larger one copies its file.
     static constexpr std::int64_t kWholeProjectBytes = 1 << 20;
 
@@ -105,6 +108,11 @@ private:
     void startBaseCopy(const std::string& source, const FileIdentity& base);
     void baseCopyDone(unsigned generation, std::optional<std::uint64_t> hash);
     void stopBaseCopy();
+    // The compaction in slices: the next slice between the window's events, the sync by another thread, and the
+    // new journal taking the old one's place at the flush after it.
+    void compactSlice();
+    void compactionSynced(unsigned generation, int error);
+    void stopCompaction();
 
     const CKnowledgeBase& m_kb;
     QString m_strFolder;
@@ -121,6 +129,10 @@ private:
     bool m_bIndependent = false;
     std::unique_ptr<RecoveryJournal> m_journal;
     QTimer m_flushTimer;
+    QTimer m_compactTimer;
+    std::jthread m_syncer;
+    bool m_bCompactionSynced = false;
+    unsigned m_nSyncGeneration = 0;
     std::jthread m_copier;
     bool m_bCopyDone = false;
     unsigned m_nGeneration = 0;

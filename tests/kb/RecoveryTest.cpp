@@ -500,6 +500,49 @@ TEST_F(RecoveryTest, AFailedWriteLeavesNoPartialRecord)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The compaction in slices: texts and the header may change and be flushed while it is written, and the journal
+// that takes the old one's place gives the project as of the flush where it did; a change of entries drops it.
+TEST_F(RecoveryTest, ACompactionInSlicesKeepsWhatChangedWhileItRan)
+{
+    KbGenerator generator(5);
+    Recorded r(folder);
+    for (int i = 0; i < 2000; ++i)
+        r.insert(r.kb.GetCount(), KbEntry { "|e" + std::to_string(i), "|2", "", " au", "|r" });
+    r.flush();
+    r.journal->BeginCompaction(r.kb);
+    int slices = 0;
+    while (!r.journal->ContinueCompaction(r.kb, std::chrono::nanoseconds(0))) {
+        r.setField(generator.number(0, r.kb.GetCount() - 1), generator.number(0, 4), "|t" + std::to_string(slices));
+        if (++slices % 3 == 0)
+            r.setHeader(KbHeader { "h" + std::to_string(slices), "", "", "", "" });
+        r.flush();
+        expectReplayGives(r.bytes(), r.kb, "the old journal, while the new one is written");
+    }
+    EXPECT_GT(slices, 3);
+    ASSERT_EQ(::fdatasync(r.journal->CompactionFile()), 0);
+    r.setField(7, 4, "|after the last slice");
+    r.flush();
+    ::close(r.journal->FinishCompaction());
+    EXPECT_FALSE(r.journal->Compacting());
+    EXPECT_FALSE(std::filesystem::exists(r.journal->JournalPath() + ".new"));
+    CKnowledgeBase empty;
+    const JournalReplay::Result result = JournalReplay::Replay(r.bytes(), empty);
+    EXPECT_TRUE(result.wholeProject);
+    EXPECT_TRUE(KbGenerator::sameContent(empty, r.kb));
+    r.setField(8, 0, "|and after the compaction");
+    r.flush();
+    expectReplayGives(r.bytes(), r.kb, "after the compaction");
+
+    // An entry added while it runs: the new journal is given up, the old one stays whole.
+    r.journal->BeginCompaction(r.kb);
+    r.journal->ContinueCompaction(r.kb, std::chrono::nanoseconds(0));
+    r.insert(3, KbEntry { "|in the middle", "", "", "", "|r" });
+    EXPECT_FALSE(r.journal->Compacting());
+    EXPECT_FALSE(std::filesystem::exists(r.journal->JournalPath() + ".new"));
+    r.flush();
+    expectReplayGives(r.bytes(), r.kb, "after a dropped compaction");
+}
+
 // A journal whose creation fails (a file-size limit at its very header) leaves no empty record behind, which the
 // next start would offer as one that cannot be read.
 TEST_F(RecoveryTest, AJournalThatCannotBeCreatedLeavesNoRecord)

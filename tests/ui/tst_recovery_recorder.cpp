@@ -3,6 +3,7 @@
 #include "KnowledgeBase.h"
 #include "ProjectFileWatcher.h"
 #include "RecoveryFolder.h"
+#include "RecoveryJournal.h"
 #include "RecoveryRecordReader.h"
 #include "RecoveryRecorder.h"
 
@@ -82,6 +83,7 @@ private slots:
     void aFolderThatCannotBeMadeIsToldOnce();
     void aRecordWrittenIsSyncedWithinTwoSeconds();
     void recordingResumesOnceTheFolderTakesData();
+    void aJournalGrownPastItsProjectIsCompactedBetweenEvents();
     void theWatcherTellsEachOutsideChangeOnce_data();
     void theWatcherTellsEachOutsideChangeOnce();
     void theWatcherFollowsAReplacedFile();
@@ -270,6 +272,29 @@ void TestRecoveryRecorder::recordingResumesOnceTheFolderTakesData()
     QCOMPARE(failed.count(), 1);
     recorder.discard();
     QDir(m_temp.filePath("blocked")).removeRecursively();
+}
+
+void TestRecoveryRecorder::aJournalGrownPastItsProjectIsCompactedBetweenEvents()
+{
+    // A text of a megabyte typed into again and again: each flush writes it whole, until the journal is past the
+    // floor, is compacted in slices, synced by another thread and replaced at a flush.
+    CKnowledgeBase kb = defaults();
+    kb.GetEntry(0).m_strReplies = "|" + std::string(1 << 20, 'r');
+    RecoveryRecorder recorder(kb, m_folder);
+    recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
+    recorder.changeBegins();
+    for (int i = 0; recorder.writtenSize() <= RecoveryJournal::kCompactionFloor + (2u << 20); ++i) {
+        kb.GetEntry(0).m_strReplies += "|" + std::to_string(i);
+        recorder.fieldChanged(0, 4);
+        QVERIFY(recorder.flushNow());
+    }
+    const std::uint64_t grown = recorder.writtenSize();
+    kb.GetEntry(0).m_strKeys = "|typed while it is compacted";
+    recorder.fieldChanged(0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.writtenSize() < grown / 4, 10000);
+    QVERIFY(!QFile::exists(recorder.journalPath() + ".new"));
+    QVERIFY(recorder.flushNow());
+    QVERIFY(sameContent(replayed(recorder.journalPath(), CKnowledgeBase()), kb));
 }
 
 void TestRecoveryRecorder::theWatcherTellsEachOutsideChangeOnce_data()
