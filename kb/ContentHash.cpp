@@ -51,6 +51,9 @@ ContentHash::ContentHash()
 
 void ContentHash::Feed(const char* data, std::size_t size)
 {
+    // An empty piece may come without any bytes behind it (a null pointer), which memcpy must never see.
+    if (size == 0)
+        return;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     m_nLength += size;
     if (m_nPending > 0) {

@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t kReadPieceBytes = 1 << 20;
 constexpr int kReadAttempts = 3;
 
-FileIdentity fromStatus(const std::string& path, const struct stat& status)
+} // namespace
+
+FileIdentity FileIdentity::FromStatus(const std::string& path, const struct stat& status)
 {
     FileIdentity identity;
     identity.path = path;
@@ -23,27 +25,29 @@ FileIdentity fromStatus(const std::string& path, const struct stat& status)
         + static_cast<std::int64_t>(status.st_mtim.tv_nsec);
     identity.inode = static_cast<std::uint64_t>(status.st_ino);
     identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.regular = S_ISREG(status.st_mode);
     return identity;
 }
-
-} // namespace
 
 std::optional<FileIdentity> FileIdentity::Stat(const std::string& path)
 {
     struct stat status { };
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return std::nullopt;
-    return fromStatus(path, status);
+    return FromStatus(path, status);
 }
 
 std::optional<FileIdentity> FileIdentity::Read(const std::string& path)
 {
-    if (path.empty())
-        return std::nullopt;
+    // A pipe without a writer would block the open, /dev/zero would never end: only a regular file is read.
+    const std::optional<FileIdentity> looked = Stat(path);
+    if (!looked || !looked->regular)
+        return looked;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPieceBytes);
     // A writer that is busy with the file while it is read would give a hash of neither version: read again.
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Not blocking, in case a pipe took the name since it was looked at.
+        FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat before { };
         if (!file.valid())
             return std::nullopt;
@@ -51,6 +55,8 @@ std::optional<FileIdentity> FileIdentity::Read(const std::string& path)
             throw KbFileError("stat", path, errno);
         if (S_ISDIR(before.st_mode))
             return std::nullopt;
+        if (!S_ISREG(before.st_mode))
+            return FromStatus(path, before);
         ContentHash hash;
         for (;;) {
             const std::size_t n = file.readSome(buffer.get(), kReadPieceBytes, path);
@@ -62,9 +68,10 @@ std::optional<FileIdentity> FileIdentity::Read(const std::string& path)
         if (::fstat(file.get(), &after) != 0)
             throw KbFileError("stat", path, errno);
         file.close(path);
-        FileIdentity identity = fromStatus(path, before);
-        if (identity.SameStatus(fromStatus(path, after))) {
+        FileIdentity identity = FromStatus(path, before);
+        if (identity.SameStatus(FromStatus(path, after))) {
             identity.hash = hash.Value();
+            identity.hashed = true;
             return identity;
         }
     }
@@ -73,10 +80,11 @@ std::optional<FileIdentity> FileIdentity::Read(const std::string& path)
 
 bool FileIdentity::SameStatus(const FileIdentity& other) const
 {
-    return size == other.size && modifiedNs == other.modifiedNs && inode == other.inode && device == other.device;
+    return size == other.size && modifiedNs == other.modifiedNs && inode == other.inode && device == other.device
+        && regular == other.regular;
 }
 
 bool FileIdentity::SameContent(const FileIdentity& other) const
 {
-    return size == other.size && hash == other.hash;
+    return regular && other.regular && size == other.size && hash == other.hash;
 }

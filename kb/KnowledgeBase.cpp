@@ -1,6 +1,7 @@
 #include "KnowledgeBase.h"
 
 #include "CodePage1251.h"
+#include "ContentHash.h"
 #include "FileHandle.h"
 #include "FirstEntryIndex.h"
 #include "KbFileError.h"
@@ -104,6 +105,7 @@ bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)
 {
     const std::size_t oldCount = m_entries.size();
     m_entries.clear();
+    m_lastFile.reset();
     try {
         // Not blocking, so that a pipe without a writer cannot hang the open; only a regular file is read.
         FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -126,11 +128,14 @@ bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)
             = S_ISREG(status.st_mode) ? std::clamp<std::size_t>(fileSize, 4096, kReadPieceBytes) : kReadPieceBytes;
         const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes);
         ProjectFileCodec::Decoder decoder(m_entries);
+        // The hash of the bytes as stored tells later whether the file still holds what was read.
+        ContentHash hash;
         std::size_t length = 0;
         for (;;) {
             const std::size_t n = file.readSome(buffer.get(), pieceBytes, path);
             if (n == 0)
                 break;
+            hash.Feed(buffer.get(), n);
             ProjectFileCodec::Shift(buffer.get(), n, ProjectFileCodec::ShiftDirection::Reading);
             decoder.Feed(buffer.get(), n);
             // A piece is small enough that the entries it completed are still in the caches.
@@ -141,6 +146,10 @@ bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)
         file.close(path);
         m_nLastSize = static_cast<std::int64_t>(length);
         m_header = decoder.Header();
+        // The status from before the read: a write while it was read shows as a change.
+        m_lastFile = FileIdentity::FromStatus(path, status);
+        m_lastFile->hash = hash.Value();
+        m_lastFile->hashed = true;
         return true;
     } catch (...) {
         keepEmptyEntries(m_entries, oldCount);
@@ -152,12 +161,15 @@ bool CKnowledgeBase::Save(const std::string& path, SafeFileWriter::Targets targe
 {
     if (m_entries.empty())
         return false;
+    m_lastFile.reset();
+    ContentHash hash;
     // The text goes out in pieces built into one buffer, never needed whole in memory.
-    const auto produce = [this](SafeFileWriter::Output& output) {
+    const auto produce = [this, &hash](SafeFileWriter::Output& output) {
         std::string piece;
         piece.reserve(kWritePieceBytes + 4096);
         auto flush = [&] {
             ProjectFileCodec::Shift(piece, ProjectFileCodec::ShiftDirection::Writing);
+            hash.Feed(piece);
             output.Write(piece);
             piece.clear();
         };
@@ -170,10 +182,16 @@ bool CKnowledgeBase::Save(const std::string& path, SafeFileWriter::Targets targe
         if (!piece.empty())
             flush();
     };
-    const std::optional<std::size_t> written = SafeFileWriter::Write(path, produce, targets);
+    struct stat status { };
+    const std::optional<std::size_t> written = SafeFileWriter::Write(path, produce, targets, &status);
     if (!written)
         return false;
     m_nLastSize = static_cast<std::int64_t>(*written);
+    if (S_ISREG(status.st_mode)) {
+        m_lastFile = FileIdentity::FromStatus(path, status);
+        m_lastFile->hash = hash.Value();
+        m_lastFile->hashed = true;
+    }
     return true;
 }
 
@@ -254,6 +272,11 @@ std::int64_t CKnowledgeBase::GetLastSize() const
     return m_nLastSize;
 }
 
+const std::optional<FileIdentity>& CKnowledgeBase::GetLastFile() const
+{
+    return m_lastFile;
+}
+
 std::string CKnowledgeBase::EncodePlainText() const
 {
     // Counting the exact length first lets the text be built in one allocation, however the size changed.
@@ -270,6 +293,7 @@ void CKnowledgeBase::DecodePlainText(const std::string& plain)
     // The text is at hand, so the storage grows with it rather than reserving a file's worth in advance.
     const std::size_t oldCount = m_entries.size();
     m_entries.clear();
+    m_lastFile.reset();
     try {
         ProjectFileCodec::Decoder decoder(m_entries);
         decoder.Feed(plain.data(), plain.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntryStore.h"
+#include "FileIdentity.h"
 #include "KbEntry.h"
 #include "KbHeader.h"
 #include "KbMergeStats.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // One project in memory: header and ordered entries, read from and written to a project file.
@@ -54,6 +56,10 @@ public:
 
     // Length of the project text as last read or written.
     std::int64_t GetLastSize() const;
+    // The file as the last Load read it (its status when the read began) or the last Save wrote it (its status
+    // once synced), hashed from the very bytes read or written; nothing before either, after a failed one, or
+    // after a write to a device or a pipe.
+    const std::optional<FileIdentity>& GetLastFile() const;
 
     // The plain text that Save shifts and writes, and the parse that Load runs on the unshifted bytes.
     std::string EncodePlainText() const;
@@ -63,6 +69,7 @@ private:
     void CheckIndex(int i) const;
 
     std::int64_t m_nLastSize;
+    std::optional<FileIdentity> m_lastFile;
     KbHeader m_header;
     EntryStore m_entries;
 };

@@ -318,7 +318,8 @@ std::string backUp(int fd, const std::string& targetPath)
 
 // Writes the target where it is: its inode, and with it its other names, owner, group, mode and attributes, stay.
 // The old content is backed up first, so a failure part way loses nothing.
-std::optional<std::size_t> writeInPlace(const SaveTarget& target, const SafeFileWriter::Producer& produce)
+std::optional<std::size_t> writeInPlace(
+    const SaveTarget& target, const SafeFileWriter::Producer& produce, struct stat* writtenStatus)
 {
     // Not blocking and not following a link, in case the path was swapped for a pipe or a link since it was looked
     // at; a link then fails with ELOOP.
@@ -345,6 +346,8 @@ std::optional<std::size_t> writeInPlace(const SaveTarget& target, const SafeFile
         produce(output);
         if (::fsync(file.get()) != 0)
             throw KbFileError("sync", target.path, errno);
+        if (writtenStatus && ::fstat(file.get(), writtenStatus) != 0)
+            throw KbFileError("stat", target.path, errno);
         file.close(target.path);
         written = output.written();
     } catch (const KbFileError& error) {
@@ -384,7 +387,8 @@ bool refusedByPermissions(int error)
 
 } // namespace
 
-std::optional<std::size_t> SafeFileWriter::Write(const std::string& path, const Producer& produce, Targets targets)
+std::optional<std::size_t> SafeFileWriter::Write(
+    const std::string& path, const Producer& produce, Targets targets, struct stat* writtenStatus)
 {
     if (path.empty() || path.back() == '/') {
         errno = path.empty() ? ENOENT : EISDIR;
@@ -410,6 +414,8 @@ std::optional<std::size_t> SafeFileWriter::Write(const std::string& path, const 
             return std::nullopt;
         PieceOutput output(file, target->path, false);
         produce(output);
+        if (writtenStatus && ::fstat(file.get(), writtenStatus) != 0)
+            throw KbFileError("stat", target->path, errno);
         file.close(target->path);
         return output.written();
     }
@@ -423,12 +429,12 @@ std::optional<std::size_t> SafeFileWriter::Write(const std::string& path, const 
     }
     // A rename would leave the file's other names with the old content.
     if (target->exists && target->status.st_nlink > 1)
-        return writeInPlace(*target, produce);
+        return writeInPlace(*target, produce, writtenStatus);
 
     std::unique_ptr<NewFile> created = NewFile::create(folder, nameOf(target->path));
     if (!created) {
         if (target->exists && refusedByPermissions(errno))
-            return writeInPlace(*target, produce);
+            return writeInPlace(*target, produce, writtenStatus);
         if (refusedByPermissions(errno))
             throw KbFileError("create a file in the folder", folder, errno);
         throw KbFileError("create a temporary file for", target->path, errno);
@@ -438,7 +444,7 @@ std::optional<std::size_t> SafeFileWriter::Write(const std::string& path, const 
     if (target->exists && !takeOwnerOf(*target, file.handle(), mode)) {
         // Giving the file to the saver would change who may read it; the old inode keeps its owner.
         created.reset();
-        return writeInPlace(*target, produce);
+        return writeInPlace(*target, produce, writtenStatus);
     }
 
     // From here on the target can be written; a failure throws and leaves the old file as it was.
@@ -448,6 +454,9 @@ std::optional<std::size_t> SafeFileWriter::Write(const std::string& path, const 
         throw KbFileError("sync", target->path, errno);
     if (::fchmod(file.handle().get(), mode) != 0)
         throw KbFileError("set the permissions of", target->path, errno);
+    // The rename changes neither the inode nor the modification time: this is the status the target will have.
+    if (writtenStatus && ::fstat(file.handle().get(), writtenStatus) != 0)
+        throw KbFileError("stat", target->path, errno);
     file.close(target->path);
     file.renameOver(target->path);
     syncFolder(folder, target->path);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 // Writes a file so that the old content survives any failure. The new content goes to a file in the target's
 // folder that has no name until it is complete (a hidden temporary name where the file system cannot do that),
 // is synced, given the old file's owner, group and mode, and renamed over the target; the folder is synced.
@@ -31,9 +33,11 @@ public:
     // folder, an unwritable file, a folder, an empty path or one ending in "/", a link chain that cannot be
     // followed, a device or pipe that targets does not admit). A folder that takes no new file throws KbFileError
     // naming the folder. A later failure throws KbFileError (or what produce throws) and leaves the old file as it
-    // was, or, after a write in place, KbBackupKeptError naming the backup of the old content.
-    static std::optional<std::size_t> Write(
-        const std::string& path, const Producer& produce, Targets targets = Targets::RegularFiles);
+    // was, or, after a write in place, KbBackupKeptError naming the backup of the old content. writtenStatus, when
+    // given, receives the status of the file written, taken from its descriptor once every byte is synced: what
+    // the path names afterwards, unless another program has been at it since.
+    static std::optional<std::size_t> Write(const std::string& path, const Producer& produce,
+        Targets targets = Targets::RegularFiles, struct stat* writtenStatus = nullptr);
     // The same for content at hand.
     static std::optional<std::size_t> WriteBytes(
         const std::string& path, std::string_view bytes, Targets targets = Targets::RegularFiles);
