@@ -4,12 +4,14 @@
 #include "Application.h"
 #include "DocManager.h"
 #include "ExchangeFileReader.h"
+#include "FileErrorText.h"
 #include "KbFormat.h"
 #include "KbFormats.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,9 +115,9 @@ void ProjectExchange::OnFileExport(const COrvelProjectEditorDoc& document, QWidg
         format->write(document.GetKnowledgeBase(), bytes);
         errno = 0;
         if (!SafeFileWriter::WriteBytes(QFile::encodeName(path).toStdString(), bytes.str()))
-            return refuse(QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EACCES)));
+            return refuse(SystemErrorText::reason(errno != 0 ? errno : EACCES));
     } catch (const std::exception& e) {
-        return refuse(QString::fromUtf8(e.what()));
+        return refuse(FileErrorText::reason(e));
     }
 }
 

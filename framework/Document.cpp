@@ -38,7 +38,7 @@ std::optional<qint64> regularFileSize(const QString& path, QString& reason)
     const int fd = ::open(LocalFileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // A socket opens with "no such device": it is simply no file.
-        reason = errno == ENXIO ? QString::fromLatin1(FrameworkText::NotAFileReason)
+        reason = errno == ENXIO ? QString::fromUtf8(FrameworkText::NotAFileReason)
                                 : DocumentFileError::systemReason(errno);
         return std::nullopt;
     }
@@ -51,7 +51,7 @@ std::optional<qint64> regularFileSize(const QString& path, QString& reason)
     else if (S_ISDIR(status.st_mode))
         reason = DocumentFileError::systemReason(EISDIR);
     else if (!S_ISREG(status.st_mode))
-        reason = QString::fromLatin1(FrameworkText::NotAFileReason);
+        reason = QString::fromUtf8(FrameworkText::NotAFileReason);
     if (!known || !S_ISREG(status.st_mode))
         return std::nullopt;
     return static_cast<qint64>(status.st_size);

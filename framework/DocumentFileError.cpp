@@ -1,6 +1,6 @@
 #include "DocumentFileError.h"
 
-#include <system_error>
+#include "SystemErrorText.h"
 
 DocumentFileError::DocumentFileError(const QString& reason)
     : std::runtime_error(reason.toStdString())
@@ -10,5 +10,5 @@ DocumentFileError::DocumentFileError(const QString& reason)
 
 QString DocumentFileError::systemReason(int errorNumber)
 {
-    return QString::fromStdString(std::generic_category().message(errorNumber));
+    return SystemErrorText::reason(errorNumber);
 }

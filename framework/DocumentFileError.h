@@ -12,7 +12,7 @@ public:
 
     // The reason as given.
     const QString& reason() const { return m_strReason; }
-    // The system's text for errorNumber ("Permission denied").
+    // The reason for errorNumber in the program's language ("Отказано в доступе").
     static QString systemReason(int errorNumber);
 
 private:

@@ -49,8 +49,9 @@ inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 namespace FrameworkText {
 inline constexpr char FailedToOpenDocument[] = "Failed to open document.";
 inline constexpr char FailedToSaveDocument[] = "Failed to save document.";
-// The reason given when a path names something that is no file to read (a pipe, a device).
-inline constexpr char NotAFileReason[] = "Not a regular file";
+// The reason given when a path names something that is no file to read (a pipe, a device); Russian (UTF-8), as
+// every reason beside the framework's texts is.
+inline constexpr char NotAFileReason[] = "Это не обычный файл";
 inline constexpr char AskToSave[] = "Save changes to %1?";
 inline constexpr char OpenTitle[] = "Open";
 inline constexpr char SaveAsTitle[] = "Save As";

@@ -3,14 +3,20 @@
 #include "KbFormat.h"
 #include "KbFormatError.h"
 #include "KbJson.h"
+#include "LocalFileName.h"
 #include "Resource.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <charconv>
 #include <sstream>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,19 +54,29 @@ bool parsePlace(std::string_view place, int& entry, int& field)
 
 std::optional<QByteArray> ExchangeFileReader::readFile(const QString& path, QString& error)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        error = QString::fromUtf8(info.isDir() ? IDS_READ_FOLDER : IDS_READ_NOT_REGULAR);
+    // Not blocking, and looked at through the descriptor it read from: a pipe that takes the name in between
+    // would otherwise hang the window.
+    const int fd = ::open(LocalFileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A socket opens with "no such device": it is simply no file.
+        error = errno == ENXIO ? QString::fromUtf8(IDS_READ_NOT_REGULAR) : SystemErrorText::reason(errno);
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = SystemErrorText::reason(EIO);
         return std::nullopt;
     }
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = QString::fromUtf8(S_ISDIR(status.st_mode) ? IDS_READ_FOLDER : IDS_READ_NOT_REGULAR);
+        return std::nullopt;
+    }
+    errno = 0;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
+        error = SystemErrorText::reason(errno != 0 ? errno : EIO);
         return std::nullopt;
     }
     return bytes;

@@ -1,14 +1,17 @@
 #include "OrvelProjectEditorDoc.h"
 
 #include "AddRemoveEntryCommand.h"
+#include "ContentHash.h"
 #include "DocumentFileError.h"
 #include "EntryTextCommand.h"
+#include "FileErrorText.h"
 #include "HeaderCommand.h"
 #include "KbFileError.h"
 #include "LocalFileName.h"
 #include "MergeCommand.h"
 #include "ProjectFileGuard.h"
 #include "Prompts.h"
+#include "ReloadCommand.h"
 #include "ReplaceCommand.h"
 #include "Resource.h"
 #include "RestoreCommand.h"
@@ -68,8 +71,6 @@ std::optional<FileIdentity> statusOf(const QString& path)
 }
 
 } // namespace
-
-#include <utility>
 
 COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     : m_fileGuard(new ProjectFileGuard(*this))
@@ -280,29 +281,35 @@ void COrvelProjectEditorDoc::RestoreChanges(CKnowledgeBase restored)
     push(new RestoreCommand(this, std::move(restored)));
 }
 
-bool COrvelProjectEditorDoc::ReloadFromFile()
+bool COrvelProjectEditorDoc::ReadFileAgain(CKnowledgeBase& fresh, QString& reason) const
 {
     const QString path = GetPathName();
-    const std::optional<FileIdentity> status = statusOf(path);
-    if (path.isEmpty() || !status)
-        return false;
-    CKnowledgeBase fresh;
-    fresh.InitDefaults();
     try {
-        // An empty file holds the defaults of a new project, as when it is opened.
-        if (status->size > 0 && !fresh.Load(LocalFileName::encode(path).toStdString()))
+        errno = 0;
+        if (path.isEmpty() || !fresh.Load(LocalFileName::encode(path).toStdString())) {
+            reason = reasonOfFalse(errno, path);
             return false;
-    } catch (const std::exception&) {
+        }
+    } catch (const std::exception& error) {
+        reason = FileErrorText::reason(error);
         return false;
     }
-    EndTyping();
-    std::swap(m_knowledgeBase, fresh);
-    // The history led to the content that is gone; the file's content is the new saved point.
-    GetUndoStack().clear();
-    SetModifiedFlag(false);
-    emit entriesReset();
-    fileMatched(path, status);
+    // An empty file holds the defaults of a new project, as when it is opened.
+    if (fresh.GetLastSize() == 0)
+        fresh.InitDefaults();
     return true;
+}
+
+void COrvelProjectEditorDoc::ReloadFromFile(CKnowledgeBase fresh)
+{
+    EndTyping();
+    // The file's content is the new saved point; the history keeps what led to the content the window showed.
+    fileMatched(GetPathName(), fresh.GetLastFile());
+    {
+        const FlagScope reloading(m_bReloading, true);
+        push(new ReloadCommand(this, std::move(fresh)));
+    }
+    SetModifiedFlag(false);
 }
 
 void COrvelProjectEditorDoc::FileContentLost()
@@ -317,9 +324,18 @@ bool COrvelProjectEditorDoc::FlushRecovery()
 
 bool COrvelProjectEditorDoc::OnOpenDocument(const QString& path)
 {
-    const std::optional<FileIdentity> status = statusOf(path);
+    // Taken before the read: a write while it is read shows as a change.
+    std::optional<FileIdentity> status = statusOf(path);
+    m_bLoadedNow = false;
     if (!Document::OnOpenDocument(path))
         return false;
+    if (m_bLoadedNow) {
+        status = m_knowledgeBase.GetLastFile();
+    } else if (status && status->regular && status->size == 0) {
+        // An empty file is not read: its bytes are known all the same.
+        status->hash = ContentHash::Of({});
+        status->hashed = true;
+    }
     fileMatched(path, status);
     return true;
 }
@@ -328,8 +344,9 @@ bool COrvelProjectEditorDoc::OnSaveDocument(const QString& path)
 {
     if (!Document::OnSaveDocument(path))
         return false;
-    // Texts saved as they are although the file does not keep them: the file is not the project's content.
-    fileMatched(path, statusOf(path), !m_problems.hasProblems());
+    // What Save wrote and hashed, so that nothing has to read the file again to know it. Texts saved as they are
+    // although the file does not keep them: the file is not the project's content.
+    fileMatched(path, m_knowledgeBase.GetLastFile(), !m_problems.hasProblems());
     return true;
 }
 
@@ -390,8 +407,9 @@ bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
                 LocalFileName::encode(path).toStdString(), [this](int complete) { m_problems.entriesRead(complete); }))
             throw DocumentFileError(reasonOfFalse(errno, path));
     } catch (const KbFileError& error) {
-        throw DocumentFileError(QString::fromStdString(error.reason()));
+        throw DocumentFileError(FileErrorText::reason(error));
     }
+    m_bLoadedNow = true;
     m_problems.finishLoad();
     return true;
 }
@@ -405,7 +423,8 @@ bool COrvelProjectEditorDoc::saveToPath(const QString& path)
         if (!m_knowledgeBase.Save(LocalFileName::encode(path).toStdString()))
             throw DocumentFileError(reasonOfFalse(errno, path));
     } catch (const KbFileError& error) {
-        throw DocumentFileError(QString::fromStdString(error.reason()));
+        // A write in place that failed names the backup of the old content.
+        throw DocumentFileError(FileErrorText::reason(error));
     }
     return true;
 }
@@ -581,7 +600,8 @@ void COrvelProjectEditorDoc::applyContent(CKnowledgeBase& held)
     const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     EndTyping();
     std::swap(m_knowledgeBase, held);
-    m_recorder.entriesReset();
+    if (!m_bReloading)
+        m_recorder.entriesReset();
     emit entriesReset();
 }
 

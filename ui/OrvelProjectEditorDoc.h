@@ -55,9 +55,14 @@ public:
 
     // The content becomes restored's, as one change (the recovery of unsaved changes after a crash).
     void RestoreChanges(CKnowledgeBase restored);
-    // Reads the project's file again, in place of the content and its history (another program changed it).
-    // False, with nothing changed, when the file cannot be read.
-    bool ReloadFromFile();
+    // The project's file as it is now, read as an open reads it (an empty file holds a new project's defaults)
+    // into fresh, whose GetLastFile tells what was read. False, with the reason in Russian, when it cannot be read;
+    // a pipe, a socket or a device is never waited on.
+    bool ReadFileAgain(CKnowledgeBase& fresh, QString& reason) const;
+    // The content becomes fresh, read from the project's file by ReadFileAgain after another program changed it:
+    // one change in the history ("загрузку изменённого файла"), whose undo brings back what the window showed.
+    // The project is its file afterwards (not modified).
+    void ReloadFromFile(CKnowledgeBase fresh);
     // The project's file is gone: its content exists only here now, and its recovery record carries it whole.
     void FileContentLost();
     // Writes the recovery record's pending changes and syncs them now; false when the record cannot be written.
@@ -134,6 +139,7 @@ private:
     friend class HeaderCommand;
     friend class MergeCommand;
     friend class RestoreCommand;
+    friend class ReloadCommand;
     friend class ReplaceCommand;
     friend class FixTextsCommand;
     friend class RemoveEntriesCommand;
@@ -162,6 +168,10 @@ private:
     TypingClock m_typingClock = &std::chrono::steady_clock::now;
     bool m_bPushing = false;
     bool m_bReplaying = false;
+    // The present open read the file (an empty one is not read).
+    bool m_bLoadedNow = false;
+    // A reload is being made: its content is the file's, which needs no recovery record.
+    bool m_bReloading = false;
 
     // Why Load or Save gave false, from the error number they left behind.
     static QString reasonOfFalse(int errorNumber, const QString& path);

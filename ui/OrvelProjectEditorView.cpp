@@ -4,11 +4,10 @@
 #include "ChildFrame.h"
 #include "Cp1251Validator.h"
 #include "DocManager.h"
-#include "DocumentFileError.h"
 #include "ExchangeFileReader.h"
+#include "FileErrorText.h"
 #include "FrameworkIds.h"
 #include "GoToEntryDlg.h"
-#include "KbFileError.h"
 #include "KbFormat.h"
 #include "KbFormats.h"
 #include "LocalFileName.h"
@@ -37,12 +36,10 @@
 #include <QUndoGroup>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -649,14 +646,8 @@ void COrvelProjectEditorView::OnAddFromFile()
             // Its result is not looked at: a file that cannot be opened leaves the source without entries.
             source.Load(LocalFileName::encode(path).toStdString());
         }
-    } catch (const KbFileError& error) {
-        failed(QString::fromStdString(error.reason()));
-        return;
-    } catch (const std::bad_alloc&) {
-        failed(DocumentFileError::systemReason(ENOMEM));
-        return;
     } catch (const std::exception& error) {
-        failed(QString::fromLocal8Bit(error.what()));
+        failed(FileErrorText::reason(error));
         return;
     }
     if (source.GetCount() == 0)

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ChildFrame.h"
+#include "KnowledgeBase.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "Prompts.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -28,6 +31,12 @@ QWidget* promptParent()
     return app ? app->GetMainWnd() : nullptr;
 }
 
+// "до 1 записи", "до 21 записи", but "до 11 записей", "до 3 записей".
+const char* entriesAfterDo(int count)
+{
+    return count % 10 == 1 && count % 100 != 11 ? IDS_FILE_ENTRIES_ONE : IDS_FILE_ENTRIES_MANY;
+}
+
 } // namespace
 
 ProjectFileGuard::ProjectFileGuard(COrvelProjectEditorDoc& document)
@@ -36,6 +45,8 @@ ProjectFileGuard::ProjectFileGuard(COrvelProjectEditorDoc& document)
 {
     connect(&m_watcher, &ProjectFileWatcher::changedOnDisk, this, &ProjectFileGuard::onChanged);
     connect(&m_watcher, &ProjectFileWatcher::removedFromDisk, this, &ProjectFileGuard::onRemoved);
+    connect(&m_watcher, &ProjectFileWatcher::replacedOnDisk, this, &ProjectFileGuard::onReplaced);
+    connect(&m_watcher, &ProjectFileWatcher::contentKept, this, &ProjectFileGuard::onContentKept);
     // A question that waits is asked as soon as the author is back at one of the project's windows.
     connect(qApp, &QApplication::applicationStateChanged, this, &ProjectFileGuard::askWhenActive);
     connect(qApp, &QApplication::focusChanged, this, &ProjectFileGuard::askWhenActive);
@@ -46,19 +57,33 @@ ProjectFileGuard::ProjectFileGuard(COrvelProjectEditorDoc& document)
 void ProjectFileGuard::fileMatched(const QString& path, const std::optional<FileIdentity>& status)
 {
     m_strPath = path;
-    m_bFileGone = false;
+    m_away = Away::No;
     m_bQuestionPending = false;
+    m_bMarkedModified = false;
     m_watcher.watch(path, status);
 }
 
 Document::SaveCheck ProjectFileGuard::checkSave(const QString& path)
 {
-    // Only the project's own file was loaded or saved; a file that is gone is simply written again.
-    if (m_strPath.isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(m_strPath).absoluteFilePath()
-        || !QFileInfo::exists(path) || !m_watcher.changedSinceAccepted())
+    // Only the project's own file was loaded or saved.
+    if (m_strPath.isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(m_strPath).absoluteFilePath())
         return Document::SaveCheck::Write;
-    const int answer = Prompts::instance().askChoice(promptParent(), text(IDS_FILE_OVERWRITE).arg(fileName()),
-        { text(IDS_FILE_OVERWRITE_YES), text(IDS_FILE_SAVE_AS), text(IDS_FILE_CANCEL) });
+    int answer = 0;
+    switch (m_watcher.difference()) {
+    case ProjectFileWatcher::Difference::None:
+    case ProjectFileWatcher::Difference::Gone:
+        // A file that is gone is simply written again.
+        return Document::SaveCheck::Write;
+    case ProjectFileWatcher::Difference::Replaced:
+        // A pipe or a device cannot take a project, and another program put it there: the project goes elsewhere.
+        answer = Prompts::instance().askChoice(promptParent(), text(IDS_FILE_REPLACED_SAVE).arg(fileName()),
+            { text(IDS_FILE_SAVE_AS), text(IDS_FILE_CANCEL) });
+        return answer == 0 ? Document::SaveCheck::SaveAs : Document::SaveCheck::Cancel;
+    case ProjectFileWatcher::Difference::Changed:
+        answer = Prompts::instance().askChoice(promptParent(), text(IDS_FILE_OVERWRITE).arg(fileName()),
+            { text(IDS_FILE_OVERWRITE_YES), text(IDS_FILE_SAVE_AS), text(IDS_FILE_CANCEL) });
+        break;
+    }
     // Asked about once: the watch does not ask about the same change again.
     m_watcher.acknowledge();
     m_bQuestionPending = false;
@@ -74,15 +99,23 @@ Document::SaveCheck ProjectFileGuard::checkSave(const QString& path)
 
 void ProjectFileGuard::onChanged()
 {
-    if (m_bFileGone) {
-        // Back again: the title names the file once more, and the content that came is asked about.
-        m_bFileGone = false;
-        m_document.SetTitle(fileName());
+    // Back again after it was gone or replaced: the title names the file once more, and its content is weighed.
+    setAway(Away::No);
+    if (!authorChanged()) {
+        CKnowledgeBase fresh;
+        QString reason;
+        if (!m_document.ReadFileAgain(fresh, reason)) {
+            showStatus(text(IDS_FILE_RELOAD_FAILED).arg(fileName(), reason));
+            keepAsLastCopy();
+            m_watcher.acknowledge();
+            return;
+        }
+        if (!wouldShrink(fresh)) {
+            reload(std::move(fresh));
+            return;
+        }
     }
-    if (!m_document.IsModified()) {
-        reload();
-        return;
-    }
+    keepAsLastCopy();
     m_bQuestionPending = true;
     // Not from inside the watcher's signal: the question is modal.
     QTimer::singleShot(0, this, &ProjectFileGuard::askWhenActive);
@@ -90,22 +123,91 @@ void ProjectFileGuard::onChanged()
 
 void ProjectFileGuard::onRemoved()
 {
-    m_bFileGone = true;
     m_bQuestionPending = false;
-    m_document.SetTitle(text(IDS_FILE_GONE_TITLE).arg(fileName()));
-    // Its content now lives in this project alone: modified, so that closing asks, and recorded whole.
-    m_document.SetModifiedFlag(true);
-    m_document.FileContentLost();
+    setAway(Away::Gone);
+    keepAsLastCopy();
     showStatus(text(IDS_FILE_GONE).arg(fileName()));
 }
 
-void ProjectFileGuard::reload()
+void ProjectFileGuard::onReplaced()
 {
     m_bQuestionPending = false;
-    if (m_document.ReloadFromFile())
-        showStatus(text(IDS_FILE_RELOADED).arg(fileName()));
+    setAway(Away::Replaced);
+    keepAsLastCopy();
+    showStatus(text(IDS_FILE_REPLACED).arg(fileName()));
+}
+
+void ProjectFileGuard::onContentKept()
+{
+    // The file holds what the project was opened or saved with once more: nothing to ask any more.
+    m_bQuestionPending = false;
+    setAway(Away::No);
+    if (std::exchange(m_bMarkedModified, false) && m_document.GetUndoStack().isClean())
+        m_document.SetModifiedFlag(false);
+}
+
+void ProjectFileGuard::setAway(Away away)
+{
+    if (m_away == away)
+        return;
+    m_away = away;
+    switch (away) {
+    case Away::No:
+        m_document.SetTitle(fileName());
+        break;
+    case Away::Gone:
+        m_document.SetTitle(text(IDS_FILE_GONE_TITLE).arg(fileName()));
+        break;
+    case Away::Replaced:
+        m_document.SetTitle(text(IDS_FILE_REPLACED_TITLE).arg(fileName()));
+        break;
+    }
+}
+
+void ProjectFileGuard::reload(CKnowledgeBase fresh)
+{
+    m_document.ReloadFromFile(std::move(fresh));
+    showStatus(text(IDS_FILE_RELOADED).arg(fileName()));
+}
+
+void ProjectFileGuard::keepAsLastCopy()
+{
+    if (!m_document.IsModified()) {
+        m_bMarkedModified = true;
+        m_document.SetModifiedFlag(true);
+    }
+    m_document.FileContentLost();
+}
+
+bool ProjectFileGuard::authorChanged() const
+{
+    return !m_document.GetUndoStack().isClean() || (m_document.IsModified() && !m_bMarkedModified);
+}
+
+bool ProjectFileGuard::wouldShrink(const CKnowledgeBase& fresh) const
+{
+    return fresh.GetLastSize() == 0
+        || 2 * static_cast<qint64>(fresh.GetCount()) < m_document.GetKnowledgeBase().GetCount();
+}
+
+QString ProjectFileGuard::questionFor(const CKnowledgeBase& fresh) const
+{
+    const int before = m_document.GetKnowledgeBase().GetCount();
+    QString question;
+    if (fresh.GetLastSize() == 0)
+        question = text(IDS_FILE_EMPTIED_RELOAD).arg(fileName());
+    else if (wouldShrink(fresh))
+        question = text(IDS_FILE_SHRUNK_RELOAD)
+                       .arg(fileName())
+                       .arg(before)
+                       .arg(fresh.GetCount())
+                       .arg(text(entriesAfterDo(fresh.GetCount())));
     else
-        showStatus(text(IDS_FILE_RELOAD_FAILED).arg(fileName()));
+        question = text(IDS_FILE_CHANGED_RELOAD).arg(fileName());
+    // The author's own changes are what a reload would seem to throw away: the history keeps them.
+    if (authorChanged())
+        question += QStringLiteral("\n\n") + text(IDS_FILE_RELOAD_KEEPS_CHANGES);
+    return question;
 }
 
 void ProjectFileGuard::askWhenActive()
@@ -113,13 +215,33 @@ void ProjectFileGuard::askWhenActive()
     if (!m_bQuestionPending || m_bAsking || !windowActive())
         return;
     m_bQuestionPending = false;
+    // The file as it is when the author is asked, which may be newer than when it was noticed.
+    CKnowledgeBase fresh;
+    QString reason;
+    if (!m_document.ReadFileAgain(fresh, reason)) {
+        showStatus(text(IDS_FILE_RELOAD_FAILED).arg(fileName(), reason));
+        m_watcher.acknowledge();
+        return;
+    }
+    const std::optional<FileIdentity>& accepted = m_watcher.accepted();
+    const std::optional<FileIdentity>& read = fresh.GetLastFile();
+    if (accepted && accepted->hashed && read && read->SameContent(*accepted)) {
+        // Changed back meanwhile: nothing to ask.
+        onContentKept();
+        m_watcher.accept(*read);
+        return;
+    }
     m_bAsking = true;
-    const int answer = Prompts::instance().askChoice(promptParent(), text(IDS_FILE_CHANGED_RELOAD).arg(fileName()),
-        { text(IDS_FILE_RELOAD), text(IDS_FILE_KEEP_MINE) });
+    const int answer = Prompts::instance().askChoice(
+        promptParent(), questionFor(fresh), { text(IDS_FILE_RELOAD), text(IDS_FILE_KEEP_MINE) });
     m_bAsking = false;
+    if (answer == 0) {
+        reload(std::move(fresh));
+        return;
+    }
     // "Оставить мои" leaves the file as another program wrote it: the next save asks before it overwrites it.
-    if (answer == 0)
-        reload();
+    m_watcher.acknowledge();
+    m_bMarkedModified = false;
 }
 
 bool ProjectFileGuard::windowActive() const

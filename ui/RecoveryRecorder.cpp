@@ -1,6 +1,6 @@
 #include "RecoveryRecorder.h"
 
-#include "KbFileError.h"
+#include "FileErrorText.h"
 #include "KnowledgeBase.h"
 #include "LocalFileName.h"
 #include "RecoveryBaseCopy.h"
@@ -360,8 +360,5 @@ void RecoveryRecorder::fail(const std::exception& error)
     // Told once: a flush that fails again at every change would say nothing new.
     if (std::exchange(m_bFailed, true))
         return;
-    QString reason = QString::fromLocal8Bit(error.what());
-    if (const auto* fileError = dynamic_cast<const KbFileError*>(&error))
-        reason = QString::fromStdString(fileError->path()) + ": " + QString::fromLocal8Bit(fileError->reason().c_str());
-    emit recordingFailed(reason);
+    emit recordingFailed(FileErrorText::describe(error));
 }

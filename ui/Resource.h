@@ -71,6 +71,7 @@ inline constexpr const char* IDS_UNDO_ADD_FROM_FILE = "добавление из
 inline constexpr const char* IDS_UNDO_PROPERTIES = "изменение свойств проекта";
 inline constexpr const char* IDS_UNDO_RESTORE = "восстановление несохранённых изменений";
 inline constexpr const char* IDS_UNDO_REPLACE = "замену";
+inline constexpr const char* IDS_UNDO_RELOAD = "загрузку изменённого файла";
 
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
 inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";
@@ -94,12 +95,19 @@ inline constexpr const char* IDS_RECOVERY_NO_MEMORY
     = "Недостаточно памяти, чтобы восстановить изменения проекта %1. Запись сохранена для следующего запуска.";
 inline constexpr const char* IDS_RECOVERY_NOT_RECORDING
     = "Несохранённые изменения не записываются для восстановления после сбоя: %1";
-inline constexpr const char* IDS_FILE_CHANGED_RELOAD
-    = "Файл %1 изменён другой программой. Загрузить его заново? Несохранённые изменения будут потеряны.";
+inline constexpr const char* IDS_FILE_CHANGED_RELOAD = "Файл %1 изменён другой программой. Загрузить его заново?";
+inline constexpr const char* IDS_FILE_EMPTIED_RELOAD = "Файл %1 стал пустым. Загрузить его?";
+// %2 entries before, %3 after, %4 the noun after "до %3".
+inline constexpr const char* IDS_FILE_SHRUNK_RELOAD = "Файл %1 уменьшился с %2 до %3 %4. Загрузить его?";
+inline constexpr const char* IDS_FILE_ENTRIES_ONE = "записи";
+inline constexpr const char* IDS_FILE_ENTRIES_MANY = "записей";
+inline constexpr const char* IDS_FILE_RELOAD_KEEPS_CHANGES
+    = "Несохранённые изменения останутся в истории: «Отменить загрузку изменённого файла» вернёт их.";
 inline constexpr const char* IDS_FILE_RELOAD = "Загрузить";
 inline constexpr const char* IDS_FILE_KEEP_MINE = "Оставить мои";
-inline constexpr const char* IDS_FILE_RELOADED = "Файл %1 изменён другой программой и загружен заново.";
-inline constexpr const char* IDS_FILE_RELOAD_FAILED = "Файл %1 изменён другой программой, но не загружается.";
+inline constexpr const char* IDS_FILE_RELOADED
+    = "Файл %1 изменён другой программой и загружен заново; «Правка» > «Отменить» вернёт прежнее содержимое.";
+inline constexpr const char* IDS_FILE_RELOAD_FAILED = "Файл %1 изменён другой программой, но не загружается: %2";
 inline constexpr const char* IDS_FILE_OVERWRITE = "Файл %1 изменён другой программой после открытия. Перезаписать его?";
 inline constexpr const char* IDS_FILE_OVERWRITE_YES = "Перезаписать";
 inline constexpr const char* IDS_FILE_SAVE_AS = "Сохранить как...";
@@ -107,6 +115,12 @@ inline constexpr const char* IDS_FILE_CANCEL = "Отмена";
 inline constexpr const char* IDS_FILE_GONE_TITLE = "%1 (файл удалён)";
 inline constexpr const char* IDS_FILE_GONE
     = "Файл %1 удалён или перемещён другой программой; при сохранении он будет записан снова.";
+inline constexpr const char* IDS_FILE_REPLACED_TITLE = "%1 (файл заменён)";
+inline constexpr const char* IDS_FILE_REPLACED
+    = "Файл %1 заменён другой программой тем, что не является файлом проекта (канал, сокет или устройство); "
+      "проект остался как был.";
+inline constexpr const char* IDS_FILE_REPLACED_SAVE
+    = "На месте файла %1 теперь не файл проекта, а канал, сокет или устройство. Сохранить проект под другим именем?";
 // Texts of the filter bar, the replace dialog and the go-to dialog (UTF-8).
 inline constexpr const char* IDS_FIND_OUTSIDE_CODE_PAGE = "В тексте есть знак вне кодовой страницы 1251";
 inline constexpr const char* IDS_FIND_BAD_PATTERN = "Неверное регулярное выражение: %1 (позиция %2)";

@@ -227,7 +227,7 @@ void TestExchange::importRefusesAndOpensNothing_data()
         << u"pipe.csv"_s << QByteArray() << u"это не обычный файл (канал или устройство не читаются)"_s;
     QTest::newRow("neither JSON nor CSV")
         << u"notes.txt"_s << QByteArray("hello") << u"формат файла не распознан; ожидается JSON или CSV"_s;
-    QTest::newRow("missing file") << u""_s << QByteArray() << u"No such file or directory"_s;
+    QTest::newRow("missing file") << u""_s << QByteArray() << u"Нет такого файла или папки"_s;
 }
 
 void TestExchange::importRefusesAndOpensNothing()

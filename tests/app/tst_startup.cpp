@@ -149,7 +149,7 @@ void TestStartup::failingPathEndsWithoutWindow()
     QCOMPARE(app.exitCode(), int(COrvelProjectEditorApp::ExitFailure));
     QCOMPARE(prompts.messages(),
         QStringList {
-            u"Failed to open document.\n%1\nNo such file or directory"_s.arg(m_files.filePath(u"missing.op"_s)) });
+            u"Failed to open document.\n%1\nНет такого файла или папки"_s.arg(m_files.filePath(u"missing.op"_s)) });
     QCOMPARE(counter.shows, 0);
     QVERIFY(app.GetMainWnd() && !app.GetMainWnd()->isVisible());
     QVERIFY(app.GetDocManager().GetDocuments().isEmpty());

@@ -293,7 +293,7 @@ void TestStartupProcess::requestForAFileSwappedForAPipeDoesNotFreeze()
     emit app.instanceChannel().openRequested(path);
     ::alarm(0);
     QVERIFY(documentPaths(app).isEmpty());
-    QCOMPARE(prompts.messages(), QStringList { u"Failed to open document.\n%1\nNot a regular file"_s.arg(path) });
+    QCOMPARE(prompts.messages(), QStringList { u"Failed to open document.\n%1\nЭто не обычный файл"_s.arg(path) });
 }
 
 void TestStartupProcess::fileSizeLimitDoesNotKillTheEditor()

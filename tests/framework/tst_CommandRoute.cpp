@@ -369,7 +369,7 @@ void CommandRouteTest::droppedFilesOpenOneAfterTheOther()
     QCOMPARE(shell.frameTitles(), (QStringList { QStringLiteral("one.op"), QStringLiteral("two.op") }));
     QCOMPARE(shell.activeDocument()->GetPathName(), second);
     QCOMPARE(shell.prompts.messages(),
-        QStringList { QStringLiteral("Failed to open document.\n%1\nNo such file or directory")
+        QStringList { QStringLiteral("Failed to open document.\n%1\nНет такого файла или папки")
                           .arg(shell.path(QStringLiteral("gone.op"))) });
     QCOMPARE(shell.app->GetRecentFileList().paths(), (QStringList { second, first }));
 }

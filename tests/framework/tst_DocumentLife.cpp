@@ -245,9 +245,9 @@ void DocumentLifeTest::failedOpenLeavesNoWindow_data()
     QTest::newRow("the load throws") << QByteArray("x") << TextDocument::Failure::Throw << "a.op"
                                      << "read error";
     QTest::newRow("no such file") << QByteArray() << TextDocument::Failure::None << "missing.op"
-                                  << "No such file or directory";
+                                  << "Нет такого файла или папки";
     QTest::newRow("a folder") << QByteArray() << TextDocument::Failure::None << "folder"
-                              << "Is a directory";
+                              << "Это папка";
 }
 
 void DocumentLifeTest::failedOpenLeavesNoWindow()

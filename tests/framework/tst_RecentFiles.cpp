@@ -213,7 +213,7 @@ void RecentFilesTest::anItemWhoseOpenFailsIsTakenOff()
 
     QVERIFY(shell.trigger(QStringLiteral("ID_FILE_MRU_FILE2")));
     QCOMPARE(shell.prompts.messages(),
-        QStringList { QStringLiteral("Failed to open document.\n%1\nNo such file or directory").arg(b) });
+        QStringList { QStringLiteral("Failed to open document.\n%1\nНет такого файла или папки").arg(b) });
     QVERIFY(shell.documents().isEmpty());
     QCOMPARE(shell.app->GetRecentFileList().paths(), (QStringList { c, a }));
     emit shell.fileMenuNoProject->aboutToShow();

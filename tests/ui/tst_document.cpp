@@ -147,20 +147,20 @@ void TestDocument::loadAndSaveReportTheKnowledgeBasesResult_data()
                                        << "project.op" << QString();
     QTest::newRow("load of a missing file") << "load"
                                             << "missing.op"
-                                            << "No such file or directory";
+                                            << "Нет такого файла или папки";
     QTest::newRow("load of a folder") << "load"
                                       << "folder.op"
-                                      << "Is a directory";
+                                      << "Это папка";
     QTest::newRow("save to a new file") << "save"
                                         << "new.op" << QString();
     QTest::newRow("save over a project") << "save"
                                          << "project.op" << QString();
     QTest::newRow("save to a folder") << "save"
                                       << "folder.op"
-                                      << "Is a directory";
+                                      << "Это папка";
     QTest::newRow("save into a missing folder") << "save"
                                                 << "missing/new.op"
-                                                << "No such file or directory";
+                                                << "Нет такого файла или папки";
 }
 
 void TestDocument::loadAndSaveReportTheKnowledgeBasesResult()
@@ -220,9 +220,9 @@ void TestDocument::failedOpenLeavesNoWindow_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << "folder.op"
-                              << "Is a directory";
+                              << "Это папка";
     QTest::newRow("a missing file") << "missing.op"
-                                    << "No such file or directory";
+                                    << "Нет такого файла или папки";
 }
 
 void TestDocument::failedOpenLeavesNoWindow()
@@ -248,13 +248,13 @@ void TestDocument::failureMessagesNameThePathAndTheReason_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("open of an unreadable project, as a user")
         << "open"
-        << "locked.op" << true << "Failed to open document.\n%1\nPermission denied";
+        << "locked.op" << true << "Failed to open document.\n%1\nОтказано в доступе";
     QTest::newRow("save into a read-only folder, as a user")
         << "save"
-        << "read-only/new.op" << true << "Failed to save document.\n%1\nPermission denied";
+        << "read-only/new.op" << true << "Failed to save document.\n%1\nОтказано в доступе";
     QTest::newRow("save beyond the file size limit")
         << "save"
-        << "big.op" << false << "Failed to save document.\n%1\nFile too large";
+        << "big.op" << false << "Failed to save document.\n%1\nФайл слишком велик";
 }
 
 void TestDocument::failureMessagesNameThePathAndTheReason()
@@ -364,8 +364,7 @@ void TestDocument::failedSaveKeepsTheProjectModified()
     m_editor->prompts.setNextFileName(m_dir->filePath("folder.op"));
     QVERIFY(m_editor->trigger("ID_FILE_SAVE_AS"));
     QCOMPARE(m_editor->prompts.messages(),
-        QStringList {
-            QStringLiteral("Failed to save document.\n%1\nIs a directory").arg(m_dir->filePath("folder.op")) });
+        QStringList { QStringLiteral("Failed to save document.\n%1\nЭто папка").arg(m_dir->filePath("folder.op")) });
     QVERIFY(view->GetDocument()->IsModified());
     QVERIFY(view->GetDocument()->GetPathName().isEmpty());
 }

@@ -63,7 +63,7 @@ private slots:
 
     void opensRegularFilesOnly_data();
     void opensRegularFilesOnly();
-    void savingOntoAPathThatBecameAPipeFails();
+    void savingOntoAPathThatBecameAPipeAsksForAnotherName();
     void fileWithoutWritePermissionGoesToSaveAs_data();
     void fileWithoutWritePermissionGoesToSaveAs();
     void fileNameThatIsNotTextOpensAndSaves();
@@ -117,27 +117,35 @@ void TestDocumentFiles::opensRegularFilesOnly()
     QVERIFY(m_editor->app.GetDocManager().GetDocuments().isEmpty());
     // The message names the path and why: none of them is a file to read.
     QCOMPARE(m_editor->prompts.messages(),
-        QStringList { QStringLiteral("Failed to open document.\n%1\nNot a regular file").arg(full) });
+        QStringList { QStringLiteral("Failed to open document.\n%1\nЭто не обычный файл").arg(full) });
 }
 
-void TestDocumentFiles::savingOntoAPathThatBecameAPipeFails()
+void TestDocumentFiles::savingOntoAPathThatBecameAPipeAsksForAnotherName()
 {
     const QString path = m_dir->filePath("project.op");
+    const QString elsewhere = m_dir->filePath("elsewhere.op");
     QVERIFY(writeProject(path, { entry("|один") }));
     COrvelProjectEditorView* view = m_editor->open(path);
     QVERIFY(view);
     typeInto(view, 0, QStringLiteral("|два"));
     QVERIFY(QFile::remove(path));
     QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    // Another program put the pipe there: the save asks first, and the author says to overwrite.
-    m_editor->prompts.setNextChoice(QString::fromUtf8(IDS_FILE_OVERWRITE_YES));
+    // Another program put the pipe there: the save neither waits on it nor writes into it, it asks for a name.
+    m_editor->prompts.setNextChoice(QString::fromUtf8(IDS_FILE_SAVE_AS));
+    m_editor->prompts.setNextFileName(elsewhere);
     {
         HangGuard guard;
         QVERIFY(m_editor->trigger("ID_FILE_SAVE"));
     }
-    QCOMPARE(m_editor->prompts.messages(),
-        QStringList { QStringLiteral("Failed to save document.\n%1\nOperation not supported").arg(path) });
-    QVERIFY(view->GetDocument()->IsModified());
+    QCOMPARE(
+        m_editor->prompts.questions(), QStringList { QString::fromUtf8(IDS_FILE_REPLACED_SAVE).arg("project.op") });
+    QVERIFY(m_editor->prompts.messages().isEmpty());
+    QVERIFY(m_editor->prompts.allAnswersUsed());
+    QVERIFY(!view->GetDocument()->IsModified());
+    QCOMPARE(view->GetDocument()->GetPathName(), elsewhere);
+    CKnowledgeBase saved;
+    QVERIFY(saved.Load(QFile::encodeName(elsewhere).toStdString()));
+    QCOMPARE(saved.GetEntry(0).m_strKeys, cp1251("|один|два"));
     struct stat status { };
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
     QVERIFY(S_ISFIFO(status.st_mode));

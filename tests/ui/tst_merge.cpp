@@ -256,7 +256,7 @@ void TestMerge::readErrorIsReportedAndChangesNothing()
     QVERIFY(QFileInfo(failing).isReadable());
     QVERIFY(mergeFrom(failing));
     QCOMPARE(m_editor->prompts.messages(),
-        QStringList { QStringLiteral("Failed to open document.\n/proc/self/mem\nInput/output error") });
+        QStringList { QStringLiteral("Failed to open document.\n/proc/self/mem\nОшибка ввода-вывода") });
     QCOMPARE(kbOf(view).GetCount(), 2);
     QCOMPARE(kbOf(view).GetEntry(0).m_strAuthor, cp1251(" Имя"));
     QCOMPARE(view->currentEntry(), 1);

@@ -187,7 +187,6 @@ void TestRecovery::theRecordEndsWithSaveNoAndUndo()
         // A file that cannot be replaced: its folder refuses (CI runs as root, which the mode would not stop).
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
-        editor.prompts.setNextChoice(text(IDS_FILE_OVERWRITE_YES));
         QVERIFY(editor.trigger("ID_FILE_SAVE"));
         QVERIFY(!editor.prompts.messages().isEmpty());
     }
@@ -611,7 +610,8 @@ void TestRecovery::anOutsideChangeToAChangedProjectIsAsked()
     editor.prompts.setNextChoice(answer);
     editor.activate(view);
     QTRY_COMPARE_WITH_TIMEOUT(editor.prompts.questions().size(), 1, 2000);
-    QCOMPARE(editor.prompts.questions().first(), text(IDS_FILE_CHANGED_RELOAD).arg("m.op"));
+    QCOMPARE(editor.prompts.questions().first(),
+        text(IDS_FILE_CHANGED_RELOAD).arg("m.op") + "\n\n" + text(IDS_FILE_RELOAD_KEEPS_CHANGES));
     const bool reloaded = answer == text(IDS_FILE_RELOAD);
     QCOMPARE(kbOf(view).GetEntry(0).m_strKeys, std::string(reloaded ? "|theirs" : "|a|mine"));
     QCOMPARE(view->GetDocument()->IsModified(), !reloaded);
