@@ -173,7 +173,10 @@ void TestRecoveryFirstChange::theFirstChangeIsRestoredOnce()
             QVERIFY(editor.trigger("ID_FILE_SAVE"));
         } else if (start == "reloaded") {
             QVERIFY(writeProject(path, { entry("|новая"), entry("|альфа"), entry("|бета"), entry("|гамма") }));
-            QVERIFY(doc->ReloadFromFile());
+            CKnowledgeBase fresh;
+            QString reason;
+            QVERIFY(doc->ReadFileAgain(fresh, reason));
+            doc->ReloadFromFile(std::move(fresh));
         } else if (start == "kept open after \"Нет\"") {
             // Two modified projects closed together: "Нет" for this one, "Отмена" for the other.
             doc->AddEntry();
