@@ -5,6 +5,7 @@
 #include "CodePage1251.h"
 #include "EntryReplacer.h"
 #include "EntryScan.h"
+#include "FileIdentity.h"
 #include "HeapTuning.h"
 #include "KbJson.h"
 #include "KbStatistics.h"
@@ -250,6 +251,28 @@ void BM_Save(benchmark::State& state)
     measure(
         state, "Save", [](const Project&) { return 0; },
         [](const Project& p, int&) {
+            if (!const_cast<Project&>(p).kb.Save(p.savePath))
+                std::abort();
+        },
+        [](int&) {});
+}
+
+// A save as the editor makes it: first the file's bytes are compared with those the last save wrote, so that
+// another program's change is never overwritten unasked.
+void BM_SaveChecked(benchmark::State& state)
+{
+    measure(
+        state, "SaveChecked",
+        [](const Project& p) {
+            // The file as the last save of this project left it, whatever ran before.
+            if (!const_cast<Project&>(p).kb.Save(p.savePath))
+                std::abort();
+            return 0;
+        },
+        [](const Project& p, int&) {
+            const std::optional<FileIdentity> now = FileIdentity::Read(p.savePath);
+            if (!now || !p.kb.GetLastFile() || !now->SameContent(*p.kb.GetLastFile()))
+                std::abort();
             if (!const_cast<Project&>(p).kb.Save(p.savePath))
                 std::abort();
         },
@@ -712,6 +735,9 @@ void printRatios()
         if (t.count(key("Save")))
             std::printf("  Save/reference %.2f  Save/synced reference %.2f", ratio(key("Save"), key("SaveReference")),
                 ratio(key("Save"), key("SaveReferenceSynced")));
+        if (t.count(key("SaveChecked")))
+            std::printf(
+                "  Save with the content check/Save %.2f (target <= 1.15)", ratio(key("SaveChecked"), key("Save")));
         if (t.count(key("MergeEntries")))
             std::printf("  MergeEntries(copied source)/Load %.2f", ratio(key("MergeEntries"), key("Load")));
         if (t.count(key("MergeEntriesMoved")))
@@ -768,6 +794,7 @@ BENCHMARK(BM_LoadReference)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveChecked)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReference)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReferenceSynced)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeEntries)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -10,7 +10,10 @@
 #include "MatchControls.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "ProjectFileGuard.h"
+#include "ProjectFileWatcher.h"
 #include "Prompts.h"
+#include "RecoveryRecorder.h"
 #include "ReplaceDlg.h"
 #include "Resource.h"
 #include "TextCodec.h"
@@ -29,7 +32,9 @@
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +93,13 @@ public:
     Answer askSaveChanges(QWidget*, const QString&) override { return Answer::No; }
     void showMessage(QWidget*, const QString&) override { }
     int runDialog(QDialog&) override { return 0; }
+    // A question counted and answered with its last button (the one that changes nothing).
+    int askChoice(QWidget*, const QString&, const QStringList& buttons) override
+    {
+        ++questions;
+        return static_cast<int>(buttons.size()) - 1;
+    }
+    int questions = 0;
 };
 
 // An open project window: a document loaded from path and its view, shown and laid out.
@@ -215,6 +227,70 @@ void BM_KeystrokeFlushed(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KeystrokeFlushed)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A project opened as File > Open opens it: its file watched, its content hash kept from the read.
+struct OpenedWindow {
+    std::unique_ptr<BenchDoc> doc;
+    std::unique_ptr<COrvelProjectEditorView> view;
+
+    explicit OpenedWindow(const std::string& path)
+    {
+        doc = std::make_unique<BenchDoc>();
+        if (!doc->OnOpenDocument(QString::fromStdString(path)))
+            std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        view = std::make_unique<COrvelProjectEditorView>(doc.get());
+        view->resize(800, 600);
+        view->OnInitialUpdate();
+        view->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Another program touches the open file (a new time, not a byte changed): the watch looks at it on the window's
+// thread, compares its bytes with those the open read, and asks nothing.
+void BM_OutsideTouch(benchmark::State& state)
+{
+    AnswerPrompts prompts;
+    Prompts::install(&prompts);
+    OpenedWindow window(g_paths.project);
+    std::int64_t second = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const timespec times[2] = { { 1'700'000'000 + ++second, 0 }, { 1'700'000'000 + second, 0 } };
+        if (::utimensat(AT_FDCWD, g_paths.project.c_str(), times, 0) != 0)
+            state.SkipWithError("cannot touch the project file");
+        state.ResumeTiming();
+        window.doc->GetFileGuard().watcher().checkNow();
+        QCoreApplication::processEvents();
+    }
+    if (prompts.questions != 0 || window.doc->IsModified() || window.doc->GetUndoStack().count() != 0)
+        state.SkipWithError("a touch that changed no byte asked or changed something");
+    Prompts::install(nullptr);
+}
+BENCHMARK(BM_OutsideTouch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first keystroke after the open, or after undoing back to the saved point, begins the recovery record:
+// with the hash kept from the open it need not read the file again.
+void BM_FirstKeystrokeAfterOpen(benchmark::State& state)
+{
+    OpenedWindow window(g_paths.project);
+    window.view->FillList(0);
+    QWidget* edit = window.view->control(IDC_FIELD_EDIT0);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (!window.doc->GetRecoveryRecorder().isRecording())
+            state.SkipWithError("the first change began no recovery record");
+        window.doc->GetUndoStack().undo();
+        window.doc->EndTyping();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstKeystrokeAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A reply list of a megabyte in entry 1 of the open project, shown in the edits; the list shows the keys.
 constexpr std::size_t kBigField = 1u << 20;
@@ -792,6 +868,10 @@ int main(int argc, char** argv)
         std::printf("%-48s %10.0f  (target < %d bytes) %s\n", "heap after 10,000 keystrokes in one field", bytes,
             1 << 20, bytes < (1 << 20) ? "met" : "MISSED");
     }
+    printRatio(reporter, "outside touch, no byte changed (window's time) / Load", "BM_OutsideTouch/iterations:10",
+        "BM_Load/iterations:5", 0.3);
+    printRatio(reporter, "first keystroke after the open / Load", "BM_FirstKeystrokeAfterOpen/iterations:20",
+        "BM_Load/iterations:5", 0.01);
     printRatio(reporter, "item panel: show a 1 MB list / Load", "BM_ItemPanelShowEntry/iterations:20",
         "BM_Load/iterations:5", 0.05);
     printRatio(reporter, "item panel: keystroke in a 1 MB list / Load", "BM_ItemPanelKeystroke/iterations:200",
