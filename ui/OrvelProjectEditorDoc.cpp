@@ -597,11 +597,18 @@ void COrvelProjectEditorDoc::applyMerge(
 
 void COrvelProjectEditorDoc::applyContent(CKnowledgeBase& held)
 {
+    if (m_bReloading) {
+        // The first redo of a reload makes the project its file: the recovery record has nothing to begin or take.
+        const FlagScope replaying(m_bReplaying, false);
+        EndTyping();
+        std::swap(m_knowledgeBase, held);
+        emit entriesReset();
+        return;
+    }
     const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     EndTyping();
     std::swap(m_knowledgeBase, held);
-    if (!m_bReloading)
-        m_recorder.entriesReset();
+    m_recorder.entriesReset();
     emit entriesReset();
 }
 

@@ -1,6 +1,7 @@
 #include "RecoveryRecorder.h"
 
 #include "FileErrorText.h"
+#include "KbFileError.h"
 #include "KnowledgeBase.h"
 #include "LocalFileName.h"
 #include "RecoveryBaseCopy.h"
