@@ -5,6 +5,7 @@
 #include "KnowledgeBase.h"
 #include "ProjectFileFormat.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,31 @@ TEST(KbFormats, EveryFormatGivesBackTheEntriesItWrote)
         if (format->name() != "csv") {
             EXPECT_TRUE(KbGenerator::sameContent(back, kb));
         }
+    }
+}
+
+TEST(KbFormats, GoldenFilesHoldOneProjectAndAreWrittenByteForByte)
+{
+    // tests/data holds one small project with every kind of text the file keeps (Cyrillic and the code page's
+    // other letters and signs, 0x98, quotes, commas, a backslash, a tab, a carriage return, empty items, an empty
+    // key list first and an empty reply list last) as a project file, as JSON and as CSV.
+    const std::string folder = kTestDataDir;
+    const CKnowledgeBase project = readWith(KbFormats::projectFile(), TempFolder::readBytes(folder + "/every-text.op"));
+    ASSERT_EQ(project.GetCount(), 6);
+    CKnowledgeBase fresh;
+    fresh.InitDefaults();
+    for (const KbFormat* format : KbFormats::all()) {
+        const std::string path = folder + "/every-text." + std::string(format->extension());
+        const std::string golden = TempFolder::readBytes(path);
+        ASSERT_FALSE(golden.empty()) << path;
+        const CKnowledgeBase read = readWith(*format, golden);
+        ASSERT_EQ(read.GetCount(), project.GetCount()) << path;
+        for (int i = 0; i < project.GetCount(); ++i)
+            EXPECT_EQ(read.GetEntry(i), project.GetEntry(i)) << path << ", entry " << i;
+        // CSV leaves the header out: what it reads has a new project's header.
+        const bool keepsHeader = format->name() != "csv";
+        EXPECT_EQ(read.GetHeader(), keepsHeader ? project.GetHeader() : fresh.GetHeader()) << path;
+        EXPECT_EQ(writeWith(*format, project), golden) << path;
     }
 }
 

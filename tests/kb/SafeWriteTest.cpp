@@ -4,6 +4,7 @@
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
 #include "SafeFileWriter.h"
+#include "SaveFixture.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +24,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace fixture;
+
 namespace {
-
-CKnowledgeBase smallKb(const std::string& name)
-{
-    CKnowledgeBase kb;
-    kb.GetHeader().m_strName = name;
-    kb.AddEntry(KbEntry { "|" + name, "", "", "me", "|reply" });
-    return kb;
-}
-
-std::string savedBytes(CKnowledgeBase kb)
-{
-    return KbGenerator::stored(kb.EncodePlainText());
-}
 
 struct stat statusOf(const std::string& path)
 {

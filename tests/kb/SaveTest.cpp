@@ -2,6 +2,7 @@
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileCodec.h"
+#include "SaveFixture.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace fixture;
 using namespace std::string_literals;
 
 namespace {
-
-CKnowledgeBase smallKb(const std::string& name)
-{
-    CKnowledgeBase kb;
-    kb.GetHeader().m_strName = name;
-    kb.AddEntry(KbEntry { "|" + name, "", "", "me", "|reply" });
-    return kb;
-}
-
-std::string savedBytes(CKnowledgeBase kb)
-{
-    return KbGenerator::stored(kb.EncodePlainText());
-}
 
 mode_t modeOf(const std::string& path)
 {

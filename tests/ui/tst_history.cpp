@@ -1,7 +1,7 @@
 // The project's history on real widgets: runs of typing as single changes, undo and redo of adding, deleting,
 // merging and the header from the menu and the keys, in every window of a project, what the active window shows
 // afterwards, and the modified state that follows the saved point.
-#include "EditorFixture.h"
+#include "FourEntriesFixture.h"
 #include "ProjectPropertiesDlg.h"
 
 #include <QMenu>
@@ -15,16 +15,6 @@
 using namespace fixture;
 
 namespace {
-
-std::vector<KbEntry> fourEntries()
-{
-    return {
-        entry("|привет|hi", "|я|сказал", "", " Маша", "|Здравствуй!|Привет, _NAME_!"),
-        entry("|пока", "|ну", "|до|встречи", "Петя", "|Пока!"),
-        entry("|как дела", "|как", "|дела", "  Оля", "|Хорошо"),
-        entry("|погода", "|на|улице", "|дождь", "Ваня", "|Сыро"),
-    };
-}
 
 std::vector<KbEntry> entriesOf(const CKnowledgeBase& kb)
 {
@@ -72,7 +62,7 @@ private slots:
     void aChangeSetsOnlyTheEditsThatShowIt();
 
 private:
-    COrvelProjectEditorView* openFour();
+    COrvelProjectEditorView* openFour() { return fixture::openFour(*m_editor, *m_dir); }
     QUndoStack& history(COrvelProjectEditorView* view) { return view->GetDocument()->GetUndoStack(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -90,14 +80,6 @@ void TestHistory::cleanup()
 {
     m_editor.reset();
     m_dir.reset();
-}
-
-COrvelProjectEditorView* TestHistory::openFour()
-{
-    const QString path = m_dir->filePath("four.op");
-    if (!writeProject(path, fourEntries()))
-        return nullptr;
-    return m_editor->open(path);
 }
 
 void TestHistory::typingRunsUndoInOrder()

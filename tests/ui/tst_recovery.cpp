@@ -6,6 +6,7 @@
 #include "JournalReplay.h"
 #include "LocalFileName.h"
 #include "ProjectFileGuard.h"
+#include "RecoveryFixture.h"
 #include "RecoveryFolder.h"
 #include "RecoveryOffer.h"
 #include "RecoveryRecorder.h"
@@ -36,19 +37,6 @@ QString recoveryFolder()
 QStringList journals()
 {
     return QDir(recoveryFolder()).entryList({ QStringLiteral("*.journal") }, QDir::Files, QDir::Name);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // What a crash leaves: a copy of the live record that no running editor holds.

@@ -2,6 +2,7 @@
 #include "JournalReplay.h"
 #include "KnowledgeBase.h"
 #include "ProjectFileWatcher.h"
+#include "RecoveryFixture.h"
 #include "RecoveryFolder.h"
 #include "RecoveryJournal.h"
 #include "RecoveryRecordReader.h"
@@ -19,20 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace fixture;
+
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The project that replaying the record's journal on base gives.
 CKnowledgeBase replayed(const QString& journal, CKnowledgeBase base, int* lost = nullptr)

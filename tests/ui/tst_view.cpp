@@ -1,7 +1,7 @@
 // The entry editor view on real widgets in a real main frame: the list and its selection, the write-through of
 // the edits, adding and deleting, the radio buttons, what marks the project modified, the layout, Enter, the
 // edits' text rules, and several windows on one project.
-#include "EditorFixture.h"
+#include "FourEntriesFixture.h"
 #include "ProjectPropertiesDlg.h"
 
 #include <QAccessible>
@@ -12,21 +12,6 @@
 #include <QSignalSpy>
 
 using namespace fixture;
-
-namespace {
-
-// Four entries with a different text in every field, and one empty third list.
-std::vector<KbEntry> fourEntries()
-{
-    return {
-        entry("|привет|hi", "|я|сказал", "", " Маша", "|Здравствуй!|Привет, _NAME_!"),
-        entry("|пока", "|ну", "|до|встречи", "Петя", "|Пока!"),
-        entry("|как дела", "|как", "|дела", "  Оля", "|Хорошо"),
-        entry("|погода", "|на|улице", "|дождь", "Ваня", "|Сыро"),
-    };
-}
-
-} // namespace
 
 class TestView : public QObject {
     Q_OBJECT
@@ -74,7 +59,7 @@ private slots:
     void otherWindowKeepsItsFieldAndSearchText();
 
 private:
-    COrvelProjectEditorView* openFour();
+    COrvelProjectEditorView* openFour() { return fixture::openFour(*m_editor, *m_dir); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Editor> m_editor;
@@ -91,14 +76,6 @@ void TestView::cleanup()
 {
     m_editor.reset();
     m_dir.reset();
-}
-
-COrvelProjectEditorView* TestView::openFour()
-{
-    const QString path = m_dir->filePath("four.op");
-    if (!writeProject(path, fourEntries()))
-        return nullptr;
-    return m_editor->open(path);
 }
 
 void TestView::newProjectShowsTheDefaultEntry()
