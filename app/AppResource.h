@@ -6,13 +6,18 @@
 #include <span>
 
 // Ids and texts of the application shell: its menus, bars, dialogs, pictures and string table.
-inline constexpr int IDR_MAINFRAME = 128;
-inline constexpr int IDR_PROJECTTYPE = 129;
-inline constexpr int IDD_ABOUTBOX = 100;
-inline constexpr int IDD_CREDIT_BAR = 128;
-inline constexpr int IDB_ABOUT_PICTURE = 141;
-inline constexpr int IDOK = 1;
-inline constexpr int IDC_STATIC = -1;
+// One enum per kind of resource, as in Resource.h: 128 is the menu, icon, tool bar and frame title of the main
+// window (IDR_MAINFRAME) and, as a dialog template, the credit bar; the two never meet.
+enum ResourceId : int {
+    IDR_MAINFRAME = 128,
+    IDR_PROJECTTYPE = 129,
+};
+enum ShellDialogId : int {
+    IDD_ABOUTBOX = 100,
+    IDD_CREDIT_BAR = 128,
+};
+enum ShellBitmapId : int { IDB_ABOUT_PICTURE = 141 };
+enum ShellControlId : int { IDOK = 1 };
 
 // The system commands of a window's system menu, named by what they do.
 inline constexpr int SC_SIZE = 61184;

@@ -89,7 +89,7 @@ bool COrvelProjectEditorApp::InitInstance()
     SetRegistryKey(QString::fromLatin1(kRegistryKey));
     LoadStdProfileSettings(4);
 
-    AddDocTemplate(std::make_unique<DocTemplate>(IDR_PROJECTTYPE, QString::fromLatin1(kProjectDocString),
+    AddDocTemplate(std::make_unique<DocTemplate>(QString::fromLatin1(kProjectDocString),
         DocTemplate::Factories {
             [] { return std::make_unique<COrvelProjectEditorDoc>(); },
             [] { return std::make_unique<CChildFrame>(); },

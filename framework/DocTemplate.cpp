@@ -10,19 +10,13 @@
 
 #include <utility>
 
-DocTemplate::DocTemplate(int resourceId, const QString& docString, Factories factories)
-    : m_resourceId(resourceId)
-    , m_docStrings(docString.split(QLatin1Char('\n')))
+DocTemplate::DocTemplate(const QString& docString, Factories factories)
+    : m_docStrings(docString.split(QLatin1Char('\n')))
     , m_factories(std::move(factories))
 {
 }
 
 DocTemplate::~DocTemplate() = default;
-
-int DocTemplate::GetResourceId() const
-{
-    return m_resourceId;
-}
 
 QString DocTemplate::GetDocString(DocStringIndex index) const
 {

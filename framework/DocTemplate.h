@@ -12,7 +12,7 @@ class ChildFrame;
 class Document;
 class View;
 
-// One document type: its resource id, its document string and the factories of its document, window and view.
+// One document type: its document string and the factories of its document, window and view.
 // It owns its open documents.
 class DocTemplate : public QObject {
     Q_OBJECT
@@ -26,11 +26,9 @@ public:
         std::function<std::unique_ptr<View>(Document*)> view;
     };
 
-    DocTemplate(int resourceId, const QString& docString, Factories factories);
+    DocTemplate(const QString& docString, Factories factories);
     ~DocTemplate() override;
 
-    // The resource id the template was made with (its menu, icon and document string).
-    int GetResourceId() const;
     // Field index of the document string; empty when the string has no such field.
     QString GetDocString(DocStringIndex index) const;
     // The open documents of this type, oldest first.
@@ -56,7 +54,6 @@ private:
     std::unique_ptr<Document> createDocument();
     void discardFrame(ChildFrame* frame);
 
-    int m_resourceId;
     QStringList m_docStrings;
     Factories m_factories;
     int m_untitledCount = 0;

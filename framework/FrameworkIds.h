@@ -34,10 +34,14 @@ inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
 inline constexpr int ID_INDICATOR_CAPS = 59137;
 
-inline constexpr int AFX_IDW_TOOLBAR = 59392;
-inline constexpr int AFX_IDW_STATUS_BAR = 59393;
-inline constexpr int AFX_IDW_REBAR = 59396;
-inline constexpr int AFX_IDW_DIALOGBAR = 59397;
+// The bars' window ids, a kind of their own: the View commands that show the tool bar and the status bar carry
+// the same numbers.
+enum BarId : int {
+    AFX_IDW_TOOLBAR = 59392,
+    AFX_IDW_STATUS_BAR = 59393,
+    AFX_IDW_REBAR = 59396,
+    AFX_IDW_DIALOGBAR = 59397,
+};
 
 // The window list of the project window menu: one id per listed window, counted from here.
 inline constexpr int AFX_IDM_FIRST_MDICHILD = 65280;

@@ -26,7 +26,6 @@ void KeyListGroups::Reset(const CKnowledgeBase& kb, const std::vector<KeyHash>& 
     m_slots.assign(std::bit_ceil(std::max<std::size_t>(16, n * 2)), 0);
     m_mask = m_slots.size() - 1;
     m_nUsedSlots = 0;
-    m_nRepeats = 0;
     // The table is far larger than the caches: each key list's slot is fetched a few steps ahead.
     constexpr std::size_t kAhead = 16;
     std::vector<int> unused;
@@ -86,7 +85,6 @@ void KeyListGroups::Join(const CKnowledgeBase& kb, int i, KeyHash hash, std::vec
         if (kb.GetEntry(group.first).m_strKeys != keys)
             continue;
         ++group.count;
-        ++m_nRepeats;
         if (i < group.first) {
             touched.push_back(group.first);
             group.first = i;
@@ -118,7 +116,6 @@ void KeyListGroups::Leave(int i, std::vector<int>& touched)
         m_freeGroups.push_back(g);
         return;
     }
-    --m_nRepeats;
     if (group.first != i)
         return;
     // The next entry with this key list becomes the first and stops being a repeat.

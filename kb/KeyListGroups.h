@@ -29,8 +29,6 @@ public:
 
     // The first entry whose key list is entry i's; i itself when no earlier entry has it.
     int FirstWithKeysOf(int i) const;
-    // The number of entries whose key list an earlier entry has.
-    std::int64_t RepeatCount() const { return m_nRepeats; }
     int GetCount() const { return static_cast<int>(m_groupOf.size()); }
 
 private:
@@ -54,5 +52,4 @@ private:
     std::vector<std::uint64_t> m_slots; // hash << 32 | (group + 1); 0 is a free slot
     std::size_t m_mask = 0;
     std::size_t m_nUsedSlots = 0;
-    std::int64_t m_nRepeats = 0;
 };

@@ -123,9 +123,8 @@ bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)
             throw KbFileError("open", path, errno);
         // The file is read and parsed piece by piece: one buffer that stays in the cache instead of one as large
         // as the file, which is never needed whole.
-        const std::size_t fileSize = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
         const std::size_t pieceBytes
-            = S_ISREG(status.st_mode) ? std::clamp<std::size_t>(fileSize, 4096, kReadPieceBytes) : kReadPieceBytes;
+            = std::clamp<std::size_t>(static_cast<std::size_t>(status.st_size), 4096, kReadPieceBytes);
         const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes);
         ProjectFileCodec::Decoder decoder(m_entries);
         // The hash of the bytes as stored tells later whether the file still holds what was read.

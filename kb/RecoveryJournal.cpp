@@ -144,11 +144,6 @@ void RecoveryJournal::BaseCopied(std::uint64_t hash)
     JournalCodec::AppendBaseCopy(m_buffer, hash);
 }
 
-bool RecoveryJournal::HasUnflushed() const
-{
-    return !m_buffer.empty() || !m_pendingFields.empty() || m_bHeaderPending;
-}
-
 void RecoveryJournal::Flush(const CKnowledgeBase& kb)
 {
     std::sort(m_pendingFields.begin(), m_pendingFields.end());

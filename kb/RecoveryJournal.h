@@ -44,8 +44,6 @@ public:
     // A complete copy of the base file, with this ContentHash, is now beside the journal.
     void BaseCopied(std::uint64_t hash);
 
-    // True when changes were told since the last Flush.
-    bool HasUnflushed() const;
     // Writes what was told, texts taken from kb as they are now, to the file (it then survives the end of this
     // process). Throws KbFileError.
     void Flush(const CKnowledgeBase& kb);

@@ -361,9 +361,9 @@ std::optional<std::size_t> writeInPlace(
     return written;
 }
 
-// A new file takes the old one's owner and group, or the save goes in place; a set-id bit is kept only for the
-// same owner and group, as the kernel drops it on a write by anyone else.
-bool takeOwnerOf(const SaveTarget& target, const FileHandle& file, mode_t& mode)
+// A new file takes the old one's owner and group, or the save goes in place: the old file's mode, set-id bits
+// included, then carries over unchanged.
+bool takeOwnerOf(const SaveTarget& target, const FileHandle& file)
 {
     struct stat status { };
     if (::fstat(file.get(), &status) != 0)
@@ -373,10 +373,6 @@ bool takeOwnerOf(const SaveTarget& target, const FileHandle& file, mode_t& mode)
         return false;
     if (::fstat(file.get(), &status) != 0)
         return false;
-    if (status.st_uid != target.status.st_uid)
-        mode &= ~(S_ISUID | S_ISGID);
-    if (status.st_gid != target.status.st_gid)
-        mode &= ~S_ISGID;
     return status.st_uid == target.status.st_uid && status.st_gid == target.status.st_gid;
 }
 
@@ -441,7 +437,7 @@ std::optional<std::size_t> SafeFileWriter::Write(
     }
     NewFile& file = *created;
     mode_t mode = target->exists ? (target->status.st_mode & 07777) : (0666 & ~currentUmask());
-    if (target->exists && !takeOwnerOf(*target, file.handle(), mode)) {
+    if (target->exists && !takeOwnerOf(*target, file.handle())) {
         // Giving the file to the saver would change who may read it; the old inode keeps its owner.
         created.reset();
         return writeInPlace(*target, produce, writtenStatus);

@@ -327,7 +327,6 @@ void COrvelProjectEditorView::OnSize(int, int cx, int cy)
                 placeRow(k, false);
         }
     }
-    m_nLastCx = cx;
     m_nLastCy = cy;
 }
 

@@ -147,10 +147,11 @@ private:
 
     std::string m_strLastSearch;
     LayoutState m_nLayoutState = LayoutState::BeforeInitialUpdate;
-    int m_nLastCx = 0;
     int m_nLastCy = 0;
     QLineEdit m_editSearch;
     QPushButton m_btnSearch;
+    // Declared in the order the form binds them, 1007, 1008, 1010, 1009, 1011. The order shows nowhere: the five
+    // radios are one tab stop, and the arrow keys go from one to the next by their place.
     QRadioButton m_radioField0;
     QRadioButton m_radioField1;
     QRadioButton m_radioField3;

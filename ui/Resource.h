@@ -12,28 +12,33 @@ inline constexpr int ID_EDIT_GOTO = 32801;
 
 inline constexpr int ID_INDICATOR_ENTRY = 101;
 
-inline constexpr int IDD_PROJECT_FORM = 101;
-inline constexpr int IDD_PROJECT_PROPERTIES = 132;
-inline constexpr int IDB_PROPERTIES_PICTURE = 133;
+// Ids of one kind share an enum and never a number. A number may stand in two kinds (a control of the form and
+// one of the properties dialog, as the controls of every dialog are counted apart), which their enums tell apart.
+enum ProjectDialogId : int { IDD_PROJECT_PROPERTIES = 132 };
+enum ProjectBitmapId : int { IDB_PROPERTIES_PICTURE = 133 };
 
-// The entry editor form.
-inline constexpr int IDC_FIELD_EDIT0 = 1001;
-inline constexpr int IDC_FIELD_EDIT1 = 1002;
-inline constexpr int IDC_FIELD_EDIT2 = 1003;
-inline constexpr int IDC_FIELD_EDIT3 = 1004;
-inline constexpr int IDC_FIELD_EDIT4 = 1005;
-inline constexpr int IDC_ENTRY_LIST = 1006;
-inline constexpr int IDC_FIELD_RADIO0 = 1007;
-inline constexpr int IDC_FIELD_RADIO1 = 1008;
-inline constexpr int IDC_FIELD_RADIO2 = 1009;
-inline constexpr int IDC_FIELD_RADIO3 = 1010;
-inline constexpr int IDC_FIELD_RADIO4 = 1011;
-inline constexpr int IDC_SEARCH = 1012;
-inline constexpr int IDC_SEARCH_TEXT = 1013;
+// The controls of the entry editor form; IDC_SEARCH is also the search command.
+enum FormControlId : int {
+    IDC_FIELD_EDIT0 = 1001,
+    IDC_FIELD_EDIT1 = 1002,
+    IDC_FIELD_EDIT2 = 1003,
+    IDC_FIELD_EDIT3 = 1004,
+    IDC_FIELD_EDIT4 = 1005,
+    IDC_ENTRY_LIST = 1006,
+    IDC_FIELD_RADIO0 = 1007,
+    IDC_FIELD_RADIO1 = 1008,
+    IDC_FIELD_RADIO2 = 1009,
+    IDC_FIELD_RADIO3 = 1010,
+    IDC_FIELD_RADIO4 = 1011,
+    IDC_SEARCH = 1012,
+    IDC_SEARCH_TEXT = 1013,
+};
 
-// The project properties dialog.
-inline constexpr int IDC_HEADER_LIST = 1006;
-inline constexpr int IDC_HEADER_EDIT = 1012;
+// The controls of the project properties dialog.
+enum PropertiesControlId : int {
+    IDC_HEADER_LIST = 1006,
+    IDC_HEADER_EDIT = 1012,
+};
 
 // Texts of the project properties dialog (UTF-8); each list line is its label followed directly by the text.
 inline constexpr const char* IDS_PROPERTIES_TITLE = "Описание проекта";

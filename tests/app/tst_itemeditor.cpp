@@ -394,7 +394,7 @@ void TestItemEditor::rowsAreNamed_data()
         QTest::addRow("radio %d", k) << IDC_FIELD_RADIO0 + k << QString::fromUtf8(names[k]);
         QTest::addRow("edit %d", k) << IDC_FIELD_EDIT0 + k << QString::fromUtf8(names[k]);
     }
-    QTest::newRow("search edit") << IDC_SEARCH_TEXT << u"Поиск"_s;
+    QTest::newRow("search edit") << int(IDC_SEARCH_TEXT) << u"Поиск"_s;
 }
 
 void TestItemEditor::rowsAreNamed()

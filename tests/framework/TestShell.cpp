@@ -52,7 +52,7 @@ TestShell::TestShell(bool loadProfile)
     factories.frame = [] { return std::make_unique<TestChildFrame>(); };
     factories.view
         = [](Document* document) { return std::make_unique<TextView>(static_cast<TextDocument*>(document)); };
-    app->AddDocTemplate(std::make_unique<DocTemplate>(129, QString::fromLatin1(kDocString), factories));
+    app->AddDocTemplate(std::make_unique<DocTemplate>(QString::fromLatin1(kDocString), factories));
 
     frame = std::make_unique<TestMainFrame>();
     MainFrame& f = *frame;

@@ -94,7 +94,7 @@ public:
         factories.view = [](Document* document) -> std::unique_ptr<View> {
             return std::make_unique<COrvelProjectEditorView>(static_cast<COrvelProjectEditorDoc*>(document));
         };
-        app.AddDocTemplate(std::make_unique<DocTemplate>(129,
+        app.AddDocTemplate(std::make_unique<DocTemplate>(
             QStringLiteral("\nProject\nProject\norvel Project Files (*.op)\n.op\norvelProject.Document\norvel Project"),
             std::move(factories)));
         app.SetMainWnd(&frame);

@@ -464,10 +464,10 @@ void TestHistory::historyKeysInAnEditBox_data()
     const QKeyCombination altBackspace(Qt::AltModifier, Qt::Key_Backspace);
     const QKeyCombination ctrlY(Qt::ControlModifier, Qt::Key_Y);
     const QKeyCombination ctrlShiftZ(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
-    QTest::newRow("Ctrl+Z and Ctrl+Y in a field edit") << IDC_FIELD_EDIT2 << ctrlZ << ctrlY;
-    QTest::newRow("Alt+Backspace and Ctrl+Shift+Z in a field edit") << IDC_FIELD_EDIT0 << altBackspace << ctrlShiftZ;
-    QTest::newRow("Ctrl+Z and Ctrl+Y in the search edit") << IDC_SEARCH_TEXT << ctrlZ << ctrlY;
-    QTest::newRow("Ctrl+Z and Ctrl+Y in the list") << IDC_ENTRY_LIST << ctrlZ << ctrlY;
+    QTest::newRow("Ctrl+Z and Ctrl+Y in a field edit") << int(IDC_FIELD_EDIT2) << ctrlZ << ctrlY;
+    QTest::newRow("Alt+Backspace and Ctrl+Shift+Z in a field edit") << int(IDC_FIELD_EDIT0) << altBackspace << ctrlShiftZ;
+    QTest::newRow("Ctrl+Z and Ctrl+Y in the search edit") << int(IDC_SEARCH_TEXT) << ctrlZ << ctrlY;
+    QTest::newRow("Ctrl+Z and Ctrl+Y in the list") << int(IDC_ENTRY_LIST) << ctrlZ << ctrlY;
 }
 
 void TestHistory::historyKeysInAnEditBox()

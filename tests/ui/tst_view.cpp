@@ -604,14 +604,14 @@ void TestView::layoutFollowsTheWindow()
 void TestView::enterIssuesTheSearch_data()
 {
     QTest::addColumn<int>("controlId");
-    QTest::newRow("the list") << IDC_ENTRY_LIST;
-    QTest::newRow("the keys edit") << IDC_FIELD_EDIT0;
-    QTest::newRow("the second list edit") << IDC_FIELD_EDIT1;
-    QTest::newRow("the third list edit") << IDC_FIELD_EDIT2;
-    QTest::newRow("the author edit") << IDC_FIELD_EDIT3;
-    QTest::newRow("the replies edit") << IDC_FIELD_EDIT4;
-    QTest::newRow("the search edit") << IDC_SEARCH_TEXT;
-    QTest::newRow("a radio button") << IDC_FIELD_RADIO2;
+    QTest::newRow("the list") << int(IDC_ENTRY_LIST);
+    QTest::newRow("the keys edit") << int(IDC_FIELD_EDIT0);
+    QTest::newRow("the second list edit") << int(IDC_FIELD_EDIT1);
+    QTest::newRow("the third list edit") << int(IDC_FIELD_EDIT2);
+    QTest::newRow("the author edit") << int(IDC_FIELD_EDIT3);
+    QTest::newRow("the replies edit") << int(IDC_FIELD_EDIT4);
+    QTest::newRow("the search edit") << int(IDC_SEARCH_TEXT);
+    QTest::newRow("a radio button") << int(IDC_FIELD_RADIO2);
 }
 
 void TestView::enterIssuesTheSearch()
