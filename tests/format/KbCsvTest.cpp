@@ -202,8 +202,11 @@ TEST(KbCsv, ASpreadsheetsSemicolonsAndCodePageReadAsWritten)
         kb.GetEntry(0).m_strAuthor += KbGenerator::cp1251(u8"ЖЖ");
         std::string csv = "keys;list2;list3;author;replies\r\n";
         for (int i = 0; i < kb.GetCount(); ++i) {
-            for (int k = 0; k < 5; ++k)
-                csv += (k > 0 ? ";" : "") + field(kb.GetEntry(i).GetField(k));
+            for (int k = 0; k < 5; ++k) {
+                if (k > 0)
+                    csv += ';';
+                csv += field(kb.GetEntry(i).GetField(k));
+            }
             csv += "\r\n";
         }
         ASSERT_TRUE(CsvFormat::readsAsCodePage1251(csv));

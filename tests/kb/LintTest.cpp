@@ -84,10 +84,12 @@ std::string randomList(std::mt19937& random, bool nonEmpty)
     static const char* const kItems[] = { "a", "A", "b", "ё", "Ё", " a", "a ", "", "_name_", "_NAME_", "д" };
     std::string text;
     const int items = std::uniform_int_distribution<int>(nonEmpty ? 1 : 0, 4)(random);
-    for (int i = 0; i < items; ++i)
-        text += "|" + bytes(kItems[std::uniform_int_distribution<std::size_t>(0, std::size(kItems) - 1)(random)]);
+    for (int i = 0; i < items; ++i) {
+        text += '|';
+        text += bytes(kItems[std::uniform_int_distribution<std::size_t>(0, std::size(kItems) - 1)(random)]);
+    }
     if (std::uniform_int_distribution<int>(0, 20)(random) == 0)
-        text = "x" + text;
+        text.insert(0, 1, 'x');
     return text;
 }
 
