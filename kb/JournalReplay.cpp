@@ -64,6 +64,8 @@ public:
         return header;
     }
 
+    void skipText() { take(number(4)); }
+
     // A count of entries that follow, each at least 20 bytes long: a count the payload cannot hold is bad, so
     // that a damaged count never reserves memory for nothing.
     int entryCount()
@@ -172,13 +174,18 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, ReplayEntryOrder& order
     }
     case JournalCodec::Type::Append: {
         const int n = in.entryCount();
-        std::vector<KbEntry> entries;
-        entries.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n && in.ok(); ++i)
-            entries.push_back(in.entry());
-        if (!in.ok() || !in.atEnd() || n > INT_MAX - count)
+        if (!in.ok() || n > INT_MAX - count || n > INT_MAX - kb.GetCount())
             return false;
-        order.Insert(count, std::move(entries));
+        // Read straight onto the end of the project, each entry moved once; taken off again when the change
+        // turns out bad.
+        const int stored = kb.GetCount();
+        for (int i = 0; i < n && in.ok(); ++i)
+            kb.InsertEntry(kb.GetCount(), in.entry());
+        if (!in.ok() || !in.atEnd()) {
+            kb.RemoveLastEntries(kb.GetCount() - stored);
+            return false;
+        }
+        order.AppendStored(stored);
         return true;
     }
     case JournalCodec::Type::RemoveLast: {
@@ -217,6 +224,20 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, ReplayEntryOrder& order
     return false;
 }
 
+// The payload holds a whole project of at least one entry, to its last byte; nothing is copied to tell.
+bool wellFormedSnapshot(std::string_view payload)
+{
+    Cursor in(payload.substr(1));
+    for (int k = 0; k < 5; ++k)
+        in.skipText();
+    const int count = in.entryCount();
+    for (int i = 0; i < count && in.ok(); ++i) {
+        for (int k = 0; k < 5; ++k)
+            in.skipText();
+    }
+    return in.ok() && in.atEnd() && count >= 1;
+}
+
 } // namespace
 
 std::optional<JournalHeader> JournalReplay::ReadHeader(std::string_view bytes)
@@ -246,7 +267,8 @@ JournalReplay::Plan JournalReplay::Inspect(std::string_view bytes)
         const auto type = static_cast<JournalCodec::Type>(frame.payload[0]);
         if (type == JournalCodec::Type::Snapshot || type == JournalCodec::Type::BaseCopy)
             frame = readFrame(bytes, pos);
-        if (frame.checked) {
+        // Only a whole project that replays can be where the replay begins.
+        if (frame.checked && (type != JournalCodec::Type::Snapshot || wellFormedSnapshot(frame.payload))) {
             if (type == JournalCodec::Type::Snapshot) {
                 plan.start = pos;
                 plan.wholeProject = true;

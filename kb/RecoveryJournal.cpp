@@ -209,6 +209,9 @@ bool RecoveryJournal::CompactionDue(const CKnowledgeBase& kb) const
 
 void RecoveryJournal::BeginCompaction(const CKnowledgeBase& kb)
 {
+    // What was told so far goes to the old journal first: the new one's project holds it already, so it must not
+    // also be among the records that follow that project.
+    Flush(kb);
     const std::string fresh = m_lock.CompactionPath();
     ::unlink(fresh.c_str());
     // Not appending: the frame of the whole project is written in place once its payload is complete.

@@ -62,7 +62,7 @@ public:
     // journal's place at a flush, with the records written meanwhile after it. A change that adds, removes or
     // replaces entries while it is under way drops it, to be begun again later; texts and the header may change.
     bool CompactionDue(const CKnowledgeBase& kb) const;
-    // Begins it; the project must not be compacted already. Throws KbFileError.
+    // Begins it, after flushing what was told; the project must not be compacted already. Throws KbFileError.
     void BeginCompaction(const CKnowledgeBase& kb);
     bool Compacting() const { return m_compaction != nullptr; }
     // Writes the next entries for about budget; true once the whole project is written. Throws KbFileError.

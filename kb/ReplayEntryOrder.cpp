@@ -48,6 +48,14 @@ void ReplayEntryOrder::Insert(int position, std::vector<KbEntry> entries)
     m_nRoot = merge(merge(before, node), after);
 }
 
+void ReplayEntryOrder::AppendStored(int start)
+{
+    // They are the project's own from now on, and at its end as in the order, which keeps the project's own
+    // entries in their order among themselves, as Finish needs.
+    if (start < m_kb.GetCount())
+        m_nRoot = merge(m_nRoot, newNode(false, start, m_kb.GetCount() - start));
+}
+
 void ReplayEntryOrder::Remove(int position, int count)
 {
     if (count <= 0)

@@ -22,6 +22,9 @@ public:
     KbEntry& At(int position);
     // entries come in at position, 0 <= position <= Count(), in their order.
     void Insert(int position, std::vector<KbEntry> entries);
+    // The project's entries from start to its end, just appended to it, come at the end of the order: a merge
+    // read straight into the project, with no copy to move afterwards.
+    void AppendStored(int start);
     // count entries at position go, position + count <= Count().
     void Remove(int position, int count);
     // The whole project is replaced: the order starts again from it.

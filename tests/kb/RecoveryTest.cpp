@@ -509,6 +509,8 @@ TEST_F(RecoveryTest, ACompactionInSlicesKeepsWhatChangedWhileItRan)
     for (int i = 0; i < 2000; ++i)
         r.insert(r.kb.GetCount(), KbEntry { "|e" + std::to_string(i), "|2", "", " au", "|r" });
     r.flush();
+    // Told but not flushed when it begins: the new journal's project holds it, the records after it must not.
+    r.insert(5, KbEntry { "|told before", "", "", "", "|r" });
     r.journal->BeginCompaction(r.kb);
     int slices = 0;
     while (!r.journal->ContinueCompaction(r.kb, std::chrono::nanoseconds(0))) {
