@@ -67,6 +67,14 @@ inline constexpr CommandResource kCommands[] = {
     { ID_ENTRY_ADD, "ID_ENTRY_ADD", "Добавить &запись", nullptr, 3 },
     { ID_ENTRY_DELETE, "ID_ENTRY_DELETE", "&Удалить запись", nullptr, 4 },
     { IDC_SEARCH, "IDC_SEARCH", "&Найти", nullptr, 5 },
+    { ID_ENTRY_MOVE_UP, "ID_ENTRY_MOVE_UP", "Переместить вв&ерх\tAlt+Up",
+        "Переместить выбранные записи на строку выше\nПереместить вверх", -1 },
+    { ID_ENTRY_MOVE_DOWN, "ID_ENTRY_MOVE_DOWN", "Переместить вн&из\tAlt+Down",
+        "Переместить выбранные записи на строку ниже\nПереместить вниз", -1 },
+    { ID_ENTRY_MOVE_TOP, "ID_ENTRY_MOVE_TOP", "Переместить в на&чало\tAlt+Home",
+        "Переместить выбранные записи в начало проекта\nПереместить в начало", -1 },
+    { ID_ENTRY_MOVE_END, "ID_ENTRY_MOVE_END", "Переместить в &конец\tAlt+End",
+        "Переместить выбранные записи в конец проекта\nПереместить в конец", -1 },
     // The menu shows the name of the change after these, and the first key of each.
     { ID_EDIT_UNDO, "ID_EDIT_UNDO", "&Отменить", "Undo the last action\nUndo", -1 },
     { ID_EDIT_REDO, "ID_EDIT_REDO", "&Повторить", "Redo the previously undone action\nRedo", -1 },
@@ -209,6 +217,11 @@ inline constexpr MenuItemResource kProjectEditItems[] = {
     { ID_ENTRY_ADD },
     { ID_ENTRY_DELETE },
     kSeparator,
+    { ID_ENTRY_MOVE_UP },
+    { ID_ENTRY_MOVE_DOWN },
+    { ID_ENTRY_MOVE_TOP },
+    { ID_ENTRY_MOVE_END },
+    kSeparator,
     { IDC_SEARCH },
     kSeparator,
     { ID_ADD_FROM_FILE },
@@ -285,6 +298,10 @@ inline constexpr Accelerator kAccelerators[] = {
     { "Ins", ID_ENTRY_ADD },
     { "F3", IDC_SEARCH },
     { "Ctrl+I", ID_ADD_FROM_FILE },
+    { "Alt+Up", ID_ENTRY_MOVE_UP },
+    { "Alt+Down", ID_ENTRY_MOVE_DOWN },
+    { "Alt+Home", ID_ENTRY_MOVE_TOP },
+    { "Alt+End", ID_ENTRY_MOVE_END },
 };
 // Keys shown beside their commands that only the entry list acts on, so that they keep their meaning in the
 // edit boxes (Delete deletes a character there).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "KbEntry.h"
 
 #include <cstddef>
@@ -103,6 +104,8 @@ public:
     void erase(std::size_t i);
     // Removes the last n entries, n <= size().
     void popBack(std::size_t n);
+    // Moves entries as a block (or undoes the move): only the order changes, no entry moves in memory.
+    void move(const EntryBlockMove& move, bool forward) { move.ApplyTo(m_order, forward); }
     // Removes every entry and gives back all storage.
     void clear() noexcept;
     // A hint that entry i will be looked up soon.

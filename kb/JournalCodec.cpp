@@ -128,6 +128,19 @@ void JournalCodec::AppendRemove(std::string& out, int index)
     record.close();
 }
 
+void JournalCodec::AppendMove(std::string& out, const EntryBlockMove& move, bool forward)
+{
+    Record record(out, Type::Move);
+    out.push_back(forward ? '\1' : '\0');
+    putIndex(out, move.Target());
+    putIndex(out, static_cast<int>(move.Runs().size()));
+    for (const EntryBlockMove::Run& run : move.Runs()) {
+        putIndex(out, run.first);
+        putIndex(out, run.length);
+    }
+    record.close();
+}
+
 void JournalCodec::AppendEntries(std::string& out, const CKnowledgeBase& kb, int first)
 {
     out.reserve(out.size() + JournalCodec::kFrameBytes + 5 + entriesSize(kb, first));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "JournalHeader.h"
 #include "KbEntry.h"
 #include "KbHeader.h"
@@ -29,6 +30,7 @@ public:
         SetHeader = 7, // the five header texts
         Snapshot = 8, // the five header texts, count, every entry: the whole project
         BaseCopy = 9, // the hash of a complete copy of the base file beside the journal; no change
+        Move = 10, // forward (1) or undone (0), the target, the run count, then each run's first index and length
     };
 
     static constexpr std::string_view kSignature { "ORVELRJ\x01", 8 };
@@ -43,6 +45,7 @@ public:
     // Entries first to the end of kb.
     static void AppendEntries(std::string& out, const CKnowledgeBase& kb, int first);
     static void AppendRemoveLast(std::string& out, int count);
+    static void AppendMove(std::string& out, const EntryBlockMove& move, bool forward);
     static void AppendSetHeader(std::string& out, const KbHeader& header);
     static void AppendSnapshot(std::string& out, const CKnowledgeBase& kb);
     static void AppendBaseCopy(std::string& out, std::uint64_t hash);

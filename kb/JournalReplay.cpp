@@ -195,6 +195,25 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, ReplayEntryOrder& order
         order.Remove(count - n, n);
         return true;
     }
+    case JournalCodec::Type::Move: {
+        const std::uint64_t forward = in.number(1);
+        const int target = in.index();
+        const int runCount = in.index();
+        if (!in.ok() || static_cast<std::uint64_t>(runCount) * 8 != payload.size() - 10 || forward > 1)
+            return false;
+        std::vector<EntryBlockMove::Run> runs;
+        runs.reserve(static_cast<std::size_t>(runCount));
+        for (int r = 0; r < runCount; ++r) {
+            const int first = in.index();
+            const int length = in.index();
+            runs.push_back({ first, length });
+        }
+        const EntryBlockMove move(std::move(runs), target);
+        if (!in.ok() || !in.atEnd() || !move.Fits(count) || static_cast<int>(move.Runs().size()) != runCount)
+            return false;
+        order.Move(move, forward == 1);
+        return true;
+    }
     case JournalCodec::Type::SetHeader: {
         KbHeader header = in.header();
         if (!in.ok() || !in.atEnd())

@@ -242,6 +242,14 @@ void CKnowledgeBase::RemoveEntry(int i)
     m_entries.erase(static_cast<std::size_t>(i));
 }
 
+void CKnowledgeBase::MoveEntries(const EntryBlockMove& move, bool forward)
+{
+    if (!move.Fits(GetCount()))
+        throw std::out_of_range(
+            "a move of " + std::to_string(move.Count()) + " entries does not fit " + std::to_string(GetCount()));
+    m_entries.move(move, forward);
+}
+
 void CKnowledgeBase::RemoveLastEntries(int n)
 {
     if (n < 0 || n > GetCount())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "EntryStore.h"
 #include "FileIdentity.h"
 #include "KbEntry.h"
@@ -45,6 +46,8 @@ public:
     void InsertEntry(int i, KbEntry entry);
     // Removes entry i; later entries move down one.
     void RemoveEntry(int i);
+    // Moves entries as one block, or undoes that move; move must fit the entries.
+    void MoveEntries(const EntryBlockMove& move, bool forward);
     // Removes the last n entries, 0 <= n <= GetCount().
     void RemoveLastEntries(int n);
     // Appends the source entries whose key list is new here; a repeated key list instead takes one leading

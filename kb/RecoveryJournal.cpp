@@ -120,6 +120,14 @@ void RecoveryJournal::EntriesAppended(const CKnowledgeBase& kb, int first)
     JournalCodec::AppendEntries(m_buffer, kb, first);
 }
 
+void RecoveryJournal::EntriesMoved(const EntryBlockMove& move, bool forward)
+{
+    // Marks follow their entries; the order of the marks does not matter, the flush sorts them.
+    for (auto& [i, k] : m_pendingFields)
+        i = move.Map(i, forward);
+    JournalCodec::AppendMove(m_buffer, move, forward);
+}
+
 void RecoveryJournal::LastEntriesRemoved(int count)
 {
     entriesMoved();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "FileHandle.h"
 #include "JournalHeader.h"
 #include "RecoveryLock.h"
@@ -39,6 +40,8 @@ public:
     // Entries first to the end of kb were appended.
     void EntriesAppended(const CKnowledgeBase& kb, int first);
     void LastEntriesRemoved(int count);
+    // Entries moved as one block, or went back.
+    void EntriesMoved(const EntryBlockMove& move, bool forward);
     // Anything may have changed: the whole project is recorded.
     void Snapshot(const CKnowledgeBase& kb);
     // A complete copy of the base file, with this ContentHash, is now beside the journal.

@@ -66,6 +66,44 @@ void ReplayEntryOrder::Remove(int position, int count)
     m_nRoot = merge(before, after);
 }
 
+void ReplayEntryOrder::Move(const EntryBlockMove& move, bool forward)
+{
+    m_bReordered = true;
+    const std::vector<EntryBlockMove::Run>& runs = move.Runs();
+    if (forward) {
+        // The runs are cut out from the last, so that the earlier ones keep their positions.
+        int rest = m_nRoot;
+        std::vector<int> blocks(runs.size(), -1);
+        std::vector<int> tails(runs.size(), -1);
+        for (std::size_t r = runs.size(); r-- > 0;) {
+            const auto [head, tail] = split(rest, runs[r].first + runs[r].length);
+            const auto [front, block] = split(head, runs[r].first);
+            blocks[r] = block;
+            tails[r] = tail;
+            rest = front;
+        }
+        int block = -1;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            block = merge(block, blocks[r]);
+            rest = merge(rest, tails[r]);
+        }
+        const auto [before, after] = split(rest, move.Target());
+        m_nRoot = merge(merge(before, block), after);
+        return;
+    }
+    const auto [before, others] = split(m_nRoot, move.Target());
+    auto [block, after] = split(others, move.Count());
+    int rest = merge(before, after);
+    // Each run goes back to its place, in ascending order: the earlier ones are in place by then.
+    for (const EntryBlockMove::Run& run : runs) {
+        const auto [piece, remaining] = split(block, run.length);
+        block = remaining;
+        const auto [head, tail] = split(rest, run.first);
+        rest = merge(merge(head, piece), tail);
+    }
+    m_nRoot = rest;
+}
+
 void ReplayEntryOrder::ReplaceAll(KbHeader header, std::vector<KbEntry> entries)
 {
     m_kb.RemoveLastEntries(m_kb.GetCount());
@@ -87,6 +125,23 @@ void ReplayEntryOrder::Finish()
     const auto runAt = [&](std::size_t i) -> const Node& { return m_nodes[static_cast<std::size_t>(runs[i])]; };
     if (runs.size() == 1 && !runAt(0).added && count == own)
         return;
+    if (m_bReordered) {
+        // A move put the project's own entries out of their order: the entries are taken out in the new order
+        // and put back, texts moved, not copied.
+        std::vector<KbEntry> ordered;
+        ordered.reserve(static_cast<std::size_t>(count));
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            const Node& r = runAt(run);
+            for (int j = 0; j < r.length; ++j)
+                ordered.push_back(
+                    std::move(r.added ? m_added[static_cast<std::size_t>(r.start + j)] : m_kb.GetEntry(r.start + j)));
+        }
+        m_kb.RemoveLastEntries(own);
+        for (KbEntry& entry : ordered)
+            m_kb.InsertEntry(m_kb.GetCount(), std::move(entry));
+        reset();
+        return;
+    }
     for (int i = own; i < count; ++i)
         m_kb.InsertEntry(m_kb.GetCount(), KbEntry {});
     std::vector<int> target(runs.size());
@@ -123,6 +178,7 @@ void ReplayEntryOrder::reset()
 {
     m_nodes.clear();
     m_added.clear();
+    m_bReordered = false;
     m_nRoot = m_kb.GetCount() > 0 ? newNode(false, 0, m_kb.GetCount()) : -1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "KbEntry.h"
 #include "KbHeader.h"
 
@@ -27,6 +28,8 @@ public:
     void AppendStored(int start);
     // count entries at position go, position + count <= Count().
     void Remove(int position, int count);
+    // Entries move as a block, or the block goes back (move fits Count()).
+    void Move(const EntryBlockMove& move, bool forward);
     // The whole project is replaced: the order starts again from it.
     void ReplaceAll(KbHeader header, std::vector<KbEntry> entries);
     // Puts the entries into the project in their replayed order.
@@ -58,4 +61,6 @@ private:
     std::vector<KbEntry> m_added;
     int m_nRoot = -1;
     std::uint32_t m_nSeed = 0x9E3779B9u;
+    // A move took the project's own entries out of their order among themselves.
+    bool m_bReordered = false;
 };

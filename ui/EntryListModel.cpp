@@ -162,6 +162,23 @@ void EntryListModel::lineRemoved(int entry)
     endRemoveRows();
 }
 
+void EntryListModel::linesMoved(const EntryBlockMove& move, bool forward)
+{
+    if (m_nRows == 0)
+        return;
+    if (!m_bFiltered) {
+        const auto [first, last] = move.Span();
+        emit dataChanged(index(first), index(std::min(last, m_nRows - 1)));
+        return;
+    }
+    std::vector<int> moved = m_filter.indexes();
+    for (int& entry : moved)
+        entry = move.Map(entry, forward);
+    std::sort(moved.begin(), moved.end());
+    m_filter = EntryIndexList(std::move(moved));
+    emit dataChanged(index(0), index(m_nRows - 1));
+}
+
 void EntryListModel::setFilter(EntryIndexList entries)
 {
     beginResetModel();

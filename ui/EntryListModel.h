@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "EntryIndexList.h"
 
 #include <QAbstractListModel>
@@ -33,6 +34,9 @@ public:
     void lineInserted(int entry);
     // The entry at index entry was removed.
     void lineRemoved(int entry);
+    // Entries moved as a block (or went back): the lines between show their new entries; a filter keeps its
+    // entries, in their new order.
+    void linesMoved(const EntryBlockMove& move, bool forward);
 
     // Shows only the listed entries, in their order.
     void setFilter(EntryIndexList entries);

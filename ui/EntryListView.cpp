@@ -195,8 +195,10 @@ void EntryListView::setSelection(const QRect& rect, QItemSelectionModel::Selecti
         return;
     const QRect normal = rect.normalized();
     const int h = rowHeight();
-    const int first = std::clamp(firstRow() + normal.top() / h, 0, count - 1);
-    const int last = std::clamp(firstRow() + normal.bottom() / h, 0, count - 1);
+    // A Shift click or Shift arrow reaches from a line that may lie above the viewport: rows round down.
+    const auto rowAt = [&](int y) { return firstRow() + (y >= 0 ? y / h : -((-y + h - 1) / h)); };
+    const int first = std::clamp(rowAt(normal.top()), 0, count - 1);
+    const int last = std::clamp(rowAt(normal.bottom()), 0, count - 1);
     const QItemSelection selection(
         model()->index(first, modelColumn(), rootIndex()), model()->index(last, modelColumn(), rootIndex()));
     selectionModel()->select(selection, command);

@@ -51,6 +51,7 @@ void ItemEditorPanel::ShowField(COrvelProjectEditorDoc* document, int i, int k)
             connect(document, &COrvelProjectEditorDoc::entryInserted, this, &ItemEditorPanel::onEntriesMoved);
             connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &ItemEditorPanel::onEntriesMoved);
             connect(document, &COrvelProjectEditorDoc::entriesReset, this, &ItemEditorPanel::onEntriesMoved);
+            connect(document, &COrvelProjectEditorDoc::entriesMoved, this, [this] { onEntriesMoved(); });
             // A replace changes the texts of many entries at once.
             connect(document, &COrvelProjectEditorDoc::entriesChanged, this, [this](const std::vector<int>& indexes) {
                 if (!m_bUpdating && std::binary_search(indexes.begin(), indexes.end(), m_nEntry))
@@ -126,7 +127,8 @@ void ItemEditorPanel::onContentsChange(int position, int removed, int added)
         // An empty panel is an empty text, also for a list.
         m_document->SetEntryField(m_nEntry, m_nField, std::string());
     } else if (ItemLines::IsCanonical(*field, isList())
-        && ItemLines::LinesLength(*field, isList()) + static_cast<std::size_t>(added) - static_cast<std::size_t>(removed)
+        && ItemLines::LinesLength(*field, isList()) + static_cast<std::size_t>(added)
+                - static_cast<std::size_t>(removed)
             == shownLength) {
         // The change in the lines is the same change in the field, so only what was typed is converted and
         // handed over, however long the list.
@@ -137,8 +139,8 @@ void ItemEditorPanel::onContentsChange(int position, int removed, int added)
         if (bytes) {
             typedBar = bytes->find('|') != std::string::npos;
             m_document->ReplaceInEntryField(m_nEntry, m_nField,
-                ItemLines::FieldOffset(static_cast<std::size_t>(position), isList()),
-                static_cast<std::size_t>(removed), ItemLines::BreaksToField(std::move(*bytes), isList()));
+                ItemLines::FieldOffset(static_cast<std::size_t>(position), isList()), static_cast<std::size_t>(removed),
+                ItemLines::BreaksToField(std::move(*bytes), isList()));
         }
     } else if (const std::optional<std::string> bytes = TextCodec::fromQString(rawLines(text->toRawText()))) {
         typedBar = bytes->find('|') != std::string::npos;

@@ -9,6 +9,7 @@
 #include "KbFileError.h"
 #include "LocalFileName.h"
 #include "MergeCommand.h"
+#include "MoveEntriesCommand.h"
 #include "ProjectFileGuard.h"
 #include "Prompts.h"
 #include "ReloadCommand.h"
@@ -90,6 +91,9 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_findings, &ProjectFindings::onEntryRemoved);
     connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_findings, &ProjectFindings::onEntriesChanged);
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_findings, &ProjectFindings::onEntriesReset);
+    // A move changes no text: the tallies count the entries again in their new order.
+    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_problems, &ProjectProblems::onEntriesReset);
+    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_findings, &ProjectFindings::onEntriesReset);
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);
@@ -161,7 +165,7 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
     if (entries.empty())
         return false;
     if (kind == Kind::DuplicateEntry) {
-        push(new RemoveEntriesCommand(this, entries));
+        push(new RemoveEntriesCommand(this, entries, IDS_UNDO_REMOVE_REPEATED_ENTRIES));
         return true;
     }
     std::vector<FixTextsCommand::Text> fixed;
@@ -184,6 +188,35 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
                                                    : IDS_UNDO_TRIM_ITEMS;
     push(new FixTextsCommand(this, std::move(fixed), title));
     return true;
+}
+
+void COrvelProjectEditorDoc::MoveEntries(EntryBlockMove move)
+{
+    if (!move.Fits(m_knowledgeBase.GetCount()) || move.IsIdentity())
+        return;
+    push(new MoveEntriesCommand(this, std::move(move)));
+}
+
+void COrvelProjectEditorDoc::RemoveEntries(const std::vector<int>& indexes)
+{
+    // Every entry cannot go: a project keeps at least one.
+    if (indexes.empty() || static_cast<int>(indexes.size()) >= m_knowledgeBase.GetCount())
+        return;
+    if (indexes.size() == 1) {
+        RemoveEntry(indexes.front());
+        return;
+    }
+    push(new RemoveEntriesCommand(this, indexes, IDS_UNDO_REMOVE_ENTRIES));
+}
+
+void COrvelProjectEditorDoc::applyMove(const EntryBlockMove& move, bool forward)
+{
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
+    if (m_bReplaying)
+        EndTyping();
+    m_knowledgeBase.MoveEntries(move, forward);
+    m_recorder.entriesMoved(move, forward);
+    emit entriesMoved(move, forward);
 }
 
 void COrvelProjectEditorDoc::applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove)

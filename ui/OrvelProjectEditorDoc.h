@@ -48,6 +48,10 @@ public:
     int AddEntry();
     // Removes entry i.
     void RemoveEntry(int i);
+    // Moves entries as one block (the move commands); nothing when the move changes no place.
+    void MoveEntries(EntryBlockMove move);
+    // Removes the entries of indexes (ascending, each once) as one change; nothing when they are all of them.
+    void RemoveEntries(const std::vector<int>& indexes);
     // Brings in the entries of source (the add-from-file command), as one change.
     void MergeEntries(CKnowledgeBase source);
     // The five header texts become header's (the properties dialog's "Сохранить"); a change even when equal.
@@ -118,6 +122,8 @@ signals:
     void headerChanged();
     // Texts of the entries listed (ascending, each once) changed; no entry came or went.
     void entriesChanged(const std::vector<int>& indexes);
+    // Entries moved as one block (forward) or went back to their places; no text changed.
+    void entriesMoved(const EntryBlockMove& move, bool forward);
     // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
     void entriesReset();
     // A save was cancelled so that this text could be mended: field of entry (RoundTripCheck::kHeader: header).
@@ -143,6 +149,7 @@ private:
     friend class ReplaceCommand;
     friend class FixTextsCommand;
     friend class RemoveEntriesCommand;
+    friend class MoveEntriesCommand;
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
@@ -154,6 +161,7 @@ private:
     // Removes the held entries (ascending indexes) into held, or puts them back.
     void applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove);
     void applyContent(CKnowledgeBase& held);
+    void applyMove(const EntryBlockMove& move, bool forward);
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status, bool contentIsFile = true);
     void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
     void push(QUndoCommand* command);

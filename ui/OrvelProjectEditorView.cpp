@@ -107,6 +107,7 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &COrvelProjectEditorView::onEntryRemoved);
     connect(document, &COrvelProjectEditorDoc::entriesReset, this, &COrvelProjectEditorView::onEntriesReset);
     connect(document, &COrvelProjectEditorDoc::entriesChanged, this, &COrvelProjectEditorView::onEntriesChanged);
+    connect(document, &COrvelProjectEditorDoc::entriesMoved, this, &COrvelProjectEditorView::onEntriesMoved);
     connect(document, &COrvelProjectEditorDoc::problemToShow, this, &COrvelProjectEditorView::onProblemToShow);
     m_model.setProblems(&document->GetProblems());
     m_model.setFindings(&document->GetFindings());
@@ -188,7 +189,8 @@ void COrvelProjectEditorView::setControlsUp()
     connect(&m_radioGroup, &QButtonGroup::idClicked, this, [this](int k) { FillList(k); });
 
     setId(m_listEntries, "IDC_ENTRY_LIST", IDC_ENTRY_LIST);
-    m_listEntries.setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift and Ctrl with clicks and arrows select several lines; Ctrl+A selects every shown line.
+    m_listEntries.setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listEntries.setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listEntries.setTextElideMode(Qt::ElideNone);
     m_listEntries.setModel(&m_model);
@@ -197,6 +199,8 @@ void COrvelProjectEditorView::setControlsUp()
     m_listEntries.setIconSize(QSize(markSize, markSize));
     m_listEntries.installEventFilter(this);
     connect(m_listEntries.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &COrvelProjectEditorView::onListSelectionChanged);
+    connect(m_listEntries.selectionModel(), &QItemSelectionModel::currentChanged, this,
         &COrvelProjectEditorView::onListSelectionChanged);
 
     // Tab order of the form.
@@ -221,6 +225,18 @@ void COrvelProjectEditorView::setCommandsUp()
     addCommand(IDC_SEARCH, [this] { OnSearch(); });
     addCommand(ID_ENTRY_ADD, [this] { OnEntryAdd(); });
     addCommand(ID_ENTRY_DELETE, [this] { OnEntryDelete(); });
+    addCommand(
+        ID_ENTRY_MOVE_UP, [this] { OnEntryMove(MoveKind::Up); },
+        [this] { return plannedMove(MoveKind::Up).has_value(); });
+    addCommand(
+        ID_ENTRY_MOVE_DOWN, [this] { OnEntryMove(MoveKind::Down); },
+        [this] { return plannedMove(MoveKind::Down).has_value(); });
+    addCommand(
+        ID_ENTRY_MOVE_TOP, [this] { OnEntryMove(MoveKind::Top); },
+        [this] { return plannedMove(MoveKind::Top).has_value(); });
+    addCommand(
+        ID_ENTRY_MOVE_END, [this] { OnEntryMove(MoveKind::End); },
+        [this] { return plannedMove(MoveKind::End).has_value(); });
     addCommand(ID_PROJECT_PROPERTIES, [this] { OnProjectProperties(); });
     addCommand(ID_ADD_FROM_FILE, [this] { OnAddFromFile(); });
     addCommand(ID_EDIT_FILTER, [this] { OnEditFilter(); });
@@ -274,8 +290,7 @@ void COrvelProjectEditorView::OnInitialUpdate()
         connect(mainFrame, &MainFrame::activeFrameChanged, this, [this](ChildFrame* frame) {
             if (!frame || frame != GetParentFrame())
                 return;
-            SetStatusPaneText(
-                ID_INDICATOR_ENTRY, m_nCurrent < 0 ? QString() : QString::number(static_cast<unsigned>(m_nCurrent)));
+            SetStatusPaneText(ID_INDICATOR_ENTRY, entryPaneText());
         });
     }
 }
@@ -373,7 +388,7 @@ void COrvelProjectEditorView::loadEntry(int i, bool showIndex)
     for (int k = 4; k >= 0; --k)
         showFieldText(k, entry.GetField(k), 0);
     if (showIndex)
-        SetStatusPaneText(ID_INDICATOR_ENTRY, QString::number(static_cast<unsigned>(i)));
+        SetStatusPaneText(ID_INDICATOR_ENTRY, entryPaneText());
     emit currentShown();
 }
 
@@ -421,9 +436,138 @@ bool COrvelProjectEditorView::isHistoryKey(const QKeyEvent& key) const
 
 int COrvelProjectEditorView::selectedLine() const
 {
-    // The entry index of the selected line: under a filter lines and entries differ.
-    const QModelIndexList rows = m_listEntries.selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : m_model.entryAt(rows.first().row());
+    // The entry index of the list's current line, which is selected: under a filter lines and entries differ.
+    const QModelIndex current = m_listEntries.selectionModel()->currentIndex();
+    if (!current.isValid() || !m_listEntries.selectionModel()->isSelected(current))
+        return -1;
+    return m_model.entryAt(current.row());
+}
+
+std::vector<std::pair<int, int>> COrvelProjectEditorView::selectedRowRuns() const
+{
+    // The selection's ranges may overlap (Ctrl clicks): joined here, never one row at a time.
+    std::vector<std::pair<int, int>> runs;
+    const QItemSelection selection = m_listEntries.selectionModel()->selection();
+    runs.reserve(static_cast<std::size_t>(selection.size()));
+    const int rows = m_model.rowCount();
+    for (const QItemSelectionRange& range : selection) {
+        const int top = std::max(range.top(), 0);
+        const int bottom = std::min(range.bottom(), rows - 1);
+        if (top <= bottom)
+            runs.emplace_back(top, bottom);
+    }
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> joined;
+    for (const auto& run : runs) {
+        if (!joined.empty() && run.first <= joined.back().second + 1)
+            joined.back().second = std::max(joined.back().second, run.second);
+        else
+            joined.push_back(run);
+    }
+    return joined;
+}
+
+std::vector<EntryBlockMove::Run> COrvelProjectEditorView::selectedEntryRuns() const
+{
+    std::vector<EntryBlockMove::Run> runs;
+    for (const auto& [top, bottom] : selectedRowRuns()) {
+        if (!m_model.isFiltered()) {
+            runs.push_back({ top, bottom - top + 1 });
+            continue;
+        }
+        // Under a filter neighbouring lines may show entries apart.
+        for (int row = top; row <= bottom; ++row) {
+            const int entry = m_model.entryAt(row);
+            if (!runs.empty() && runs.back().first + runs.back().length == entry)
+                ++runs.back().length;
+            else
+                runs.push_back({ entry, 1 });
+        }
+    }
+    return runs;
+}
+
+std::optional<EntryBlockMove> COrvelProjectEditorView::plannedMove(MoveKind kind) const
+{
+    const std::vector<std::pair<int, int>> rows = selectedRowRuns();
+    if (rows.empty())
+        return std::nullopt;
+    const int total = knowledgeBase().GetCount();
+    const int lines = m_model.rowCount();
+    // Cheap refusals first: the command's state is asked at every menu update.
+    if (rows.size() == 1 && !m_model.isFiltered()) {
+        if ((kind == MoveKind::Up || kind == MoveKind::Top) && rows.front().first == 0)
+            return std::nullopt;
+        if ((kind == MoveKind::Down || kind == MoveKind::End) && rows.front().second == lines - 1)
+            return std::nullopt;
+    }
+    std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
+    int count = 0;
+    for (const EntryBlockMove::Run& run : runs)
+        count += run.length;
+    int target = 0;
+    switch (kind) {
+    case MoveKind::Top:
+        target = 0;
+        break;
+    case MoveKind::End:
+        target = total - count;
+        break;
+    case MoveKind::Up: {
+        // Before the entry of the shown line above the first selected one; with none, where the block begins.
+        const int above = m_model.entryAt(rows.front().first - 1);
+        target = above >= 0 ? above : runs.front().first;
+        break;
+    }
+    case MoveKind::Down: {
+        // After the entry of the shown line below the last selected one; every selected entry is before it.
+        const int below = m_model.entryAt(rows.back().second + 1);
+        target = below >= 0 ? below - count + 1 : runs.front().first;
+        break;
+    }
+    }
+    EntryBlockMove move(std::move(runs), target);
+    if (!move.Fits(total) || move.IsIdentity())
+        return std::nullopt;
+    return move;
+}
+
+void COrvelProjectEditorView::selectEntryRuns(const std::vector<EntryBlockMove::Run>& runs)
+{
+    QItemSelection selection;
+    for (const EntryBlockMove::Run& run : runs) {
+        const int top = m_model.firstLineFrom(run.first);
+        const int bottom = m_model.firstLineFrom(run.first + run.length) - 1;
+        if (top <= bottom)
+            selection.select(m_model.index(top), m_model.index(bottom));
+    }
+    const bool wasUpdating = std::exchange(m_bUpdating, true);
+    QItemSelectionModel& model = *m_listEntries.selectionModel();
+    model.select(selection, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex current = m_model.index(m_model.lineOf(m_nCurrent));
+    if (current.isValid()) {
+        model.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        m_listEntries.scrollTo(current);
+    }
+    m_bUpdating = wasUpdating;
+    showEntryPane();
+}
+
+QString COrvelProjectEditorView::entryPaneText() const
+{
+    if (m_nCurrent < 0)
+        return QString();
+    const QString current = QString::number(static_cast<unsigned>(m_nCurrent));
+    long long selected = 0;
+    for (const auto& [top, bottom] : selectedRowRuns())
+        selected += bottom - top + 1;
+    return selected > 1 ? QString::fromUtf8(IDS_ENTRY_PANE_SELECTED).arg(current).arg(selected) : current;
+}
+
+void COrvelProjectEditorView::showEntryPane()
+{
+    if (isActiveView())
+        SetStatusPaneText(ID_INDICATOR_ENTRY, entryPaneText());
 }
 
 void COrvelProjectEditorView::selectLine(int row)
@@ -449,13 +593,19 @@ void COrvelProjectEditorView::onListSelectionChanged()
 {
     if (m_bUpdating)
         return;
-    // A list box line cannot be unselected by the user: the current entry stays selected.
-    if (selectedLine() < 0) {
+    // The current line cannot be unselected by the user: with no line selected the current entry is again.
+    if (!m_listEntries.selectionModel()->hasSelection()) {
         if (m_model.lineOf(m_nCurrent) >= 0)
             selectLine(m_nCurrent);
+        showEntryPane();
         return;
     }
-    LoadSelectedEntry();
+    const int current = m_model.entryAt(m_listEntries.selectionModel()->currentIndex().row());
+    if (current >= 0 && current != m_nCurrent) {
+        GetDocument()->EndTyping();
+        loadEntry(current, true);
+    }
+    showEntryPane();
 }
 
 bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
@@ -481,7 +631,13 @@ bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
             m_btnSearch.click();
             return true;
         }
-        // Delete in the list deletes the selected entry; elsewhere it keeps its editing meaning.
+        // Alt with an arrow, Home or End is a move command; while it has nothing to move, the list does not take
+        // the key for going to another line.
+        const bool moveKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Home
+            || key->key() == Qt::Key_End;
+        if (moveKey && mods == Qt::AltModifier && watched == &m_listEntries)
+            return true;
+        // Delete in the list deletes the selected entries; elsewhere it keeps its editing meaning.
         if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier && watched == &m_listEntries) {
             issueCommand(ID_ENTRY_DELETE);
             return true;
@@ -580,8 +736,22 @@ void COrvelProjectEditorView::OnEntryDelete()
     const int i = selectedLine();
     if (i < 0)
         return;
-    const int line = m_model.lineOf(i);
-    GetDocument()->RemoveEntry(i);
+    const std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
+    int line = m_model.lineOf(i);
+    if (runs.size() == 1 && runs.front().length == 1) {
+        GetDocument()->RemoveEntry(i);
+    } else {
+        std::vector<int> entries;
+        for (const EntryBlockMove::Run& run : runs) {
+            for (int k = 0; k < run.length; ++k)
+                entries.push_back(run.first + k);
+        }
+        // Every entry cannot go, as the last one cannot.
+        if (entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount()))
+            return;
+        line = m_model.lineOf(entries.front());
+        GetDocument()->RemoveEntries(entries);
+    }
     // The line that took its place, or the new last line; under a filter there may be none left.
     const int row = std::min(line, m_model.rowCount() - 1);
     if (row < 0) {
@@ -590,6 +760,43 @@ void COrvelProjectEditorView::OnEntryDelete()
     }
     selectLine(m_model.entryAt(row));
     LoadSelectedEntry();
+}
+
+void COrvelProjectEditorView::OnEntryMove(MoveKind kind)
+{
+    std::optional<EntryBlockMove> move = plannedMove(kind);
+    if (!move)
+        return;
+    GetDocument()->MoveEntries(std::move(*move));
+}
+
+void COrvelProjectEditorView::onEntriesMoved(const EntryBlockMove& move, bool forward)
+{
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.linesMoved(move, forward);
+        m_bUpdating = wasUpdating;
+    }
+    if (m_filter.isRunning())
+        applyFilter();
+    if (m_nLayoutState != LayoutState::Ready)
+        return;
+    if (m_nCurrent >= 0)
+        m_nCurrent = move.Map(m_nCurrent, forward);
+    if (!isActiveView()) {
+        // Another window keeps its current entry, in its new place.
+        if (m_nCurrent >= 0)
+            selectLine(m_nCurrent);
+        emit currentShown();
+        return;
+    }
+    // The window that moved them (or undid the move) shows the moved entries selected where they are now.
+    if (forward) {
+        selectEntryRuns({ { move.Target(), move.Count() } });
+    } else {
+        selectEntryRuns(move.Runs());
+    }
+    emit currentShown();
 }
 
 void COrvelProjectEditorView::OnProjectProperties()

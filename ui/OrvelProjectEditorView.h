@@ -13,7 +13,10 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class COrvelProjectEditorDoc;
 class CKnowledgeBase;
@@ -46,7 +49,11 @@ public:
 
     void OnSearch();
     void OnEntryAdd();
+    // Removes every selected entry (the one current entry when one line is selected).
     void OnEntryDelete();
+    // The move commands: the selected entries as one block one shown line up or down, to the top or the end.
+    enum class MoveKind { Up, Down, Top, End };
+    void OnEntryMove(MoveKind kind);
     void OnProjectProperties();
     void OnAddFromFile();
     // The filter bar: shown, with the keyboard in its text.
@@ -109,6 +116,17 @@ private:
     bool isHistoryKey(const QKeyEvent& key) const;
     void showContextMenu(QLineEdit& edit, const QPoint& globalPos);
     int selectedLine() const;
+    // The selected lines as ascending, disjoint (first, last) row runs; cheap for any number of lines.
+    std::vector<std::pair<int, int>> selectedRowRuns() const;
+    // The entries of the selected lines, as runs of entry indexes.
+    std::vector<EntryBlockMove::Run> selectedEntryRuns() const;
+    // The move a move command would make, or none.
+    std::optional<EntryBlockMove> plannedMove(MoveKind kind) const;
+    // Selects the lines of the entries of runs, the current entry staying the list's current line.
+    void selectEntryRuns(const std::vector<EntryBlockMove::Run>& runs);
+    // The entry pane's text: the current entry, and the number of selected lines while there are several.
+    QString entryPaneText() const;
+    void showEntryPane();
     // Selects a line from code: no user handler runs.
     void selectLine(int row);
     void loadEntry(int i, bool showIndex);
@@ -124,6 +142,7 @@ private:
     void onEntryRemoved(int index);
     void onEntriesReset();
     void onEntriesChanged(const std::vector<int>& indexes);
+    void onEntriesMoved(const EntryBlockMove& move, bool forward);
 
     // The field a field choice stands for: the shown one, one of the five or all of them.
     int resolveField(int fieldChoice) const;

@@ -118,6 +118,11 @@ void RecoveryRecorder::lastEntriesRemoved(int count)
     record([&](RecoveryJournal& journal) { journal.LastEntriesRemoved(count); });
 }
 
+void RecoveryRecorder::entriesMoved(const EntryBlockMove& move, bool forward)
+{
+    record([&](RecoveryJournal& journal) { journal.EntriesMoved(move, forward); });
+}
+
 void RecoveryRecorder::entriesReset()
 {
     record([&](RecoveryJournal& journal) {

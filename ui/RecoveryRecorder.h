@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "FileIdentity.h"
 
 #include <QObject>
@@ -60,6 +61,7 @@ public:
     void entryRemoved(int index);
     void entriesAppended(int first);
     void lastEntriesRemoved(int count);
+    void entriesMoved(const EntryBlockMove& move, bool forward);
     // Anything may have changed: the whole project is recorded.
     void entriesReset();
 

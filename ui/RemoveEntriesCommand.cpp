@@ -3,8 +3,9 @@
 #include "OrvelProjectEditorDoc.h"
 #include "Resource.h"
 
-RemoveEntriesCommand::RemoveEntriesCommand(COrvelProjectEditorDoc* document, const std::vector<int>& indexes)
-    : QUndoCommand(QString::fromUtf8(IDS_UNDO_REMOVE_REPEATED_ENTRIES))
+RemoveEntriesCommand::RemoveEntriesCommand(
+    COrvelProjectEditorDoc* document, const std::vector<int>& indexes, const char* title)
+    : QUndoCommand(QString::fromUtf8(title))
     , m_document(document)
 {
     m_entries.reserve(indexes.size());

@@ -17,8 +17,8 @@ public:
         KbEntry entry;
     };
 
-    // Removes the entries of indexes (ascending, each once).
-    RemoveEntriesCommand(COrvelProjectEditorDoc* document, const std::vector<int>& indexes);
+    // Removes the entries of indexes (ascending, each once); title names the change in the history.
+    RemoveEntriesCommand(COrvelProjectEditorDoc* document, const std::vector<int>& indexes, const char* title);
 
     void undo() override;
     void redo() override;

@@ -6,6 +6,13 @@ inline constexpr int ID_ENTRY_DELETE = 32774;
 inline constexpr int ID_ENTRY_ADD = 32777;
 inline constexpr int ID_ADD_FROM_FILE = 32779;
 inline constexpr int ID_VIEW_ITEMS = 32850;
+// Moving the selected entries, on the edit menu.
+inline constexpr int ID_ENTRY_MOVE_UP = 32860;
+inline constexpr int ID_ENTRY_MOVE_DOWN = 32861;
+inline constexpr int ID_ENTRY_MOVE_TOP = 32862;
+inline constexpr int ID_ENTRY_MOVE_END = 32863;
+// The entry pane while several lines are selected: the current entry and the number selected.
+inline constexpr const char* IDS_ENTRY_PANE_SELECTED = "%1 (выбрано %2)";
 // Filter, replace and go to, on the edit menu.
 inline constexpr int ID_EDIT_FILTER = 32800;
 inline constexpr int ID_EDIT_GOTO = 32801;
@@ -77,6 +84,8 @@ inline constexpr const char* IDS_UNDO_PROPERTIES = "изменение свой�
 inline constexpr const char* IDS_UNDO_RESTORE = "восстановление несохранённых изменений";
 inline constexpr const char* IDS_UNDO_REPLACE = "замену";
 inline constexpr const char* IDS_UNDO_RELOAD = "загрузку изменённого файла";
+inline constexpr const char* IDS_UNDO_MOVE_ENTRIES = "перемещение записей";
+inline constexpr const char* IDS_UNDO_REMOVE_ENTRIES = "удаление записей";
 
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
 inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";

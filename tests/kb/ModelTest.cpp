@@ -1,5 +1,6 @@
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
+#include "ReplayEntryOrder.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +237,53 @@ TEST(Model, AnEntryStaysInPlaceWhileOthersComeAndGo)
         kb.AddEntry(entryNamed("more" + std::to_string(i)));
     EXPECT_EQ(&kb.GetEntry(500), &kept) << "the same entry at the same index after one removal and one insertion";
     EXPECT_EQ(kept.m_strKeys, "|500");
+}
+
+// A block move against a plain list: the chosen entries taken out in their order and put in at the target among
+// the others; undone, every entry is back; each index maps both ways as the entries went.
+TEST(Model, ABlockMoveMatchesAPlainList)
+{
+    KbGenerator generator(23);
+    for (int round = 0; round < 400; ++round) {
+        const int count = generator.number(1, 12);
+        std::vector<int> chosen;
+        std::vector<int> rest;
+        for (int i = 0; i < count; ++i)
+            (generator.number(0, 2) == 0 ? chosen : rest).push_back(i);
+        if (chosen.empty())
+            continue;
+        const int target = generator.number(0, static_cast<int>(rest.size()));
+        std::vector<int> expected = rest;
+        expected.insert(expected.begin() + target, chosen.begin(), chosen.end());
+
+        const EntryBlockMove move(EntryBlockMove::RunsOf(chosen), target);
+        ASSERT_TRUE(move.Fits(count));
+        CKnowledgeBase kb;
+        for (int i = 0; i < count; ++i)
+            kb.AddEntry(KbEntry { "|" + std::to_string(i), "", "", "", "" });
+        kb.MoveEntries(move, true);
+        std::vector<int> order;
+        for (int i = 0; i < count; ++i)
+            order.push_back(std::stoi(kb.GetEntry(i).m_strKeys.substr(1)));
+        ASSERT_EQ(order, expected) << "round " << round;
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(move.Map(expected[static_cast<std::size_t>(i)], true), i) << "round " << round;
+            ASSERT_EQ(move.Map(i, false), expected[static_cast<std::size_t>(i)]) << "round " << round;
+        }
+        kb.MoveEntries(move, false);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(kb.GetEntry(i).m_strKeys, "|" + std::to_string(i)) << "round " << round;
+        // The replay of a recovery record moves runs of entries the same way, both ways.
+        for (const bool forward : { true, false }) {
+            CKnowledgeBase replayed = kb;
+            ReplayEntryOrder replay(replayed);
+            replay.Move(move, forward);
+            replay.Finish();
+            CKnowledgeBase moved = kb;
+            moved.MoveEntries(move, forward);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(replayed.GetEntry(i).m_strKeys, moved.GetEntry(i).m_strKeys)
+                    << "round " << round << (forward ? " forward" : " back") << " at " << i;
+        }
+    }
 }

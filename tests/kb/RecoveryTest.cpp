@@ -87,6 +87,11 @@ struct Recorded {
         kb.RemoveLastEntries(n);
         journal->LastEntriesRemoved(n);
     }
+    void move(const EntryBlockMove& move, bool forward)
+    {
+        kb.MoveEntries(move, forward);
+        journal->EntriesMoved(move, forward);
+    }
     void setHeader(const KbHeader& header)
     {
         kb.GetHeader() = header;
@@ -201,7 +206,20 @@ TEST_F(RecoveryTest, RandomChangesReplayToTheStateOfEveryFlush)
         Recorded r(folder);
         for (int step = 0; step < 60; ++step) {
             const int count = r.kb.GetCount();
-            switch (generator.number(0, 6)) {
+            switch (generator.number(0, 7)) {
+            case 7: {
+                // Runs apart moved as one block, or moved back.
+                std::vector<int> chosen;
+                for (int i = 0; i < count; ++i) {
+                    if (generator.number(0, 2) == 0)
+                        chosen.push_back(i);
+                }
+                if (chosen.empty())
+                    break;
+                const int target = generator.number(0, count - static_cast<int>(chosen.size()));
+                r.move(EntryBlockMove(EntryBlockMove::RunsOf(chosen), target), generator.number(0, 1) == 0);
+                break;
+            }
             case 0:
             case 1:
             case 2:
@@ -314,6 +332,14 @@ TEST_F(RecoveryTest, RecordsThatDoNotFitTheProjectAreDamage)
         { "an insertion beyond the end", [](std::string& b) { JournalCodec::AppendInsert(b, 5, KbEntry {}); } },
         { "a removal beyond the end", [](std::string& b) { JournalCodec::AppendRemove(b, 4); } },
         { "removing every entry from the end", [](std::string& b) { JournalCodec::AppendRemoveLast(b, 4); } },
+        { "a move beyond the end",
+            [](std::string& b) {
+                JournalCodec::AppendMove(b, EntryBlockMove({ { 2, 2 } }, 3), true);
+            } },
+        { "a move of overlapping runs",
+            [](std::string& b) {
+                JournalCodec::AppendMove(b, EntryBlockMove({ { 1, 2 }, { 0, 1 } }, 0), true);
+            } },
     };
     for (const Row& row : rows) {
         std::string bytes;

@@ -171,6 +171,30 @@ const std::vector<std::pair<const char*, TestRecoveryDifferential::Operation>>& 
                 if (count > 1)
                     s.doc->RemoveEntry(pick(c.random, 0, count - 1));
             } },
+        { "move a block",
+            [](Context& c, Session& s) {
+                // Runs apart from each other, moved together to a place among the others, or moved back by undo.
+                const int count = s.doc->GetKnowledgeBase().GetCount();
+                std::vector<int> chosen;
+                for (int i = 0; i < count; ++i) {
+                    if (pick(c.random, 0, 2) == 0)
+                        chosen.push_back(i);
+                }
+                if (chosen.empty())
+                    return;
+                const int target = pick(c.random, 0, count - static_cast<int>(chosen.size()));
+                s.doc->MoveEntries(EntryBlockMove(EntryBlockMove::RunsOf(chosen), target));
+            } },
+        { "delete several",
+            [](Context& c, Session& s) {
+                const int count = s.doc->GetKnowledgeBase().GetCount();
+                std::vector<int> chosen;
+                for (int i = 0; i < count; ++i) {
+                    if (pick(c.random, 0, 2) == 0)
+                        chosen.push_back(i);
+                }
+                s.doc->RemoveEntries(chosen);
+            } },
         { "add from file",
             [](Context& c, Session& s) {
                 // New key lists and repeated ones: a repeated one takes a blank off the author of its entry here.

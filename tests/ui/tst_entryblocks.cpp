@@ -1,0 +1,312 @@
+// Several entries at once: lines selected with Shift and Ctrl, moved as a block and deleted, each change undone
+// and redone, followed by a second window of the project, a filter and the recovery record.
+#include "EditorFixture.h"
+#include "JournalReplay.h"
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+
+#include <numeric>
+
+using namespace fixture;
+
+namespace {
+
+constexpr int kEntries = 8;
+
+// The keys of entry i of the test project.
+QString keyOf(int i)
+{
+    return QStringLiteral("|e%1").arg(i);
+}
+
+// The entries of the project as numbers of the entries first written, read from its keys.
+QList<int> orderOf(const CKnowledgeBase& kb)
+{
+    QList<int> order;
+    for (int i = 0; i < kb.GetCount(); ++i)
+        order << TextCodec::toQString(kb.GetEntry(i).m_strKeys).mid(2).toInt();
+    return order;
+}
+
+QList<int> orderOfLines(COrvelProjectEditorView* view)
+{
+    QList<int> order;
+    for (const QString& line : lines(view))
+        order << line.mid(2).toInt();
+    return order;
+}
+
+// A click on line row with modifiers, as a person makes it.
+void clickLine(COrvelProjectEditorView* view, int row, Qt::KeyboardModifiers modifiers)
+{
+    QListView& l = list(view);
+    const QModelIndex index = l.model()->index(row, 0);
+    l.scrollTo(index);
+    QTest::mouseClick(l.viewport(), Qt::LeftButton, modifiers, l.visualRect(index).center());
+}
+
+int selectedCount(COrvelProjectEditorView* view)
+{
+    return static_cast<int>(list(view).selectionModel()->selectedRows().size());
+}
+
+} // namespace
+
+class TestEntryBlocks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commandOnSelection_data();
+    void commandOnSelection();
+    void selectAllIsOneRange();
+    void moveUnderFilter();
+    void moveIsRecovered();
+
+private:
+    COrvelProjectEditorView* openProject(int count = kEntries);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Editor> m_editor;
+};
+
+void TestEntryBlocks::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("state"))));
+    m_editor = std::make_unique<Editor>();
+}
+
+void TestEntryBlocks::cleanup()
+{
+    m_editor.reset();
+    m_dir.reset();
+}
+
+COrvelProjectEditorView* TestEntryBlocks::openProject(int count)
+{
+    std::vector<KbEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(entry(keyOf(i).toUtf8().constData()));
+    const QString path = m_dir->filePath(QStringLiteral("blocks.op"));
+    if (!writeProject(path, entries))
+        return nullptr;
+    return m_editor->open(path);
+}
+
+void TestEntryBlocks::commandOnSelection_data()
+{
+    // A selection as steps: a line number clicked ("3"), Shift+click ("s5"), Ctrl+click ("c6"), Shift+Down ("v"),
+    // Ctrl+A ("a"). A command as its key in the list ("Alt+Up", "Del") or its menu item ("ID_...").
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<int>("selectedAfter");
+
+    QTest::newRow("one line up by key") << QStringList { "3" } << "Alt+Up" << QList<int> { 0, 1, 3, 2, 4, 5, 6, 7 }
+                                        << 1;
+    QTest::newRow("one line down by menu")
+        << QStringList { "3" } << "ID_ENTRY_MOVE_DOWN" << QList<int> { 0, 1, 2, 4, 3, 5, 6, 7 } << 1;
+    QTest::newRow("a Shift range to the top")
+        << QStringList { "2", "s4" } << "Alt+Home" << QList<int> { 2, 3, 4, 0, 1, 5, 6, 7 } << 3;
+    QTest::newRow("a range by Shift+Down to the end")
+        << QStringList { "2", "v", "v" } << "ID_ENTRY_MOVE_END" << QList<int> { 0, 1, 5, 6, 7, 2, 3, 4 } << 3;
+    QTest::newRow("Ctrl lines apart up, as one block")
+        << QStringList { "1", "c4", "c6" } << "Alt+Up" << QList<int> { 1, 4, 6, 0, 2, 3, 5, 7 } << 3;
+    QTest::newRow("Ctrl lines apart down, as one block")
+        << QStringList { "1", "c4" } << "Alt+Down" << QList<int> { 0, 2, 3, 5, 1, 4, 6, 7 } << 2;
+    QTest::newRow("Ctrl lines apart to the end")
+        << QStringList { "0", "c7", "c3" } << "Alt+End" << QList<int> { 1, 2, 4, 5, 6, 0, 3, 7 } << 3;
+    QTest::newRow("the last line down does nothing")
+        << QStringList { "7" } << "Alt+Down" << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << 1;
+    QTest::newRow("lines apart deleted by Delete")
+        << QStringList { "1", "c4", "c6" } << "Del" << QList<int> { 0, 2, 3, 5, 7 } << 1;
+    QTest::newRow("a range deleted by the menu")
+        << QStringList { "5", "s7" } << "ID_ENTRY_DELETE" << QList<int> { 0, 1, 2, 3, 4 } << 1;
+    QTest::newRow("every line deleted is ignored")
+        << QStringList { "2", "a" } << "Del" << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << 8;
+    QTest::newRow("every line to the top does nothing")
+        << QStringList { "2", "a" } << "Alt+Home" << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << 8;
+}
+
+void TestEntryBlocks::commandOnSelection()
+{
+    QFETCH(QStringList, selection);
+    QFETCH(QString, command);
+    QFETCH(QList<int>, expected);
+    QFETCH(int, selectedAfter);
+
+    COrvelProjectEditorView* other = openProject();
+    QVERIFY(other);
+    COrvelProjectEditorView* view = m_editor->newWindow();
+    QVERIFY(view && view != other);
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    QCOMPARE(other->GetDocument(), doc);
+    QList<int> original(kEntries);
+    std::iota(original.begin(), original.end(), 0);
+    // The other window's current entry, which it keeps wherever it goes.
+    clickLine(other, 6);
+    m_editor->activate(view);
+
+    QListView& l = list(view);
+    l.setFocus();
+    int current = -1;
+    for (const QString& step : selection) {
+        if (step == QLatin1String("v")) {
+            QTest::keyClick(&l, Qt::Key_Down, Qt::ShiftModifier);
+            ++current;
+        } else if (step == QLatin1String("a")) {
+            QTest::keyClick(&l, Qt::Key_A, Qt::ControlModifier);
+        } else if (step.startsWith(u's') || step.startsWith(u'c')) {
+            current = step.mid(1).toInt();
+            clickLine(view, current, step.startsWith(u's') ? Qt::ShiftModifier : Qt::ControlModifier);
+        } else {
+            current = step.toInt();
+            clickLine(view, current, {});
+        }
+    }
+    const int selected = selectedCount(view);
+    QCOMPARE(view->currentEntry(), current);
+    QCOMPARE(m_editor->paneText(),
+        selected > 1 ? QStringLiteral("%1 (выбрано %2)").arg(current).arg(selected) : QString::number(current));
+
+    const int steps = doc->GetUndoStack().count();
+    if (command.startsWith(QLatin1String("ID_"))) {
+        m_editor->trigger(command.toLatin1().constData());
+    } else {
+        // The enabled states as the event loop leaves them when it waits for the key.
+        m_editor->frame.UpdateCommandUI();
+        const QKeySequence key(command);
+        QTest::keyClick(&l, key[0].key(), key[0].keyboardModifiers());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(orderOf(doc->GetKnowledgeBase()), expected);
+    QCOMPARE(orderOfLines(view), expected);
+    QCOMPARE(orderOfLines(other), expected);
+    QCOMPARE(selectedCount(view), selectedAfter);
+    QCOMPARE(doc->GetUndoStack().count(), steps + (expected == original ? 0 : 1));
+    // The windows keep showing the entries they showed, wherever these are now.
+    const QList<int> now = orderOf(doc->GetKnowledgeBase());
+    if (now.contains(6))
+        QCOMPARE(other->currentEntry(), now.indexOf(6));
+    QCOMPARE(edit(view, 0).text(), lines(view).value(view->currentEntry()));
+    if (expected == original)
+        return;
+    const bool move = command != QLatin1String("Del") && command != QLatin1String("ID_ENTRY_DELETE");
+    if (move)
+        QCOMPARE(doc->GetUndoStack().undoText(), QString::fromUtf8(IDS_UNDO_MOVE_ENTRIES));
+
+    QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
+    QCOMPARE(orderOf(doc->GetKnowledgeBase()), original);
+    QCOMPARE(orderOfLines(view), original);
+    QCOMPARE(orderOfLines(other), original);
+    if (expected.contains(6))
+        QCOMPARE(other->currentEntry(), 6);
+    if (move)
+        QCOMPARE(selectedCount(view), selectedAfter);
+    QVERIFY(m_editor->trigger("ID_EDIT_REDO"));
+    QCOMPARE(orderOf(doc->GetKnowledgeBase()), expected);
+    QCOMPARE(orderOfLines(other), expected);
+    QCOMPARE(orderOfLines(view), expected);
+}
+
+void TestEntryBlocks::selectAllIsOneRange()
+{
+    COrvelProjectEditorView* view = openProject(20000);
+    QVERIFY(view);
+    QListView& l = list(view);
+    l.setFocus();
+    clickLine(view, 3, {});
+    QTest::keyClick(&l, Qt::Key_A, Qt::ControlModifier);
+    // Every line, held as one range however many lines there are.
+    QCOMPARE(l.selectionModel()->selection().size(), 1);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("3 (выбрано 20000)"));
+    QVERIFY(m_editor->trigger("ID_ENTRY_MOVE_END") == false);
+    // Ctrl+click takes the current line out: the rest moves to the top, the current line stays its own.
+    clickLine(view, 3, Qt::ControlModifier);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("3 (выбрано 19999)"));
+    QVERIFY(m_editor->trigger("ID_ENTRY_MOVE_END"));
+    const QList<int> order = orderOf(kbOf(view));
+    QCOMPARE(order.first(), 3);
+    QCOMPARE(order.value(1), 0);
+    QCOMPARE(order.last(), 19999);
+}
+
+void TestEntryBlocks::moveUnderFilter()
+{
+    COrvelProjectEditorView* view = openProject();
+    QVERIFY(view);
+    // The filter shows the entries with an even number: 0, 2, 4, 6.
+    FilterBar& bar = view->filterBar();
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &edit(view, 0);
+    QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar.isVisible());
+    QComboBox& field = bar.controls().fieldBox();
+    field.setCurrentIndex(field.findData(MatchControls::kShownField));
+    if (!bar.controls().regexButton().isChecked())
+        QTest::mouseClick(&bar.controls().regexButton(), Qt::LeftButton);
+    typeText(&bar.edit(), QStringLiteral("e[0246]"));
+    QTRY_VERIFY(!view->isFiltering());
+    QCOMPARE(orderOfLines(view), (QList<int> { 0, 2, 4, 6 }));
+
+    // Lines 2 and 3 (entries 4 and 6) go above the shown line before them (entry 2), past no hidden entry's place.
+    QListView& l = list(view);
+    l.setFocus();
+    clickLine(view, 2, {});
+    clickLine(view, 3, Qt::ShiftModifier);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("6 (выбрано 2)"));
+    m_editor->frame.UpdateCommandUI();
+    QTest::keyClick(&l, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(orderOf(kbOf(view)), (QList<int> { 0, 1, 4, 6, 2, 3, 5, 7 }));
+    QCOMPARE(orderOfLines(view), (QList<int> { 0, 4, 6, 2 }));
+    QCOMPARE(selectedCount(view), 2);
+    QCOMPARE(view->currentEntry(), 3);
+    // Ctrl+A under a filter takes the shown lines only: deleting them keeps the hidden ones.
+    QTest::keyClick(&l, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("3 (выбрано 4)"));
+    QTest::keyClick(&l, Qt::Key_Delete);
+    QCOMPARE(orderOf(kbOf(view)), (QList<int> { 1, 3, 5, 7 }));
+    QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
+    QCOMPARE(orderOf(kbOf(view)), (QList<int> { 0, 1, 4, 6, 2, 3, 5, 7 }));
+    QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
+    QCOMPARE(orderOf(kbOf(view)), (QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    QCOMPARE(orderOfLines(view), (QList<int> { 0, 2, 4, 6 }));
+}
+
+void TestEntryBlocks::moveIsRecovered()
+{
+    COrvelProjectEditorView* view = openProject();
+    QVERIFY(view);
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    QListView& l = list(view);
+    // The first change records the whole small project; the move after it is a record of its own.
+    clickLine(view, 1, {});
+    typeInto(view, 1, QStringLiteral("x"));
+    l.setFocus();
+    clickLine(view, 5, Qt::ControlModifier);
+    m_editor->frame.UpdateCommandUI();
+    QTest::keyClick(&l, Qt::Key_End, Qt::AltModifier);
+    typeInto(view, 1, QStringLiteral("y"));
+    const QList<int> moved { 0, 2, 3, 4, 6, 7, 1, 5 };
+    QCOMPARE(orderOf(doc->GetKnowledgeBase()), moved);
+    QVERIFY(doc->FlushRecovery());
+    // What the next start replays on the project's file, as a crash leaves the record.
+    QFile journal(doc->GetRecoveryRecorder().journalPath());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QByteArray bytes = journal.readAll();
+    CKnowledgeBase restored;
+    QVERIFY(restored.Load(QFile::encodeName(doc->GetPathName()).toStdString()));
+    const JournalReplay::Result result
+        = JournalReplay::Replay(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), restored);
+    QCOMPARE(result.lost, 0);
+    QCOMPARE(orderOf(restored), moved);
+    QCOMPARE(restored.GetEntry(6).m_strList2, cp1251("x"));
+    QCOMPARE(restored.GetEntry(7).m_strList2, cp1251("y"));
+}
+
+QTEST_MAIN(TestEntryBlocks)
+#include "tst_entryblocks.moc"
