@@ -75,6 +75,16 @@ inline constexpr CommandResource kCommands[] = {
         "Переместить выбранные записи в начало проекта\nПереместить в начало", -1 },
     { ID_ENTRY_MOVE_END, "ID_ENTRY_MOVE_END", "Переместить в &конец\tAlt+End",
         "Переместить выбранные записи в конец проекта\nПереместить в конец", -1 },
+    { ID_ENTRY_CUT, "ID_ENTRY_CUT", "Вы&резать записи\tCtrl+X",
+        "Вырезать выбранные записи в буфер обмена\nВырезать записи", -1 },
+    { ID_ENTRY_COPY, "ID_ENTRY_COPY", "Копиро&вать записи\tCtrl+C",
+        "Копировать выбранные записи в буфер обмена\nКопировать записи", -1 },
+    { ID_ENTRY_PASTE, "ID_ENTRY_PASTE", "Вст&авить записи\tCtrl+V",
+        "Вставить записи из буфера обмена после текущей\nВставить записи", -1 },
+    { ID_ENTRY_DUPLICATE, "ID_ENTRY_DUPLICATE", "Ду&блировать записи\tCtrl+D",
+        "Вставить копии выбранных записей после последней из них\nДублировать записи", -1 },
+    { ID_ENTRY_INSERT_AFTER, "ID_ENTRY_INSERT_AFTER", "Новая запись по&сле текущей\tCtrl+Enter",
+        "Добавить новую запись сразу после текущей\nНовая запись после текущей", -1 },
     // The menu shows the name of the change after these, and the first key of each.
     { ID_EDIT_UNDO, "ID_EDIT_UNDO", "&Отменить", "Undo the last action\nUndo", -1 },
     { ID_EDIT_REDO, "ID_EDIT_REDO", "&Повторить", "Redo the previously undone action\nRedo", -1 },
@@ -222,6 +232,12 @@ inline constexpr MenuItemResource kProjectEditItems[] = {
     { ID_ENTRY_MOVE_TOP },
     { ID_ENTRY_MOVE_END },
     kSeparator,
+    { ID_ENTRY_CUT },
+    { ID_ENTRY_COPY },
+    { ID_ENTRY_PASTE },
+    { ID_ENTRY_DUPLICATE },
+    { ID_ENTRY_INSERT_AFTER },
+    kSeparator,
     { IDC_SEARCH },
     kSeparator,
     { ID_ADD_FROM_FILE },
@@ -302,11 +318,17 @@ inline constexpr Accelerator kAccelerators[] = {
     { "Alt+Down", ID_ENTRY_MOVE_DOWN },
     { "Alt+Home", ID_ENTRY_MOVE_TOP },
     { "Alt+End", ID_ENTRY_MOVE_END },
+    { "Ctrl+D", ID_ENTRY_DUPLICATE },
+    { "Ctrl+Return", ID_ENTRY_INSERT_AFTER },
+    { "Ctrl+Enter", ID_ENTRY_INSERT_AFTER },
 };
 // Keys shown beside their commands that only the entry list acts on, so that they keep their meaning in the
 // edit boxes (Delete deletes a character there).
 inline constexpr Accelerator kListAccelerators[] = {
     { "Del", ID_ENTRY_DELETE },
+    { "Ctrl+X", ID_ENTRY_CUT },
+    { "Ctrl+C", ID_ENTRY_COPY },
+    { "Ctrl+V", ID_ENTRY_PASTE },
 };
 
 // What --help prints.

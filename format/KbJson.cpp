@@ -94,6 +94,23 @@ std::string KbJson::write(const CKnowledgeBase& kb)
 
 void KbJson::write(const CKnowledgeBase& kb, std::ostream& out)
 {
+    writeTo(kb, out, true);
+}
+
+std::string KbJson::writeEntries(const CKnowledgeBase& kb)
+{
+    std::ostringstream out;
+    writeTo(kb, out, false);
+    return out.str();
+}
+
+CKnowledgeBase KbJson::readEntries(std::string_view jsonText)
+{
+    return KbJsonReader::read(jsonText, false);
+}
+
+void KbJson::writeTo(const CKnowledgeBase& kb, std::ostream& out, bool withHeader)
+{
     // Written text by text, in the layout nlohmann's dump(2) gives, so a large knowledge base needs no JSON tree;
     // the text gathers in one buffer that goes out whenever it has grown past a few pages. Between two checks
     // at most one piece of a text and a few bytes of layout are put in.
@@ -126,11 +143,13 @@ void KbJson::write(const CKnowledgeBase& kb, std::ostream& out)
         putString(value);
     };
     put("{\n  ");
-    putString(kHeaderKey);
-    put(": {");
-    for (int k = 0; k < 5; ++k)
-        member(k == 0 ? "\n    " : ",\n    ", kHeaderKeys[k], kb.GetHeader().GetField(k));
-    put("\n  },\n  ");
+    if (withHeader) {
+        putString(kHeaderKey);
+        put(": {");
+        for (int k = 0; k < 5; ++k)
+            member(k == 0 ? "\n    " : ",\n    ", kHeaderKeys[k], kb.GetHeader().GetField(k));
+        put("\n  },\n  ");
+    }
     putString(kEntriesKey);
     put(": [");
     for (int i = 0; i < kb.GetCount() && out; ++i) {

@@ -29,6 +29,10 @@ public:
     // The knowledge base of a JSON text of exactly the shape above with at least one entry; throws KbJsonError
     // naming the first value that does not fit.
     static CKnowledgeBase read(std::string_view jsonText);
+    // Entries alone, as copied to the clipboard: {"entries": [...]}, in the same layout; read back into a knowledge
+    // base with an empty header (a text with a header is read too).
+    static std::string writeEntries(const CKnowledgeBase& kb);
+    static CKnowledgeBase readEntries(std::string_view jsonText);
 
     // The bytes as a JSON string literal: quoted, each byte as its code page 1251 character in UTF-8, control
     // characters as \u escapes; what the texts look like in the JSON text.
@@ -40,4 +44,7 @@ public:
     static std::string entryPath(std::size_t i);
     // "entries[3].author" for text k of entry i.
     static std::string entryFieldPath(std::size_t i, int k);
+
+private:
+    static void writeTo(const CKnowledgeBase& kb, std::ostream& out, bool withHeader);
 };

@@ -112,9 +112,10 @@ std::string_view withoutPlace(std::string_view message)
 
 } // namespace
 
-CKnowledgeBase KbJsonReader::read(std::string_view jsonText)
+CKnowledgeBase KbJsonReader::read(std::string_view jsonText, bool headerRequired)
 {
     KbJsonReader reader(jsonText);
+    reader.m_bHeaderRequired = headerRequired;
     reader.m_pRead = jsonText.data();
     const char* begin = jsonText.data();
     const bool parsed = nlohmann::json::sax_parse(
@@ -218,10 +219,11 @@ bool KbJsonReader::end_object()
     switch (m_place) {
     case Place::Top:
         for (int k = 0; k < 2; ++k) {
-            if (!m_seenTop[k])
+            if (!m_seenTop[k] && (k == 1 || m_bHeaderRequired))
                 return fail(std::string(k == 0 ? KbJson::kHeaderKey : KbJson::kEntriesKey), "missing");
         }
-        m_kb.GetHeader() = std::move(m_header);
+        if (m_seenTop[0])
+            m_kb.GetHeader() = std::move(m_header);
         m_place = Place::Done;
         return true;
     case Place::Header:

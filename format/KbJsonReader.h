@@ -17,7 +17,8 @@
 class KbJsonReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
     // The knowledge base of the JSON text; throws KbJsonError at the first value that does not fit the shape.
-    static CKnowledgeBase read(std::string_view jsonText);
+    // Without headerRequired a text of entries alone is read, the header keeping its defaults.
+    static CKnowledgeBase read(std::string_view jsonText, bool headerRequired = true);
 
     // The parser's events.
     bool null() override;
@@ -66,6 +67,7 @@ private:
     // The field of the header or entry key just read, or -1.
     int m_nKey = -1;
     std::array<bool, 2> m_seenTop {};
+    bool m_bHeaderRequired = true;
     std::array<bool, 5> m_seen {};
     std::size_t m_nEntry = 0;
     KbHeader m_header;

@@ -44,6 +44,33 @@ void EntryStore::erase(std::size_t i)
     releasePlace(entry);
 }
 
+void EntryStore::insertBlock(std::size_t i, std::vector<KbEntry> entries)
+{
+    roomForFreePlaces(entries.size());
+    std::vector<KbEntry*> made;
+    made.reserve(entries.size());
+    try {
+        for (KbEntry& entry : entries)
+            made.push_back(makeEntry(std::move(entry)));
+        // One insertion of all the pointers: the entries after them move once, not once per entry.
+        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(i), made.begin(), made.end());
+    } catch (...) {
+        for (KbEntry* entry : made)
+            releasePlace(entry);
+        throw;
+    }
+}
+
+void EntryStore::eraseBlock(std::size_t i, std::size_t n)
+{
+    roomForFreePlaces(n);
+    const auto first = m_order.begin() + static_cast<std::ptrdiff_t>(i);
+    const std::vector<KbEntry*> gone(first, first + static_cast<std::ptrdiff_t>(n));
+    m_order.erase(first, first + static_cast<std::ptrdiff_t>(n));
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        releasePlace(*it);
+}
+
 void EntryStore::popBack(std::size_t n)
 {
     roomForFreePlaces(n);

@@ -102,6 +102,10 @@ public:
     void insert(std::size_t i, KbEntry entry);
     // Removes the entry at position i; later entries move down one.
     void erase(std::size_t i);
+    // The entries at position i in their order, i <= size(); later entries move up by their number.
+    void insertBlock(std::size_t i, std::vector<KbEntry> entries);
+    // Removes n entries from position i on, i + n <= size().
+    void eraseBlock(std::size_t i, std::size_t n);
     // Removes the last n entries, n <= size().
     void popBack(std::size_t n);
     // Moves entries as a block (or undoes the move): only the order changes, no entry moves in memory.

@@ -128,6 +128,24 @@ void JournalCodec::AppendRemove(std::string& out, int index)
     record.close();
 }
 
+void JournalCodec::AppendInsertBlock(std::string& out, const CKnowledgeBase& kb, int first, int count)
+{
+    Record record(out, Type::InsertBlock);
+    putIndex(out, first);
+    putIndex(out, count);
+    for (int i = first; i < first + count; ++i)
+        putEntry(out, kb.GetEntry(i));
+    record.close();
+}
+
+void JournalCodec::AppendRemoveBlock(std::string& out, int first, int count)
+{
+    Record record(out, Type::RemoveBlock);
+    putIndex(out, first);
+    putIndex(out, count);
+    record.close();
+}
+
 void JournalCodec::AppendMove(std::string& out, const EntryBlockMove& move, bool forward)
 {
     Record record(out, Type::Move);

@@ -30,6 +30,8 @@ public:
         SetHeader = 7, // the five header texts
         Snapshot = 8, // the five header texts, count, every entry: the whole project
         BaseCopy = 9, // the hash of a complete copy of the base file beside the journal; no change
+        InsertBlock = 11, // entry index, count, then the five texts of each entry inserted there
+        RemoveBlock = 12, // entry index, count of entries removed from there on
         Move = 10, // forward (1) or undone (0), the target, the run count, then each run's first index and length
     };
 
@@ -45,6 +47,9 @@ public:
     // Entries first to the end of kb.
     static void AppendEntries(std::string& out, const CKnowledgeBase& kb, int first);
     static void AppendRemoveLast(std::string& out, int count);
+    // Entries first to first + count of kb, inserted there.
+    static void AppendInsertBlock(std::string& out, const CKnowledgeBase& kb, int first, int count);
+    static void AppendRemoveBlock(std::string& out, int first, int count);
     static void AppendMove(std::string& out, const EntryBlockMove& move, bool forward);
     static void AppendSetHeader(std::string& out, const KbHeader& header);
     static void AppendSnapshot(std::string& out, const CKnowledgeBase& kb);

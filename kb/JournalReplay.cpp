@@ -195,6 +195,26 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, ReplayEntryOrder& order
         order.Remove(count - n, n);
         return true;
     }
+    case JournalCodec::Type::InsertBlock: {
+        const int index = in.index();
+        const int n = in.entryCount();
+        std::vector<KbEntry> entries;
+        entries.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n && in.ok(); ++i)
+            entries.push_back(in.entry());
+        if (!in.ok() || !in.atEnd() || index > count || n > INT_MAX - count)
+            return false;
+        order.Insert(index, std::move(entries));
+        return true;
+    }
+    case JournalCodec::Type::RemoveBlock: {
+        const int index = in.index();
+        const int n = in.index();
+        if (!in.ok() || !in.atEnd() || index > count || n > count - index || n >= count)
+            return false;
+        order.Remove(index, n);
+        return true;
+    }
     case JournalCodec::Type::Move: {
         const std::uint64_t forward = in.number(1);
         const int target = in.index();

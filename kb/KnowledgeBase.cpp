@@ -242,6 +242,23 @@ void CKnowledgeBase::RemoveEntry(int i)
     m_entries.erase(static_cast<std::size_t>(i));
 }
 
+void CKnowledgeBase::InsertEntries(int i, std::vector<KbEntry> entries)
+{
+    if (i != GetCount())
+        CheckIndex(i);
+    if (entries.size() > static_cast<std::size_t>(INT_MAX) - m_entries.size())
+        throw std::length_error("too many entries in a knowledge base");
+    m_entries.insertBlock(static_cast<std::size_t>(i), std::move(entries));
+}
+
+void CKnowledgeBase::RemoveEntries(int i, int n)
+{
+    if (i < 0 || n < 0 || n > GetCount() - i)
+        throw std::out_of_range("cannot remove " + std::to_string(n) + " entries at " + std::to_string(i) + " of "
+            + std::to_string(GetCount()));
+    m_entries.eraseBlock(static_cast<std::size_t>(i), static_cast<std::size_t>(n));
+}
+
 void CKnowledgeBase::MoveEntries(const EntryBlockMove& move, bool forward)
 {
     if (!move.Fits(GetCount()))

@@ -46,6 +46,10 @@ public:
     void InsertEntry(int i, KbEntry entry);
     // Removes entry i; later entries move down one.
     void RemoveEntry(int i);
+    // Inserts entries at index i in their order, 0 <= i <= GetCount().
+    void InsertEntries(int i, std::vector<KbEntry> entries);
+    // Removes n entries from index i on.
+    void RemoveEntries(int i, int n);
     // Moves entries as one block, or undoes that move; move must fit the entries.
     void MoveEntries(const EntryBlockMove& move, bool forward);
     // Removes the last n entries, 0 <= n <= GetCount().

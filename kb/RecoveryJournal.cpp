@@ -120,6 +120,26 @@ void RecoveryJournal::EntriesAppended(const CKnowledgeBase& kb, int first)
     JournalCodec::AppendEntries(m_buffer, kb, first);
 }
 
+void RecoveryJournal::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
+{
+    for (auto& [i, k] : m_pendingFields) {
+        if (i >= first)
+            i += count;
+    }
+    JournalCodec::AppendInsertBlock(m_buffer, kb, first, count);
+}
+
+void RecoveryJournal::EntriesRemoved(int first, int count)
+{
+    std::erase_if(m_pendingFields,
+        [&](const std::pair<int, int>& mark) { return mark.first >= first && mark.first < first + count; });
+    for (auto& [i, k] : m_pendingFields) {
+        if (i >= first + count)
+            i -= count;
+    }
+    JournalCodec::AppendRemoveBlock(m_buffer, first, count);
+}
+
 void RecoveryJournal::EntriesMoved(const EntryBlockMove& move, bool forward)
 {
     // Marks follow their entries; the order of the marks does not matter, the flush sorts them.

@@ -40,6 +40,9 @@ public:
     // Entries first to the end of kb were appended.
     void EntriesAppended(const CKnowledgeBase& kb, int first);
     void LastEntriesRemoved(int count);
+    // Entries first to first + count of kb were inserted there, or count entries from first on were removed.
+    void EntriesInserted(const CKnowledgeBase& kb, int first, int count);
+    void EntriesRemoved(int first, int count);
     // Entries moved as one block, or went back.
     void EntriesMoved(const EntryBlockMove& move, bool forward);
     // Anything may have changed: the whole project is recorded.

@@ -162,6 +162,56 @@ void EntryListModel::lineRemoved(int entry)
     endRemoveRows();
 }
 
+void EntryListModel::linesInserted(int first, int count)
+{
+    if (count <= 0)
+        return;
+    if (!m_bFiltered) {
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+        m_nRows += count;
+        endInsertRows();
+        return;
+    }
+    const int row = static_cast<int>(m_filter.lowerBound(first));
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    std::vector<int> entries = m_filter.indexes();
+    for (auto it = entries.begin() + row; it != entries.end(); ++it)
+        *it += count;
+    std::vector<int> added(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        added[static_cast<std::size_t>(k)] = first + k;
+    entries.insert(entries.begin() + row, added.begin(), added.end());
+    m_filter = EntryIndexList(std::move(entries));
+    m_nRows += count;
+    endInsertRows();
+}
+
+void EntryListModel::linesRemoved(int first, int count)
+{
+    if (count <= 0)
+        return;
+    if (!m_bFiltered) {
+        beginRemoveRows(QModelIndex(), first, first + count - 1);
+        m_nRows -= count;
+        endRemoveRows();
+        return;
+    }
+    const int top = static_cast<int>(m_filter.lowerBound(first));
+    const int end = static_cast<int>(m_filter.lowerBound(first + count));
+    std::vector<int> entries = m_filter.indexes();
+    for (auto it = entries.begin() + end; it != entries.end(); ++it)
+        *it -= count;
+    if (top == end) {
+        m_filter = EntryIndexList(std::move(entries));
+        return;
+    }
+    beginRemoveRows(QModelIndex(), top, end - 1);
+    entries.erase(entries.begin() + top, entries.begin() + end);
+    m_filter = EntryIndexList(std::move(entries));
+    m_nRows -= end - top;
+    endRemoveRows();
+}
+
 void EntryListModel::linesMoved(const EntryBlockMove& move, bool forward)
 {
     if (m_nRows == 0)

@@ -34,6 +34,9 @@ public:
     void lineInserted(int entry);
     // The entry at index entry was removed.
     void lineRemoved(int entry);
+    // count entries were inserted at first (a filter shows them too), or removed from first on.
+    void linesInserted(int first, int count);
+    void linesRemoved(int first, int count);
     // Entries moved as a block (or went back): the lines between show their new entries; a filter keeps its
     // entries, in their new order.
     void linesMoved(const EntryBlockMove& move, bool forward);

@@ -52,6 +52,8 @@ void ItemEditorPanel::ShowField(COrvelProjectEditorDoc* document, int i, int k)
             connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &ItemEditorPanel::onEntriesMoved);
             connect(document, &COrvelProjectEditorDoc::entriesReset, this, &ItemEditorPanel::onEntriesMoved);
             connect(document, &COrvelProjectEditorDoc::entriesMoved, this, [this] { onEntriesMoved(); });
+            connect(document, &COrvelProjectEditorDoc::entriesInserted, this, [this] { onEntriesMoved(); });
+            connect(document, &COrvelProjectEditorDoc::entriesRemoved, this, [this] { onEntriesMoved(); });
             // A replace changes the texts of many entries at once.
             connect(document, &COrvelProjectEditorDoc::entriesChanged, this, [this](const std::vector<int>& indexes) {
                 if (!m_bUpdating && std::binary_search(indexes.begin(), indexes.end(), m_nEntry))

@@ -6,6 +6,7 @@
 #include "EntryTextCommand.h"
 #include "FileErrorText.h"
 #include "HeaderCommand.h"
+#include "InsertEntriesCommand.h"
 #include "KbFileError.h"
 #include "LocalFileName.h"
 #include "MergeCommand.h"
@@ -94,6 +95,10 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     // A move changes no text: the tallies count the entries again in their new order.
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_problems, &ProjectProblems::onEntriesReset);
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_findings, &ProjectFindings::onEntriesReset);
+    for (auto signal : { &COrvelProjectEditorDoc::entriesInserted, &COrvelProjectEditorDoc::entriesRemoved }) {
+        connect(this, signal, &m_problems, &ProjectProblems::onEntriesReset);
+        connect(this, signal, &m_findings, &ProjectFindings::onEntriesReset);
+    }
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);
@@ -197,7 +202,7 @@ void COrvelProjectEditorDoc::MoveEntries(EntryBlockMove move)
     push(new MoveEntriesCommand(this, std::move(move)));
 }
 
-void COrvelProjectEditorDoc::RemoveEntries(const std::vector<int>& indexes)
+void COrvelProjectEditorDoc::RemoveEntries(const std::vector<int>& indexes, const char* title)
 {
     // Every entry cannot go: a project keeps at least one.
     if (indexes.empty() || static_cast<int>(indexes.size()) >= m_knowledgeBase.GetCount())
@@ -206,7 +211,7 @@ void COrvelProjectEditorDoc::RemoveEntries(const std::vector<int>& indexes)
         RemoveEntry(indexes.front());
         return;
     }
-    push(new RemoveEntriesCommand(this, indexes, IDS_UNDO_REMOVE_ENTRIES));
+    push(new RemoveEntriesCommand(this, indexes, title ? title : IDS_UNDO_REMOVE_ENTRIES));
 }
 
 void COrvelProjectEditorDoc::applyMove(const EntryBlockMove& move, bool forward)
@@ -283,15 +288,53 @@ void COrvelProjectEditorDoc::EndTyping()
     ++m_nTypingRun;
 }
 
-int COrvelProjectEditorDoc::AddEntry()
+KbEntry COrvelProjectEditorDoc::newEntry() const
 {
     KbEntry entry;
     entry.m_strKeys.assign(1, '|');
     entry.m_strAuthor = m_knowledgeBase.GetHeader().m_strAuthor;
     entry.m_strReplies.assign(1, '|');
+    return entry;
+}
+
+int COrvelProjectEditorDoc::AddEntry()
+{
     const int index = m_knowledgeBase.GetCount();
-    push(new AddRemoveEntryCommand(this, index, std::move(entry)));
+    push(new AddRemoveEntryCommand(this, index, newEntry()));
     return index;
+}
+
+int COrvelProjectEditorDoc::InsertNewEntry(int at)
+{
+    push(new AddRemoveEntryCommand(this, at, newEntry()));
+    return at;
+}
+
+void COrvelProjectEditorDoc::InsertEntries(int at, std::vector<KbEntry> entries, const char* title)
+{
+    if (entries.empty() || at < 0 || at > m_knowledgeBase.GetCount())
+        return;
+    push(new InsertEntriesCommand(this, at, std::move(entries), title));
+}
+
+void COrvelProjectEditorDoc::applyInsertion(int at, int count, std::vector<KbEntry>& held, bool insert)
+{
+    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
+    if (m_bReplaying)
+        EndTyping();
+    if (insert) {
+        m_knowledgeBase.InsertEntries(at, std::move(held));
+        held = std::vector<KbEntry>();
+        m_recorder.entriesInserted(at, count);
+        emit entriesInserted(at, count);
+    } else {
+        held.reserve(static_cast<std::size_t>(count));
+        for (int i = at; i < at + count; ++i)
+            held.push_back(std::move(m_knowledgeBase.GetEntry(i)));
+        m_knowledgeBase.RemoveEntries(at, count);
+        m_recorder.entriesRemoved(at, count);
+        emit entriesRemoved(at, count);
+    }
 }
 
 void COrvelProjectEditorDoc::RemoveEntry(int i)

@@ -51,7 +51,12 @@ public:
     // Moves entries as one block (the move commands); nothing when the move changes no place.
     void MoveEntries(EntryBlockMove move);
     // Removes the entries of indexes (ascending, each once) as one change; nothing when they are all of them.
-    void RemoveEntries(const std::vector<int>& indexes);
+    // title names the change in the history (a delete, a cut).
+    void RemoveEntries(const std::vector<int>& indexes, const char* title = nullptr);
+    // Inserts entries at index at, in their order, as one change named title (a paste, a duplicate).
+    void InsertEntries(int at, std::vector<KbEntry> entries, const char* title);
+    // A new entry with the add command's defaults at index at; its index.
+    int InsertNewEntry(int at);
     // Brings in the entries of source (the add-from-file command), as one change.
     void MergeEntries(CKnowledgeBase source);
     // The five header texts become header's (the properties dialog's "Сохранить"); a change even when equal.
@@ -122,6 +127,9 @@ signals:
     void headerChanged();
     // Texts of the entries listed (ascending, each once) changed; no entry came or went.
     void entriesChanged(const std::vector<int>& indexes);
+    // count entries came in at first, or went from first on; the later ones moved by count.
+    void entriesInserted(int first, int count);
+    void entriesRemoved(int first, int count);
     // Entries moved as one block (forward) or went back to their places; no text changed.
     void entriesMoved(const EntryBlockMove& move, bool forward);
     // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
@@ -150,6 +158,7 @@ private:
     friend class FixTextsCommand;
     friend class RemoveEntriesCommand;
     friend class MoveEntriesCommand;
+    friend class InsertEntriesCommand;
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
@@ -162,6 +171,9 @@ private:
     void applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove);
     void applyContent(CKnowledgeBase& held);
     void applyMove(const EntryBlockMove& move, bool forward);
+    // Inserts the held entries at at, or takes the count entries there back into held.
+    void applyInsertion(int at, int count, std::vector<KbEntry>& held, bool insert);
+    KbEntry newEntry() const;
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status, bool contentIsFile = true);
     void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
     void push(QUndoCommand* command);

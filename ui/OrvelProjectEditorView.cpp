@@ -10,6 +10,8 @@
 #include "GoToEntryDlg.h"
 #include "KbFormat.h"
 #include "KbFormats.h"
+#include "KbJson.h"
+#include "KbJsonError.h"
 #include "LocalFileName.h"
 #include "MainFrame.h"
 #include "MatchPattern.h"
@@ -24,6 +26,7 @@
 #include "TextMatcher.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QEvent>
@@ -33,6 +36,8 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
 #include <QUndoGroup>
 
 #include <algorithm>
@@ -108,6 +113,8 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     connect(document, &COrvelProjectEditorDoc::entriesReset, this, &COrvelProjectEditorView::onEntriesReset);
     connect(document, &COrvelProjectEditorDoc::entriesChanged, this, &COrvelProjectEditorView::onEntriesChanged);
     connect(document, &COrvelProjectEditorDoc::entriesMoved, this, &COrvelProjectEditorView::onEntriesMoved);
+    connect(document, &COrvelProjectEditorDoc::entriesInserted, this, &COrvelProjectEditorView::onEntriesInserted);
+    connect(document, &COrvelProjectEditorDoc::entriesRemoved, this, &COrvelProjectEditorView::onEntriesRemoved);
     connect(document, &COrvelProjectEditorDoc::problemToShow, this, &COrvelProjectEditorView::onProblemToShow);
     m_model.setProblems(&document->GetProblems());
     m_model.setFindings(&document->GetFindings());
@@ -237,6 +244,21 @@ void COrvelProjectEditorView::setCommandsUp()
     addCommand(
         ID_ENTRY_MOVE_END, [this] { OnEntryMove(MoveKind::End); },
         [this] { return plannedMove(MoveKind::End).has_value(); });
+    const auto hasSelection = [this] { return m_listEntries.selectionModel()->hasSelection(); };
+    addCommand(
+        ID_ENTRY_COPY, [this] { OnEntryCopy(); }, hasSelection);
+    addCommand(
+        ID_ENTRY_CUT, [this] { OnEntryCut(); }, hasSelection);
+    addCommand(
+        ID_ENTRY_PASTE, [this] { OnEntryPaste(); },
+        [] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return data && (data->hasFormat(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE)) || data->hasText());
+        });
+    addCommand(
+        ID_ENTRY_DUPLICATE, [this] { OnEntryDuplicate(); }, hasSelection);
+    addCommand(
+        ID_ENTRY_INSERT_AFTER, [this] { OnEntryInsertAfter(); }, [this] { return m_nCurrent >= 0; });
     addCommand(ID_PROJECT_PROPERTIES, [this] { OnProjectProperties(); });
     addCommand(ID_ADD_FROM_FILE, [this] { OnAddFromFile(); });
     addCommand(ID_EDIT_FILTER, [this] { OnEditFilter(); });
@@ -637,6 +659,17 @@ bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
             || key->key() == Qt::Key_End;
         if (moveKey && mods == Qt::AltModifier && watched == &m_listEntries)
             return true;
+        // Cut, copy and paste in the list act on entries; in an edit box they keep their editing meaning.
+        if (watched == &m_listEntries) {
+            const int id = key->matches(QKeySequence::Copy) ? ID_ENTRY_COPY
+                : key->matches(QKeySequence::Cut)           ? ID_ENTRY_CUT
+                : key->matches(QKeySequence::Paste)         ? ID_ENTRY_PASTE
+                                                            : 0;
+            if (id != 0) {
+                issueCommand(id);
+                return true;
+            }
+        }
         // Delete in the list deletes the selected entries; elsewhere it keeps its editing meaning.
         if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier && watched == &m_listEntries) {
             issueCommand(ID_ENTRY_DELETE);
@@ -762,6 +795,119 @@ void COrvelProjectEditorView::OnEntryDelete()
     LoadSelectedEntry();
 }
 
+std::vector<KbEntry> COrvelProjectEditorView::selectedEntries() const
+{
+    std::vector<KbEntry> entries;
+    for (const EntryBlockMove::Run& run : selectedEntryRuns()) {
+        for (int i = run.first; i < run.first + run.length; ++i)
+            entries.push_back(knowledgeBase().GetEntry(i));
+    }
+    return entries;
+}
+
+void COrvelProjectEditorView::showInserted(int at, int count)
+{
+    GetDocument()->EndTyping();
+    selectLine(at);
+    loadEntry(at, true);
+    selectEntryRuns({ { at, count } });
+}
+
+void COrvelProjectEditorView::showStatusMessage(const QString& message)
+{
+    if (auto* frame = qobject_cast<MainFrame*>(window()))
+        frame->statusBar()->showMessage(message, 5000);
+}
+
+void COrvelProjectEditorView::OnEntryCopy()
+{
+    CKnowledgeBase copied;
+    for (KbEntry& entry : selectedEntries())
+        copied.AddEntry(std::move(entry));
+    if (copied.GetCount() == 0)
+        return;
+    // Twice the same UTF-8 JSON: in the editor's own format and as text for any other program.
+    const std::string json = KbJson::writeEntries(copied);
+    const QByteArray bytes(json.data(), static_cast<qsizetype>(json.size()));
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE), bytes);
+    data->setText(QString::fromUtf8(bytes));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void COrvelProjectEditorView::OnEntryCut()
+{
+    OnEntryCopy();
+    const std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
+    std::vector<int> entries;
+    for (const EntryBlockMove::Run& run : runs) {
+        for (int k = 0; k < run.length; ++k)
+            entries.push_back(run.first + k);
+    }
+    if (entries.empty() || entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount()))
+        return;
+    const int line = m_model.lineOf(entries.front());
+    if (entries.size() == 1)
+        GetDocument()->RemoveEntry(entries.front());
+    else
+        GetDocument()->RemoveEntries(entries, IDS_UNDO_CUT_ENTRIES);
+    const int row = std::min(line, m_model.rowCount() - 1);
+    if (row < 0) {
+        showNoEntry();
+        return;
+    }
+    selectLine(m_model.entryAt(row));
+    LoadSelectedEntry();
+}
+
+void COrvelProjectEditorView::OnEntryPaste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    const QString format = QString::fromLatin1(IDS_ENTRIES_MIME_TYPE);
+    const QByteArray bytes = data->hasFormat(format) ? data->data(format) : data->text().toUtf8();
+    CKnowledgeBase pasted;
+    try {
+        pasted = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const KbJsonError& error) {
+        // Entries with a character the project cannot hold are named; any other text holds no entries.
+        showStatusMessage(error.missingCharacter() != 0
+                ? QString::fromUtf8(IDS_ENTRIES_NOT_PASTED).arg(ExchangeFileReader::describe(error))
+                : QString::fromUtf8(IDS_NO_ENTRIES_IN_CLIPBOARD));
+        return;
+    }
+    std::vector<KbEntry> entries;
+    entries.reserve(static_cast<std::size_t>(pasted.GetCount()));
+    for (int i = 0; i < pasted.GetCount(); ++i)
+        entries.push_back(std::move(pasted.GetEntry(i)));
+    const int at = m_nCurrent < 0 ? knowledgeBase().GetCount() : m_nCurrent + 1;
+    const int count = static_cast<int>(entries.size());
+    GetDocument()->InsertEntries(at, std::move(entries), IDS_UNDO_PASTE_ENTRIES);
+    showInserted(at, count);
+}
+
+void COrvelProjectEditorView::OnEntryDuplicate()
+{
+    const std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
+    if (runs.empty())
+        return;
+    std::vector<KbEntry> entries = selectedEntries();
+    const int at = runs.back().first + runs.back().length;
+    const int count = static_cast<int>(entries.size());
+    GetDocument()->InsertEntries(at, std::move(entries), IDS_UNDO_DUPLICATE_ENTRIES);
+    showInserted(at, count);
+}
+
+void COrvelProjectEditorView::OnEntryInsertAfter()
+{
+    if (m_nCurrent < 0)
+        return;
+    const int at = GetDocument()->InsertNewEntry(m_nCurrent + 1);
+    selectLine(at);
+    LoadSelectedEntry();
+}
+
 void COrvelProjectEditorView::OnEntryMove(MoveKind kind)
 {
     std::optional<EntryBlockMove> move = plannedMove(kind);
@@ -797,6 +943,65 @@ void COrvelProjectEditorView::onEntriesMoved(const EntryBlockMove& move, bool fo
         selectEntryRuns(move.Runs());
     }
     emit currentShown();
+}
+
+void COrvelProjectEditorView::onEntriesInserted(int first, int count)
+{
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.linesInserted(first, count);
+        m_bUpdating = wasUpdating;
+    }
+    if (m_filter.isRunning())
+        applyFilter();
+    updateFilterCount();
+    if (m_nLayoutState != LayoutState::Ready)
+        return;
+    if (GetDocument()->IsReplayingHistory() && isActiveView()) {
+        // Entries that came back: the first is current and all of them are selected.
+        showInserted(first, count);
+        return;
+    }
+    if (first <= m_nCurrent) {
+        m_nCurrent += count;
+        emit currentShown();
+    }
+    selectLine(m_nCurrent);
+}
+
+void COrvelProjectEditorView::onEntriesRemoved(int first, int count)
+{
+    {
+        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        m_model.linesRemoved(first, count);
+        m_bUpdating = wasUpdating;
+    }
+    if (m_filter.isRunning())
+        applyFilter();
+    updateFilterCount();
+    if (m_nLayoutState != LayoutState::Ready)
+        return;
+    const bool replayedHere = GetDocument()->IsReplayingHistory() && isActiveView();
+    if (m_nCurrent >= first + count && !replayedHere) {
+        m_nCurrent -= count;
+        emit currentShown();
+        selectLine(m_nCurrent);
+        return;
+    }
+    if (m_nCurrent < first && !replayedHere) {
+        selectLine(m_nCurrent);
+        return;
+    }
+    // As a delete here would: the line that took their place, or the new last line.
+    const int row = std::min(m_model.firstLineFrom(first), m_model.rowCount() - 1);
+    if (row < 0) {
+        showNoEntry();
+        return;
+    }
+    const int entry = m_model.entryAt(row);
+    GetDocument()->EndTyping();
+    selectLine(entry);
+    loadEntry(entry, replayedHere || isActiveView());
 }
 
 void COrvelProjectEditorView::OnProjectProperties()

@@ -54,6 +54,14 @@ public:
     // The move commands: the selected entries as one block one shown line up or down, to the top or the end.
     enum class MoveKind { Up, Down, Top, End };
     void OnEntryMove(MoveKind kind);
+    // The clipboard of entries: the selected entries copied (and cut) as JSON, pasted after the current entry.
+    void OnEntryCopy();
+    void OnEntryCut();
+    void OnEntryPaste();
+    // Copies of the selected entries right after the last of them.
+    void OnEntryDuplicate();
+    // A new entry right after the current one.
+    void OnEntryInsertAfter();
     void OnProjectProperties();
     void OnAddFromFile();
     // The filter bar: shown, with the keyboard in its text.
@@ -126,6 +134,11 @@ private:
     void selectEntryRuns(const std::vector<EntryBlockMove::Run>& runs);
     // The entry pane's text: the current entry, and the number of selected lines while there are several.
     QString entryPaneText() const;
+    // The entries of the selected lines, in their order.
+    std::vector<KbEntry> selectedEntries() const;
+    // Entries just inserted at at (a paste, a duplicate): the first is current and all of them are selected.
+    void showInserted(int at, int count);
+    void showStatusMessage(const QString& message);
     void showEntryPane();
     // Selects a line from code: no user handler runs.
     void selectLine(int row);
@@ -143,6 +156,8 @@ private:
     void onEntriesReset();
     void onEntriesChanged(const std::vector<int>& indexes);
     void onEntriesMoved(const EntryBlockMove& move, bool forward);
+    void onEntriesInserted(int first, int count);
+    void onEntriesRemoved(int first, int count);
 
     // The field a field choice stands for: the shown one, one of the five or all of them.
     int resolveField(int fieldChoice) const;

@@ -123,6 +123,16 @@ void RecoveryRecorder::entriesMoved(const EntryBlockMove& move, bool forward)
     record([&](RecoveryJournal& journal) { journal.EntriesMoved(move, forward); });
 }
 
+void RecoveryRecorder::entriesInserted(int first, int count)
+{
+    record([&](RecoveryJournal& journal) { journal.EntriesInserted(m_kb, first, count); });
+}
+
+void RecoveryRecorder::entriesRemoved(int first, int count)
+{
+    record([&](RecoveryJournal& journal) { journal.EntriesRemoved(first, count); });
+}
+
 void RecoveryRecorder::entriesReset()
 {
     record([&](RecoveryJournal& journal) {

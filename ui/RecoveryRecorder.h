@@ -62,6 +62,8 @@ public:
     void entriesAppended(int first);
     void lastEntriesRemoved(int count);
     void entriesMoved(const EntryBlockMove& move, bool forward);
+    void entriesInserted(int first, int count);
+    void entriesRemoved(int first, int count);
     // Anything may have changed: the whole project is recorded.
     void entriesReset();
 

@@ -11,6 +11,16 @@ inline constexpr int ID_ENTRY_MOVE_UP = 32860;
 inline constexpr int ID_ENTRY_MOVE_DOWN = 32861;
 inline constexpr int ID_ENTRY_MOVE_TOP = 32862;
 inline constexpr int ID_ENTRY_MOVE_END = 32863;
+// The clipboard of entries, duplicates and a new entry after the current one, on the edit menu.
+inline constexpr int ID_ENTRY_CUT = 32864;
+inline constexpr int ID_ENTRY_COPY = 32865;
+inline constexpr int ID_ENTRY_PASTE = 32866;
+inline constexpr int ID_ENTRY_DUPLICATE = 32867;
+inline constexpr int ID_ENTRY_INSERT_AFTER = 32868;
+// The clipboard's format of entries: the UTF-8 JSON that orvel-kb dump prints, entries alone.
+inline constexpr const char* IDS_ENTRIES_MIME_TYPE = "application/x-orvel-entries";
+inline constexpr const char* IDS_NO_ENTRIES_IN_CLIPBOARD = "В буфере обмена нет записей";
+inline constexpr const char* IDS_ENTRIES_NOT_PASTED = "Записи не вставлены: %1";
 // The entry pane while several lines are selected: the current entry and the number selected.
 inline constexpr const char* IDS_ENTRY_PANE_SELECTED = "%1 (выбрано %2)";
 // Filter, replace and go to, on the edit menu.
@@ -86,6 +96,9 @@ inline constexpr const char* IDS_UNDO_REPLACE = "замену";
 inline constexpr const char* IDS_UNDO_RELOAD = "загрузку изменённого файла";
 inline constexpr const char* IDS_UNDO_MOVE_ENTRIES = "перемещение записей";
 inline constexpr const char* IDS_UNDO_REMOVE_ENTRIES = "удаление записей";
+inline constexpr const char* IDS_UNDO_CUT_ENTRIES = "вырезание записей";
+inline constexpr const char* IDS_UNDO_PASTE_ENTRIES = "вставку записей";
+inline constexpr const char* IDS_UNDO_DUPLICATE_ENTRIES = "дублирование записей";
 
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
 inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";

@@ -71,7 +71,8 @@ inline bool writeProject(const QString& path, const std::vector<KbEntry>& entrie
 // The commands the view tests issue, named and keyed as the shell's command table has them.
 inline constexpr int kCommandIds[] = { ID_ENTRY_ADD, ID_ENTRY_DELETE, IDC_SEARCH, ID_PROJECT_PROPERTIES,
     ID_ADD_FROM_FILE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_WINDOW_NEW, ID_EDIT_FILTER, ID_EDIT_REPLACE,
-    ID_EDIT_GOTO, ID_ENTRY_MOVE_UP, ID_ENTRY_MOVE_DOWN, ID_ENTRY_MOVE_TOP, ID_ENTRY_MOVE_END };
+    ID_EDIT_GOTO, ID_ENTRY_MOVE_UP, ID_ENTRY_MOVE_DOWN, ID_ENTRY_MOVE_TOP, ID_ENTRY_MOVE_END, ID_ENTRY_CUT,
+    ID_ENTRY_COPY, ID_ENTRY_PASTE, ID_ENTRY_DUPLICATE, ID_ENTRY_INSERT_AFTER };
 
 // The keys of command id in the shell's accelerator table.
 inline QList<QKeySequence> keysOf(int id)

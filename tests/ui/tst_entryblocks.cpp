@@ -2,9 +2,13 @@
 // and redone, followed by a second window of the project, a filter and the recovery record.
 #include "EditorFixture.h"
 #include "JournalReplay.h"
+#include "KbJson.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QMimeData>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <numeric>
@@ -25,16 +29,22 @@ QString keyOf(int i)
 QList<int> orderOf(const CKnowledgeBase& kb)
 {
     QList<int> order;
-    for (int i = 0; i < kb.GetCount(); ++i)
-        order << TextCodec::toQString(kb.GetEntry(i).m_strKeys).mid(2).toInt();
+    for (int i = 0; i < kb.GetCount(); ++i) {
+        bool number = false;
+        const int n = TextCodec::toQString(kb.GetEntry(i).m_strKeys).mid(2).toInt(&number);
+        order << (number ? n : -1);
+    }
     return order;
 }
 
 QList<int> orderOfLines(COrvelProjectEditorView* view)
 {
     QList<int> order;
-    for (const QString& line : lines(view))
-        order << line.mid(2).toInt();
+    for (const QString& line : lines(view)) {
+        bool number = false;
+        const int n = line.mid(2).toInt(&number);
+        order << (number ? n : -1);
+    }
     return order;
 }
 
@@ -66,6 +76,9 @@ private slots:
     void selectAllIsOneRange();
     void moveUnderFilter();
     void moveIsRecovered();
+    void pastedIntoAnotherProject();
+    void pasteRefusesWhatIsNoEntry_data();
+    void pasteRefusesWhatIsNoEntry();
 
 private:
     COrvelProjectEditorView* openProject(int count = kEntries);
@@ -129,6 +142,14 @@ void TestEntryBlocks::commandOnSelection_data()
         << QStringList { "5", "s7" } << "ID_ENTRY_DELETE" << QList<int> { 0, 1, 2, 3, 4 } << 1;
     QTest::newRow("every line deleted is ignored")
         << QStringList { "2", "a" } << "Del" << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << 8;
+    QTest::newRow("copied and pasted after the current entry")
+        << QStringList { "1", "c4" } << "Ctrl+C Ctrl+V" << QList<int> { 0, 1, 2, 3, 4, 1, 4, 5, 6, 7 } << 2;
+    QTest::newRow("cut and pasted elsewhere by the menu")
+        << QStringList { "1", "s2" } << "ID_ENTRY_CUT ID_ENTRY_PASTE" << QList<int> { 0, 3, 1, 2, 4, 5, 6, 7 } << 2;
+    QTest::newRow("duplicated after the last selected")
+        << QStringList { "2", "s3" } << "Ctrl+D" << QList<int> { 0, 1, 2, 3, 2, 3, 4, 5, 6, 7 } << 2;
+    QTest::newRow("a new entry after the current one")
+        << QStringList { "3" } << "Ctrl+Return" << QList<int> { 0, 1, 2, 3, -1, 4, 5, 6, 7 } << 1;
     QTest::newRow("every line to the top does nothing")
         << QStringList { "2", "a" } << "Alt+Home" << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << 8;
 }
@@ -175,20 +196,26 @@ void TestEntryBlocks::commandOnSelection()
         selected > 1 ? QStringLiteral("%1 (выбрано %2)").arg(current).arg(selected) : QString::number(current));
 
     const int steps = doc->GetUndoStack().count();
-    if (command.startsWith(QLatin1String("ID_"))) {
-        m_editor->trigger(command.toLatin1().constData());
-    } else {
-        // The enabled states as the event loop leaves them when it waits for the key.
-        m_editor->frame.UpdateCommandUI();
-        const QKeySequence key(command);
-        QTest::keyClick(&l, key[0].key(), key[0].keyboardModifiers());
+    // A cut and a paste are two changes; undo below takes the last back.
+    const QStringList parts = command.split(u' ');
+    for (const QString& part : parts) {
+        if (part.startsWith(QLatin1String("ID_"))) {
+            QVERIFY(m_editor->trigger(part.toLatin1().constData()));
+        } else {
+            // The enabled states as the event loop leaves them when it waits for the key.
+            m_editor->frame.UpdateCommandUI();
+            const QKeySequence key(part);
+            QTest::keyClick(&l, key[0].key(), key[0].keyboardModifiers());
+        }
+        l.setFocus();
     }
     QCoreApplication::processEvents();
     QCOMPARE(orderOf(doc->GetKnowledgeBase()), expected);
     QCOMPARE(orderOfLines(view), expected);
     QCOMPARE(orderOfLines(other), expected);
     QCOMPARE(selectedCount(view), selectedAfter);
-    QCOMPARE(doc->GetUndoStack().count(), steps + (expected == original ? 0 : 1));
+    const bool cut = command.contains(QLatin1String("CUT"));
+    QCOMPARE(doc->GetUndoStack().count(), steps + (expected == original ? 0 : cut ? 2 : 1));
     // The windows keep showing the entries they showed, wherever these are now.
     const QList<int> now = orderOf(doc->GetKnowledgeBase());
     if (now.contains(6))
@@ -196,11 +223,13 @@ void TestEntryBlocks::commandOnSelection()
     QCOMPARE(edit(view, 0).text(), lines(view).value(view->currentEntry()));
     if (expected == original)
         return;
-    const bool move = command != QLatin1String("Del") && command != QLatin1String("ID_ENTRY_DELETE");
+    const bool move = command.startsWith(QLatin1String("Alt+")) || command.startsWith(QLatin1String("ID_ENTRY_MOVE"));
     if (move)
         QCOMPARE(doc->GetUndoStack().undoText(), QString::fromUtf8(IDS_UNDO_MOVE_ENTRIES));
 
     QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
+    if (cut)
+        QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
     QCOMPARE(orderOf(doc->GetKnowledgeBase()), original);
     QCOMPARE(orderOfLines(view), original);
     QCOMPARE(orderOfLines(other), original);
@@ -209,6 +238,8 @@ void TestEntryBlocks::commandOnSelection()
     if (move)
         QCOMPARE(selectedCount(view), selectedAfter);
     QVERIFY(m_editor->trigger("ID_EDIT_REDO"));
+    if (cut)
+        QVERIFY(m_editor->trigger("ID_EDIT_REDO"));
     QCOMPARE(orderOf(doc->GetKnowledgeBase()), expected);
     QCOMPARE(orderOfLines(other), expected);
     QCOMPARE(orderOfLines(view), expected);
@@ -306,6 +337,76 @@ void TestEntryBlocks::moveIsRecovered()
     QCOMPARE(orderOf(restored), moved);
     QCOMPARE(restored.GetEntry(6).m_strList2, cp1251("x"));
     QCOMPARE(restored.GetEntry(7).m_strList2, cp1251("y"));
+}
+
+void TestEntryBlocks::pastedIntoAnotherProject()
+{
+    COrvelProjectEditorView* source = openProject();
+    QVERIFY(source);
+    QListView& from = list(source);
+    from.setFocus();
+    clickLine(source, 5, {});
+    clickLine(source, 6, Qt::ShiftModifier);
+    QTest::keyClick(&from, Qt::Key_C, Qt::ControlModifier);
+    // The clipboard holds the JSON of the tool, as text too, which its reader reads back.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QVERIFY(data->hasFormat(QStringLiteral("application/x-orvel-entries")));
+    QCOMPARE(data->data(QStringLiteral("application/x-orvel-entries")), data->text().toUtf8());
+    QVERIFY(data->text().startsWith(QLatin1String("{\n  \"entries\": [")));
+    const QByteArray json = data->text().toUtf8();
+    const CKnowledgeBase read = KbJson::readEntries(std::string_view(json.constData(), std::size_t(json.size())));
+    QCOMPARE(orderOf(read), (QList<int> { 5, 6 }));
+    QCOMPARE(read.GetEntry(0).m_strReplies, cp1251("|ответ"));
+
+    COrvelProjectEditorView* target = m_editor->newProject();
+    QVERIFY(target && target->GetDocument() != source->GetDocument());
+    QListView& to = list(target);
+    to.setFocus();
+    QTest::keyClick(&to, Qt::Key_V, Qt::ControlModifier);
+    const CKnowledgeBase& kb = kbOf(target);
+    QCOMPARE(kb.GetCount(), 3);
+    QCOMPARE(kb.GetEntry(1).m_strKeys, cp1251("|e5"));
+    QCOMPARE(kb.GetEntry(2).m_strKeys, cp1251("|e6"));
+    QCOMPARE(target->currentEntry(), 1);
+    QCOMPARE(m_editor->paneText(), QStringLiteral("1 (выбрано 2)"));
+    QCOMPARE(target->GetDocument()->GetUndoStack().undoText(), QString::fromUtf8(IDS_UNDO_PASTE_ENTRIES));
+    // Ctrl+V in an edit box pastes text there, not entries.
+    edit(target, 2).setFocus();
+    edit(target, 2).clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("|слово"));
+    QTest::keyClick(&edit(target, 2), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(kbOf(target).GetCount(), 3);
+    QCOMPARE(edit(target, 2).text(), QStringLiteral("|слово"));
+}
+
+void TestEntryBlocks::pasteRefusesWhatIsNoEntry_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("plain text") << QStringLiteral("привет") << QStringLiteral("В буфере обмена нет записей");
+    QTest::newRow("JSON of another shape")
+        << QStringLiteral("{\"entries\": [{\"keys\": 1}]}") << QStringLiteral("В буфере обмена нет записей");
+    QTest::newRow("a character outside the code page") << QStringLiteral(
+        "{\"entries\": [{\"keys\": \"|a\", \"list2\": \"\", \"list3\": \"\", \"author\": \"\", "
+        "\"replies\": \"|ok\"}, {\"keys\": \"|b\", \"list2\": \"\", \"list3\": \"\", "
+        "\"author\": \"中\", \"replies\": \"|ok\"}]}") << QStringLiteral("запись 1");
+}
+
+void TestEntryBlocks::pasteRefusesWhatIsNoEntry()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    COrvelProjectEditorView* view = openProject();
+    QVERIFY(view);
+    QGuiApplication::clipboard()->setText(text);
+    QListView& l = list(view);
+    l.setFocus();
+    QTest::keyClick(&l, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(kbOf(view).GetCount(), kEntries);
+    QCOMPARE(view->GetDocument()->GetUndoStack().count(), 0);
+    const QString shown = m_editor->frame.statusBar()->currentMessage();
+    QVERIFY2(shown.contains(message, Qt::CaseInsensitive), qPrintable(shown));
 }
 
 QTEST_MAIN(TestEntryBlocks)

@@ -185,6 +185,22 @@ const std::vector<std::pair<const char*, TestRecoveryDifferential::Operation>>& 
                 const int target = pick(c.random, 0, count - static_cast<int>(chosen.size()));
                 s.doc->MoveEntries(EntryBlockMove(EntryBlockMove::RunsOf(chosen), target));
             } },
+        { "paste several",
+            [](Context& c, Session& s) {
+                const int count = s.doc->GetKnowledgeBase().GetCount();
+                std::vector<KbEntry> entries;
+                for (int n = pick(c.random, 1, 3); n > 0; --n) {
+                    KbEntry pasted;
+                    pasted.m_strKeys = randomText(c.random, 0);
+                    pasted.m_strReplies = randomText(c.random, 4);
+                    entries.push_back(std::move(pasted));
+                }
+                s.doc->InsertEntries(pick(c.random, 0, count), std::move(entries), "paste");
+            } },
+        { "a new entry after one",
+            [](Context& c, Session& s) {
+                s.doc->InsertNewEntry(pick(c.random, 0, s.doc->GetKnowledgeBase().GetCount()));
+            } },
         { "delete several",
             [](Context& c, Session& s) {
                 const int count = s.doc->GetKnowledgeBase().GetCount();
