@@ -287,7 +287,7 @@ void TestOutsideChanges::everyOutsideChange()
     const CKnowledgeBase ours = kbOf(view);
     const int historyBefore = doc->GetUndoStack().count();
     QCOMPARE(doc->IsModified(), modified);
-    QTest::qWait(20); // a later modification time for the writes that set one
+    // Each change that keeps the size sets the file's times itself, so no change waits on the clock.
 
     QByteArray theirs;
     QVERIFY(makeChange(change.change, path, theirs));
@@ -325,8 +325,9 @@ void TestOutsideChanges::everyOutsideChange()
             if (leavesAFile)
                 QCOMPARE(readAll(path), theirs);
         }
-        // Nothing more is asked about the change that was dealt with.
-        QTest::qWait(ProjectFileWatcher::kSettleMs * 3);
+        // Nothing more is asked about the change that was dealt with, when the watch looks without its pause.
+        doc->GetFileGuard().watcher().checkNow();
+        QCoreApplication::processEvents();
         QCOMPARE(editor.prompts.questions().size(), question.isEmpty() ? 0 : 1);
         return;
     }
@@ -414,8 +415,7 @@ void TestOutsideChanges::everyOutsideChange()
         return;
     }
 
-    // The same bytes under a new time: nothing is asked and nothing changes.
-    QTest::qWait(ProjectFileWatcher::kSettleMs * 4);
+    // The same bytes under a new time: nothing is asked and nothing changes, when the watch looks at once.
     doc->GetFileGuard().watcher().checkNow();
     QCoreApplication::processEvents();
     QVERIFY(editor.prompts.questions().isEmpty());
