@@ -1,0 +1,201 @@
+// The quick fixes keep the author's data: random sequences of typing, adding, removing, every quick fix, undo and
+// redo, saving and opening again, on the live document against a plain model of the entries; after each step the
+// two hold the same, and the findings the document kept current are those of a fresh check.
+#include "KnowledgeBase.h"
+#include "LintCheck.h"
+#include "LintTally.h"
+#include "OrvelProjectEditorDoc.h"
+#include "ScriptedPrompts.h"
+#include "TextCodec.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = LintCheck::Kind;
+
+// The entries as a plain list, and what each quick fix makes of them.
+struct Model {
+    std::vector<KbEntry> entries;
+
+    CKnowledgeBase knowledgeBase(const KbHeader& header) const
+    {
+        CKnowledgeBase kb;
+        kb.GetHeader() = header;
+        for (const KbEntry& entry : entries)
+            kb.AddEntry(entry);
+        return kb;
+    }
+
+    // The fix of kind on the entries a fresh check names; false when nothing changes.
+    bool fix(Kind kind, const KbHeader& header)
+    {
+        const CKnowledgeBase kb = knowledgeBase(header);
+        LintTally fresh;
+        fresh.Reset(kb);
+        const std::vector<int> named = fresh.EntriesWith(kind);
+        if (kind == Kind::DuplicateEntry) {
+            for (auto it = named.rbegin(); it != named.rend(); ++it)
+                entries.erase(entries.begin() + *it);
+            return !named.empty();
+        }
+        bool changed = false;
+        for (int i : named) {
+            for (int k = 0; k < 5; ++k) {
+                if ((fresh.EntryMask(i) & LintCheck::Bit(k, kind)) == 0)
+                    continue;
+                std::string& text = entries[static_cast<std::size_t>(i)].GetField(k);
+                const std::string fixed = kind == Kind::RepeatedItem ? LintCheck::WithoutRepeatedItems(text, k)
+                    : kind == Kind::EmptyItem                        ? LintCheck::WithoutEmptyItems(text, k)
+                                                                     : LintCheck::WithTrimmedItems(text);
+                changed = changed || fixed != text;
+                text = fixed;
+            }
+        }
+        return changed;
+    }
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed)
+        : m_random(seed)
+    {
+    }
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    // A word list the file keeps (it begins with "|"), of few items so that repeats and blanks are common.
+    std::string list(bool nonEmpty)
+    {
+        static const char* const kItems[] = { "a", "A", "b", "\xB8", "\xA8", " a", "a ", "", "_name_", "\xE4" };
+        std::string text;
+        const int items = pick(nonEmpty ? 1 : 0, 4);
+        for (int i = 0; i < items; ++i)
+            text += std::string("|") + kItems[pick(0, static_cast<int>(std::size(kItems)) - 1)];
+        return text;
+    }
+    KbEntry entry()
+    {
+        return { list(true), pick(0, 2) == 0 ? list(false) : "", pick(0, 3) == 0 ? "|b" : "", pick(0, 1) ? "x" : "",
+            list(true) };
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+bool same(const CKnowledgeBase& kb, const Model& model)
+{
+    if (kb.GetCount() != static_cast<int>(model.entries.size()))
+        return false;
+    for (int i = 0; i < kb.GetCount(); ++i) {
+        if (!(kb.GetEntry(i) == model.entries[static_cast<std::size_t>(i)]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class FindingsRandomTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fixesUndoAndRedoFollowThePlainModel();
+};
+
+void FindingsRandomTest::fixesUndoAndRedoFollowThePlainModel()
+{
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p.op"));
+    constexpr Kind kFixes[] = { Kind::RepeatedItem, Kind::EmptyItem, Kind::EdgeSpaces, Kind::DuplicateEntry };
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        Generator generator(seed);
+        COrvelProjectEditorDoc doc;
+        const KbHeader header = doc.GetKnowledgeBase().GetHeader();
+        Model model;
+        // Now and then many copies, so that removing them is told at once rather than one by one.
+        const int count = seed % 3 == 0 ? 150 : generator.pick(1, 25);
+        for (int i = 0; i < count; ++i)
+            model.entries.push_back(i > 0 && seed % 3 == 0 && generator.pick(0, 1)
+                    ? model.entries[static_cast<std::size_t>(generator.pick(0, i - 1))]
+                    : generator.entry());
+        doc.ReplaceContent(model.knowledgeBase(header));
+        std::vector<Model> history { model };
+        for (int step = 0; step < 120; ++step) {
+            doc.EndTyping();
+            const int before = doc.GetUndoStack().index();
+            const int n = static_cast<int>(model.entries.size());
+            const int what = generator.pick(0, 12);
+            QString done;
+            bool recorded = true;
+            if (what <= 2) {
+                const int i = generator.pick(0, n - 1);
+                const int k = generator.pick(0, 4);
+                std::string text = k == 3
+                    ? std::string(generator.pick(0, 1) ? "x" : "")
+                    : (generator.pick(0, 2) == 0
+                            ? model.entries[static_cast<std::size_t>(generator.pick(0, n - 1))].GetField(k)
+                            : generator.list(k == 0 || k == 4));
+                done = QStringLiteral("type %1.%2").arg(i).arg(k);
+                if (model.entries[static_cast<std::size_t>(i)].GetField(k) == text)
+                    recorded = false;
+                model.entries[static_cast<std::size_t>(i)].GetField(k) = text;
+                doc.SetEntryField(i, k, text);
+            } else if (what == 3) {
+                done = QStringLiteral("add");
+                model.entries.push_back({ "|", "", "", header.m_strAuthor, "|" });
+                doc.AddEntry();
+            } else if (what == 4 && n > 1) {
+                const int i = generator.pick(0, n - 1);
+                done = QStringLiteral("remove %1").arg(i);
+                model.entries.erase(model.entries.begin() + i);
+                doc.RemoveEntry(i);
+            } else if (what <= 8) {
+                const Kind kind = kFixes[generator.pick(0, 3)];
+                done = QStringLiteral("fix %1").arg(QString::fromLatin1(LintCheck::Info(kind).id));
+                recorded = model.fix(kind, header);
+                QCOMPARE(doc.FixFindings(kind), recorded);
+            } else if (what <= 10) {
+                recorded = false;
+                if (generator.pick(0, 1) && doc.GetUndoStack().canUndo()) {
+                    done = QStringLiteral("undo");
+                    doc.GetUndoStack().undo();
+                } else if (doc.GetUndoStack().canRedo()) {
+                    done = QStringLiteral("redo");
+                    doc.GetUndoStack().redo();
+                }
+                model = history[static_cast<std::size_t>(doc.GetUndoStack().index())];
+            } else {
+                // Saved and opened again: the next change is the first after an open.
+                done = QStringLiteral("save and open");
+                recorded = false;
+                QVERIFY(doc.OnSaveDocument(path));
+                doc.SetPathName(path);
+                QVERIFY(doc.ReloadFromFile());
+                history.assign(1, model);
+                QCOMPARE(doc.GetUndoStack().index(), 0);
+            }
+            if (recorded && doc.GetUndoStack().index() == before + 1) {
+                history.resize(static_cast<std::size_t>(before + 1));
+                history.push_back(model);
+            }
+            const QByteArray where = QStringLiteral("seed %1 step %2 after %3").arg(seed).arg(step).arg(done).toUtf8();
+            QVERIFY2(same(doc.GetKnowledgeBase(), model), where.constData());
+            LintTally fresh;
+            fresh.Reset(doc.GetKnowledgeBase());
+            QVERIFY2(doc.GetFindings().tally().AllFindings() == fresh.AllFindings(), where.constData());
+            QVERIFY2(!doc.GetProblems().hasProblems(), where.constData());
+        }
+    }
+}
+
+QTEST_MAIN(FindingsRandomTest)
+#include "tst_findings_random.moc"
