@@ -485,10 +485,8 @@ void LintTally::SetMask(int i, Mask mask)
     if (!m_bRecount && oldLines != newLines)
         m_blockLines.Add(static_cast<std::size_t>(i / kBlock), newLines - oldLines);
     old = mask;
-    if (!m_bRecording)
-        return;
     m_changedEntries.push_back(i);
-    if (m_bRenumbered || oldLines + newLines == 0)
+    if (!m_bRecording || m_bRenumbered || oldLines + newLines == 0)
         return;
     const auto known
         = std::find_if(m_changes.begin(), m_changes.end(), [i](const LineChange& c) { return c.entry == i; });
@@ -515,8 +513,10 @@ void LintTally::RecountLines()
     m_blockLines.Assign(blocks, [this](std::size_t block) {
         std::int64_t lines = 0;
         const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i)
-            lines += LinesOf(m_masks[i]);
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            if (m_masks[i] != 0)
+                lines += LinesOf(m_masks[i]);
+        }
         return lines;
     });
 }

@@ -52,7 +52,7 @@ public:
     void EntryRemoved(int i);
 
     const std::vector<LineChange>& LastChanges() const { return m_changes; }
-    // The entries whose findings the last update changed, whatever the line mask; none for a check afresh.
+    // The entries whose findings the last update changed, whatever the line mask (a step of a check afresh too).
     const std::vector<int>& ChangedEntries() const { return m_changedEntries; }
     // After a renumbering update lines may have moved anywhere: they are best read afresh.
     bool Renumbered() const { return m_bRenumbered; }

@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QStyle>
 
-#include <utility>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,7 +34,7 @@ void ProjectFindings::finishNow()
         return;
     m_next.stop();
     m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
-    tell(true);
+    tell();
 }
 
 void ProjectFindings::setLineMask(LintCheck::Mask mask)
@@ -123,40 +121,36 @@ void ProjectFindings::onEntriesReset()
     m_tally.BeginCompute(m_knowledgeBase);
     if (m_knowledgeBase.GetCount() <= kAtOnce) {
         m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
-        tell(true);
+        tell();
         return;
     }
-    m_bFirstSlice = true;
-    tell(true);
+    tell();
     m_next.start();
 }
 
-// A slice of a check afresh. The marks of the lines are told after the first slice, which holds the lines
-// shown first, and at the end: telling every line after every slice would cost more than the check.
 void ProjectFindings::runSlice()
 {
     const auto end = Clock::now() + kSlice;
     bool done = false;
     while (!done && Clock::now() < end)
         done = m_tally.ComputeSome(m_knowledgeBase, kStep);
-    tell(true);
-    if (!done && std::exchange(m_bFirstSlice, false))
-        emit marksReset();
+    tell();
     if (!done)
         m_next.start();
 }
 
-void ProjectFindings::tell(bool afresh)
+void ProjectFindings::tell()
 {
     emit countsChanged();
     emit linesChanged();
-    // A check afresh tells no entries: every mark may look different once it is complete.
-    if (afresh) {
-        if (m_tally.IsComplete())
-            emit marksReset();
+    // The marks of the entries that changed, one by one: telling every line costs the list a pass over all of
+    // them. Beyond many at once (a small project checked afresh), a pass is the cheaper.
+    constexpr std::size_t kOneByOne = 10000;
+    const std::vector<int>& changed = m_tally.ChangedEntries();
+    if (changed.size() > kOneByOne) {
+        emit marksReset();
         return;
     }
-    const QList<int> entries(m_tally.ChangedEntries().begin(), m_tally.ChangedEntries().end());
-    if (!entries.isEmpty())
-        emit marksChanged(entries);
+    if (!changed.empty())
+        emit marksChanged(QList<int>(changed.begin(), changed.end()));
 }

@@ -61,11 +61,10 @@ signals:
 
 private:
     void runSlice();
-    // Tells the last update; afresh after a step of a check afresh.
-    void tell(bool afresh = false);
+    // Tells the last update.
+    void tell();
 
     const CKnowledgeBase& m_knowledgeBase;
     LintTally m_tally;
     QTimer m_next;
-    bool m_bFirstSlice = false;
 };
