@@ -174,14 +174,15 @@ void FindingsRandomTest::fixesUndoAndRedoFollowThePlainModel()
                 }
                 model = history[static_cast<std::size_t>(doc.GetUndoStack().index())];
             } else {
-                // Saved and opened again: the next change is the first after an open.
-                done = QStringLiteral("save and open");
-                recorded = false;
+                // Saved and read again from the file, as when another program touched it: the next change is the
+                // first after a load.
+                done = QStringLiteral("save and reload");
                 QVERIFY(doc.OnSaveDocument(path));
                 doc.SetPathName(path);
-                QVERIFY(doc.ReloadFromFile());
-                history.assign(1, model);
-                QCOMPARE(doc.GetUndoStack().index(), 0);
+                CKnowledgeBase fresh;
+                QString reason;
+                QVERIFY2(doc.ReadFileAgain(fresh, reason), qPrintable(reason));
+                doc.ReloadFromFile(std::move(fresh));
             }
             if (recorded && doc.GetUndoStack().index() == before + 1) {
                 history.resize(static_cast<std::size_t>(before + 1));
