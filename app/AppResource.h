@@ -55,15 +55,15 @@ struct CommandResource {
 inline constexpr CommandResource kCommands[] = {
     { ID_FILE_NEW, "ID_FILE_NEW", "&Новый\tCtrl+N", "Create a new document\nNew", 0 },
     { ID_FILE_OPEN, "ID_FILE_OPEN", "&Открыть...\tCtrl+O", "Open an existing document\nOpen", 1 },
-    { ID_FILE_CLOSE, "ID_FILE_CLOSE", "&Закрыть", "Close the active document\nClose", -1 },
+    { ID_FILE_CLOSE, "ID_FILE_CLOSE", "&Закрыть\tCtrl+W", "Close the active document\nClose", -1 },
     { ID_FILE_SAVE, "ID_FILE_SAVE", "&Сохранить\tCtrl+S", "Save the active document\nSave", 2 },
     { ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS", "Сохранить &как...", "Save the active document with a new name\nSave As",
         -1 },
     { ID_FILE_MRU_FILE1, "ID_FILE_MRU_FILE1", "Recent File", "Open this document", -1 },
     { ID_PROJECT_PROPERTIES, "ID_PROJECT_PROPERTIES", "&Свойства проекта", nullptr, -1 },
     { ID_ADD_FROM_FILE, "ID_ADD_FROM_FILE", "&Добавить из файла...", nullptr, 6 },
-    { ID_FILE_IMPORT, "ID_FILE_IMPORT", "Импорт...", nullptr, -1 },
-    { ID_FILE_EXPORT, "ID_FILE_EXPORT", "Экспорт...", nullptr, -1 },
+    { ID_FILE_IMPORT, "ID_FILE_IMPORT", "&Импорт...", nullptr, -1 },
+    { ID_FILE_EXPORT, "ID_FILE_EXPORT", "&Экспорт...", nullptr, -1 },
     { ID_ENTRY_ADD, "ID_ENTRY_ADD", "Добавить &запись", nullptr, 3 },
     { ID_ENTRY_DELETE, "ID_ENTRY_DELETE", "&Удалить запись", nullptr, 4 },
     { IDC_SEARCH, "IDC_SEARCH", "&Найти", nullptr, 5 },
@@ -93,7 +93,7 @@ inline constexpr CommandResource kCommands[] = {
     { ID_EDIT_REPLACE, "ID_EDIT_REPLACE", "&Заменить...\tCtrl+H", "Replace specific text with different text\nReplace",
         -1 },
     { ID_EDIT_GOTO, "ID_EDIT_GOTO", "&Перейти к записи...\tCtrl+G", "Перейти к записи по её номеру\nПерейти", -1 },
-    { ID_APP_EXIT, "ID_APP_EXIT", "&Выход", "Quit the application; prompts to save documents\nExit", -1 },
+    { ID_APP_EXIT, "ID_APP_EXIT", "&Выход\tCtrl+Q", "Quit the application; prompts to save documents\nExit", -1 },
     { ID_APP_ABOUT, "ID_APP_ABOUT", "&О программе...",
         "Display program information, version number and copyright\nAbout", -1 },
     { ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", "&Панель инструментов", "Show or hide the toolbar\nToggle ToolBar", -1 },
@@ -294,7 +294,8 @@ inline constexpr int kToolBarButtons[] = {
 // The accelerators that issue commands; a command with several keys shows the first in its menu. The history
 // keys undo and redo the active project's changes, also in an edit box; the edit box keeps the other editing
 // keys of the table (Ctrl+X, Ctrl+C, Ctrl+V and their alternates). F6 and Shift+F6 reach no handler, so none is
-// bound. Insert adds an entry and F3 searches again from anywhere in the window; Ctrl+I adds entries from a file.
+// bound. Insert adds an entry and F3 searches again from anywhere in the window; Ctrl+I adds entries from a file;
+// Ctrl+W closes the project and Ctrl+Q ends the program, as in other desktop programs.
 struct Accelerator {
     const char* keys;
     int id;
@@ -304,6 +305,8 @@ inline constexpr Accelerator kAccelerators[] = {
     { "Ctrl+N", ID_FILE_NEW },
     { "Ctrl+O", ID_FILE_OPEN },
     { "Ctrl+S", ID_FILE_SAVE },
+    { "Ctrl+W", ID_FILE_CLOSE },
+    { "Ctrl+Q", ID_APP_EXIT },
     { "Ctrl+Z", ID_EDIT_UNDO },
     { "Alt+Backspace", ID_EDIT_UNDO },
     { "Ctrl+Y", ID_EDIT_REDO },

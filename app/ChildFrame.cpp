@@ -68,6 +68,9 @@ void CChildFrame::setSystemMenuPrompts()
     for (QAction* action : menu->actions()) {
         if (const char* prompt = findString(systemCommandOf(action)))
             action->setStatusTip(QString::fromUtf8(prompt));
+        // Ctrl+W is File > Close's; the window's own close keeps Ctrl+F4.
+        if (systemCommandOf(action) == SC_CLOSE)
+            action->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_F4));
     }
     // The system menu pops up on its own, not from the menu bar, so its prompts are sent to the main window here.
     connect(menu, &QMenu::hovered, this, [this](QAction* action) { showPrompt(action->statusTip()); });

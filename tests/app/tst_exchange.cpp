@@ -144,8 +144,17 @@ void TestExchange::fileMenuHoldsImportAndExportAfterAddFromFile()
     const qsizetype at = names.indexOf(u"&Добавить из файла...|ID_ADD_FROM_FILE"_s);
     QVERIFY(at > 0);
     QCOMPARE(names.mid(at, 4),
-        QStringList({ u"&Добавить из файла...|ID_ADD_FROM_FILE"_s, u"Импорт...|ID_FILE_IMPORT"_s,
-            u"Экспорт...|ID_FILE_EXPORT"_s, u"-"_s }));
+        QStringList({ u"&Добавить из файла...|ID_ADD_FROM_FILE"_s, u"&Импорт...|ID_FILE_IMPORT"_s,
+            u"&Экспорт...|ID_FILE_EXPORT"_s, u"-"_s }));
+    // Their access keys are their own in the menu.
+    for (const QString& name : { u"ID_FILE_IMPORT"_s, u"ID_FILE_EXPORT"_s }) {
+        const QKeySequence key = QKeySequence::mnemonic(fileMenuAction(name)->text());
+        QVERIFY(!key.isEmpty());
+        int sharing = 0;
+        for (const QAction* action : file->actions())
+            sharing += QKeySequence::mnemonic(action->text()) == key ? 1 : 0;
+        QCOMPARE(sharing, 1);
+    }
 }
 
 void TestExchange::importOpensAnUntitledModifiedProject_data()

@@ -179,7 +179,7 @@ void TestShell::menuBarFollowsTheActiveProject_data()
         << false << QStringList { u"&Файл"_s, u"&Вид"_s, u"&Справка"_s }
         << QList<QStringList> {
                { u"&Новый\tCtrl+N|ID_FILE_NEW"_s, u"&Открыть...\tCtrl+O|ID_FILE_OPEN"_s, u"-"_s,
-                   u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s, u"&Выход|ID_APP_EXIT"_s },
+                   u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s, u"&Выход\tCtrl+Q|ID_APP_EXIT"_s },
                { u"&Панель инструментов|ID_VIEW_TOOLBAR"_s, u"&Строка состояния|ID_VIEW_STATUS_BAR"_s,
                    u"&Проблемы|ID_VIEW_PROBLEMS"_s },
                { u"&О программе...|ID_APP_ABOUT"_s },
@@ -187,11 +187,12 @@ void TestShell::menuBarFollowsTheActiveProject_data()
     QTest::newRow("menu 129 with a project, its window listed")
         << true << QStringList { u"&Файл"_s, u"&Правка"_s, u"&Вид"_s, u"&Окно"_s, u"&Справка"_s }
         << QList<QStringList> {
-               { u"&Новый\tCtrl+N|ID_FILE_NEW"_s, u"&Открыть...\tCtrl+O|ID_FILE_OPEN"_s, u"&Закрыть|ID_FILE_CLOSE"_s,
-                   u"&Сохранить\tCtrl+S|ID_FILE_SAVE"_s, u"Сохранить &как...|ID_FILE_SAVE_AS"_s, u"-"_s,
-                   u"&Свойства проекта|ID_PROJECT_PROPERTIES"_s, u"&Добавить из файла...|ID_ADD_FROM_FILE"_s,
-                   u"Импорт...|ID_FILE_IMPORT"_s, u"Экспорт...|ID_FILE_EXPORT"_s, u"-"_s,
-                   u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s, u"&Выход|ID_APP_EXIT"_s },
+               { u"&Новый\tCtrl+N|ID_FILE_NEW"_s, u"&Открыть...\tCtrl+O|ID_FILE_OPEN"_s,
+                   u"&Закрыть\tCtrl+W|ID_FILE_CLOSE"_s, u"&Сохранить\tCtrl+S|ID_FILE_SAVE"_s,
+                   u"Сохранить &как...|ID_FILE_SAVE_AS"_s, u"-"_s, u"&Свойства проекта|ID_PROJECT_PROPERTIES"_s,
+                   u"&Добавить из файла...|ID_ADD_FROM_FILE"_s, u"&Импорт...|ID_FILE_IMPORT"_s,
+                   u"&Экспорт...|ID_FILE_EXPORT"_s, u"-"_s, u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s,
+                   u"&Выход\tCtrl+Q|ID_APP_EXIT"_s },
                { u"&Отменить|ID_EDIT_UNDO"_s, u"&Повторить|ID_EDIT_REDO"_s, u"-"_s, u"Добавить &запись|ID_ENTRY_ADD"_s,
                    u"&Удалить запись|ID_ENTRY_DELETE"_s, u"-"_s, u"Переместить вв&ерх\tAlt+Up|ID_ENTRY_MOVE_UP"_s,
                    u"Переместить вн&из\tAlt+Down|ID_ENTRY_MOVE_DOWN"_s,
@@ -246,7 +247,8 @@ void TestShell::shortcutTextShowsAsTheShortcut()
         const char* keys;
     };
     const Row rows[] = { { "ID_FILE_NEW", "Ctrl+N" }, { "ID_FILE_OPEN", "Ctrl+O" }, { "ID_FILE_SAVE", "Ctrl+S" },
-        { "ID_EDIT_FILTER", "Ctrl+F" }, { "ID_EDIT_REPLACE", "Ctrl+H" }, { "ID_EDIT_GOTO", "Ctrl+G" } };
+        { "ID_EDIT_FILTER", "Ctrl+F" }, { "ID_EDIT_REPLACE", "Ctrl+H" }, { "ID_EDIT_GOTO", "Ctrl+G" },
+        { "ID_FILE_CLOSE", "Ctrl+W" }, { "ID_APP_EXIT", "Ctrl+Q" } };
     for (const Row& row : rows) {
         QAction* item = action(QString::fromLatin1(row.name));
         QVERIFY2(item, row.name);
@@ -650,6 +652,21 @@ void TestShell::acceleratorsIssueCommands()
     QCOMPARE(m_prompts->fileRequests().first().title, u"Save As"_s);
     QCOMPARE(m_prompts->fileRequests().last().title, u"Open"_s);
     QCOMPARE(frame().GetChildFrames().size(), 1);
+
+    // Ctrl+Q asks about the changed project before the program ends; cancelled, everything stays.
+    QTest::keyClicks(frame().GetActiveView()->findChild<QLineEdit*>(u"IDC_FIELD_EDIT1"_s), u"x"_s);
+    QVERIFY(frame().GetActiveDocument()->IsModified());
+    m_prompts->setNextAnswer(Prompts::Answer::Cancel);
+    QTest::keyClick(frame().GetActiveView(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_prompts->questions().size(), 1);
+    QCOMPARE(frame().GetChildFrames().size(), 1);
+    QVERIFY(frame().isVisible());
+
+    // Ctrl+W closes the project, asking about its changes first.
+    m_prompts->setNextAnswer(Prompts::Answer::No);
+    QTest::keyClick(frame().GetActiveView(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(m_prompts->questions().size(), 2);
+    QTRY_COMPARE(frame().GetChildFrames().size(), 0);
     QVERIFY(m_prompts->allAnswersUsed());
 }
 
