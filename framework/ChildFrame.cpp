@@ -54,10 +54,42 @@ void ChildFrame::ActivateFrame(Qt::WindowStates state)
 void ChildFrame::OnUpdateFrameTitle(int windowNumber)
 {
     const Document* document = GetActiveDocument();
-    QString title = document ? document->GetTitle() : QString();
+    // "*" follows the project's title while it has unsaved changes (Qt's "[*]" placeholder).
+    QString title = document ? CaptionOf(document->GetTitle()) : QString();
     if (windowNumber > 0)
         title += QString::fromLatin1(FrameworkText::WindowNumberFormat).arg(windowNumber);
     setWindowTitle(title);
+    setWindowModified(document && document->IsModified());
+}
+
+QString ChildFrame::CaptionOf(QString title)
+{
+    // A "[*]" of the title itself stays text: Qt shows a doubled placeholder as one.
+    return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")) + QLatin1String("[*]");
+}
+
+QString ChildFrame::ShownCaption(const QWidget& window)
+{
+    // Qt's rule: of each run of placeholders an odd one stands for "*" (or nothing), each pair for one "[*]".
+    const QLatin1String placeholder("[*]");
+    const QString title = window.windowTitle();
+    QString shown;
+    qsizetype at = 0;
+    while (at < title.size()) {
+        qsizetype run = 0;
+        while (title.mid(at + run * placeholder.size(), placeholder.size()) == placeholder)
+            ++run;
+        if (run == 0) {
+            shown += title[at++];
+            continue;
+        }
+        for (qsizetype pair = 0; pair < run / 2; ++pair)
+            shown += placeholder;
+        if (run % 2 == 1 && window.isWindowModified())
+            shown += QLatin1Char('*');
+        at += run * placeholder.size();
+    }
+    return shown;
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event)

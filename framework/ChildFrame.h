@@ -21,8 +21,13 @@ public:
     Document* GetActiveDocument() const;
     // Shows the frame (maximized when asked) and makes it the active window of the area.
     virtual void ActivateFrame(Qt::WindowStates state = Qt::WindowNoState);
-    // Sets the caption: the document's title, plus ":n" when the document has several windows.
+    // Sets the caption: the document's title, "*" while it is modified, plus ":n" when the document has several
+    // windows.
     void OnUpdateFrameTitle(int windowNumber = 0);
+    // A document title as a caption that shows "*" while its window is modified.
+    static QString CaptionOf(QString title);
+    // The caption of window as it is shown: its placeholder resolved by its modified state.
+    static QString ShownCaption(const QWidget& window);
 
 protected:
     // Closing the last window of a document asks to save it (cancel keeps it open) and then closes the document.

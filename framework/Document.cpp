@@ -133,6 +133,10 @@ void Document::tellModified()
     if (m_toldModified == modified)
         return;
     m_toldModified = modified;
+    for (View* view : std::as_const(m_views)) {
+        if (ChildFrame* frame = view->GetParentFrame())
+            frame->setWindowModified(modified);
+    }
     emit modifiedChanged(modified);
 }
 

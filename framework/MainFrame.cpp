@@ -159,12 +159,14 @@ void MainFrame::SetFrameTitle(const QString& title)
 
 void MainFrame::OnUpdateFrameTitle()
 {
+    const Document* document = GetActiveDocument();
     const QString title = desiredTitle();
-    if (windowTitle() == title)
-        return;
-    m_settingTitle = true;
-    setWindowTitle(title);
-    m_settingTitle = false;
+    if (windowTitle() != title) {
+        m_settingTitle = true;
+        setWindowTitle(title);
+        m_settingTitle = false;
+    }
+    setWindowModified(document && document->IsModified());
 }
 
 void MainFrame::RegisterCommand(int id, QAction* action)
@@ -567,9 +569,12 @@ void MainFrame::onSubWindowActivated()
                 connect(frame, &QWidget::windowTitleChanged, this, &MainFrame::OnUpdateFrameTitle));
             m_titleConnections.append(
                 connect(frame, &QMdiSubWindow::windowStateChanged, this, &MainFrame::OnUpdateFrameTitle));
-            if (Document* document = frame->GetActiveDocument())
+            if (Document* document = frame->GetActiveDocument()) {
                 m_titleConnections.append(
                     connect(document, &Document::titleChanged, this, &MainFrame::OnUpdateFrameTitle));
+                m_titleConnections.append(
+                    connect(document, &Document::modifiedChanged, this, &MainFrame::OnUpdateFrameTitle));
+            }
         }
         emit activeFrameChanged(frame);
     }
@@ -704,7 +709,7 @@ void MainFrame::updateWindowList()
         m_windowListFrames[i] = used ? listed[i] : nullptr;
         if (!used)
             continue;
-        const QString title = escapeAmpersands(listed[i]->windowTitle());
+        const QString title = escapeAmpersands(ChildFrame::ShownCaption(*listed[i]));
         action->setText(i < 9 ? QString::fromLatin1(FrameworkText::MenuItemFormat).arg(i + 1).arg(title) : title);
         action->setChecked(listed[i] == active);
         // Two projects of one name in different folders are told apart by their paths.
@@ -770,7 +775,7 @@ QString MainFrame::desiredTitle() const
     const Document* document = frame->GetActiveDocument();
     if (!document || document->GetTitle().isEmpty())
         return m_frameTitle;
-    return m_frameTitle + QStringLiteral(" - ") + document->GetTitle();
+    return m_frameTitle + QStringLiteral(" - ") + ChildFrame::CaptionOf(document->GetTitle());
 }
 
 QAction* MainFrame::makeFrameworkAction(int id, const QString& name)

@@ -90,6 +90,7 @@ private slots:
     void systemMenuPromptsOfProjectWindow();
     void statusPanes();
     void frameTitleAndIcons();
+    void captionsShowUnsavedChanges();
     void projectWindowsComeUpMaximized_data();
     void projectWindowsComeUpMaximized();
     void acceleratorsIssueCommands();
@@ -551,7 +552,7 @@ void TestShell::statusPanes()
 
 void TestShell::frameTitleAndIcons()
 {
-    QCOMPARE(frame().windowTitle(), u"Редактор проектов orvel"_s);
+    QCOMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel"_s);
     QVERIFY(frame().isMaximized());
     QVERIFY(!frame().windowIcon().isNull());
     QVERIFY(frame().windowIcon().availableSizes().contains(QSize(16, 16)));
@@ -559,11 +560,11 @@ void TestShell::frameTitleAndIcons()
 
     newProject();
     // A maximized project window stands beside the frame title in brackets, a restored one after " - ".
-    QTRY_COMPARE(frame().windowTitle(), u"Редактор проектов orvel - [Project1]"_s);
+    QTRY_COMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - [Project1]"_s);
     ChildFrame* child = frame().MDIGetActive();
     child->showNormal();
-    QTRY_COMPARE(frame().windowTitle(), u"Редактор проектов orvel - Project1"_s);
-    QCOMPARE(child->windowTitle(), u"Project1"_s);
+    QTRY_COMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - Project1"_s);
+    QCOMPARE(ChildFrame::ShownCaption(*child), u"Project1"_s);
     QVERIFY(!child->windowIcon().isNull());
     QVERIFY2(child->windowIcon().cacheKey() != frame().windowIcon().cacheKey(), "project windows show icon 129");
     const Qt::WindowFlags flags = child->windowFlags();
@@ -626,6 +627,49 @@ void TestShell::projectWindowsComeUpMaximized()
     QCOMPARE(frame().MDIGetActive(), first);
     QVERIFY(first->isMaximized());
     QCOMPARE(frame().GetChildFrames().size(), 3);
+}
+
+void TestShell::captionsShowUnsavedChanges()
+{
+    newProject();
+    ChildFrame* child = frame().MDIGetActive();
+    QMenu* windows = menuTitled(frame().menuBar(), u"&Окно"_s);
+    const auto shown = [&] {
+        emit windows->aboutToShow();
+        QAction* listed = action(u"AFX_IDM_FIRST_MDICHILD+0"_s, windows);
+        return QStringList { ChildFrame::ShownCaption(frame()), ChildFrame::ShownCaption(*child),
+            listed ? listed->text() : QString() };
+    };
+    QCOMPARE(shown(), (QStringList { u"Редактор проектов orvel - [Project1]"_s, u"Project1"_s, u"&1 Project1"_s }));
+
+    // Typed into, the project is modified: its captions and its line of the window list say so.
+    auto* edit = frame().GetActiveView()->findChild<QLineEdit*>(u"IDC_FIELD_EDIT1"_s);
+    QTest::keyClicks(edit, u"x"_s);
+    QCOMPARE(shown(), (QStringList { u"Редактор проектов orvel - [Project1*]"_s, u"Project1*"_s, u"&1 Project1*"_s }));
+    QVERIFY(frame().isWindowModified());
+    child->showNormal();
+    QTRY_COMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - Project1*"_s);
+
+    // A second window of it says so too; undone to the saved point, nothing says it any more.
+    QTest::keyClick(frame().GetActiveView(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown(), (QStringList { u"Редактор проектов orvel - Project1"_s, u"Project1"_s, u"&1 Project1"_s }));
+    QVERIFY(!frame().isWindowModified());
+    child->showMaximized();
+    QTest::keyClicks(edit, u"y"_s);
+    action(u"ID_WINDOW_NEW"_s)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(ChildFrame::ShownCaption(*frame().MDIGetActive()), u"Project1*:2"_s);
+    QCOMPARE(ChildFrame::ShownCaption(*child), u"Project1*:1"_s);
+
+    // Saved, it is clean again; a title holding "[*]" itself shows it as it is.
+    const QString path = m_dir.filePath(u"star[*].op"_s);
+    m_prompts->setNextFileName(path);
+    QTest::keyClick(frame().GetActiveView(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!frame().GetActiveDocument()->IsModified());
+    QCOMPARE(ChildFrame::ShownCaption(*child), u"star[*].op:1"_s);
+    QCOMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - [star[*].op:2]"_s);
+    QTest::keyClicks(frame().GetActiveView()->findChild<QLineEdit*>(u"IDC_FIELD_EDIT1"_s), u"z"_s);
+    QCOMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - [star[*].op*:2]"_s);
 }
 
 void TestShell::acceleratorsIssueCommands()

@@ -214,7 +214,7 @@ QStringList TestShell::frameTitles() const
 {
     QStringList titles;
     for (ChildFrame* each : frames())
-        titles.append(each->windowTitle());
+        titles.append(ChildFrame::ShownCaption(*each));
     return titles;
 }
 

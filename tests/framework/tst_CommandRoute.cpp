@@ -299,23 +299,23 @@ void CommandRouteTest::tileStacksTheWindowsAndCascadeRestoresThem()
 void CommandRouteTest::theCaptionNamesTheActiveProject()
 {
     TestShell shell;
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor"));
     QVERIFY(shell.newProject());
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor - [Project1]"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1]"));
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_CASCADE")));
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor - Project1"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - Project1"));
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_NEW")));
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor - [Project1:2]"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1:2]"));
     QVERIFY(shell.newProject());
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor - [Project2]"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project2]"));
     shell.frames().first()->ActivateFrame();
     shell.idle();
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor - [Project1:1]"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1:1]"));
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_TILE_HORZ")));
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor - Project1"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - Project1"));
     shell.app->CloseAllDocuments();
     shell.idle();
-    QCOMPARE(shell.frame->windowTitle(), QStringLiteral("Editor"));
+    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor"));
 }
 
 void CommandRouteTest::theMessageAreaShowsPromptsOfWhatIsUnderThePointer()
