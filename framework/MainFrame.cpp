@@ -62,7 +62,13 @@ MainFrame::MainFrame(QWidget* parent)
     : QMainWindow(parent)
     , m_mdiArea(new QMdiArea(this))
     , m_windowGroup(new QActionGroup(this))
+    , m_transientTimer(new QTimer(this))
 {
+    m_transientTimer->setSingleShot(true);
+    connect(m_transientTimer, &QTimer::timeout, this, [this] {
+        if (statusBar()->currentMessage() == m_transientMessage)
+            showMessage(m_idleMessage);
+    });
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainFrame::onSubWindowActivated);
@@ -325,6 +331,13 @@ void MainFrame::SetIdleMessage(const QString& text)
 QString MainFrame::GetMessageText() const
 {
     return statusBar()->currentMessage();
+}
+
+void MainFrame::ShowTransientMessage(const QString& text)
+{
+    m_transientMessage = text;
+    showMessage(text);
+    m_transientTimer->start(kTransientMessageTime);
 }
 
 QUndoGroup& MainFrame::GetUndoGroup()

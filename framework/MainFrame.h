@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QUndoGroup>
 
+#include <chrono>
+
 class ChildFrame;
 class Document;
 class QAction;
@@ -17,6 +19,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 class View;
 
@@ -73,6 +76,9 @@ public:
     void SetIdleMessage(const QString& text);
     // The message area's current text.
     QString GetMessageText() const;
+    // Shows text in the message area for a few seconds, then the idle text (unless something else came meanwhile).
+    void ShowTransientMessage(const QString& text);
+    static constexpr std::chrono::milliseconds kTransientMessageTime { 4000 };
 
     // The histories of the open documents; the active one is the active window's document's.
     QUndoGroup& GetUndoGroup();
@@ -143,6 +149,8 @@ private:
     QPointer<QToolBar> m_toolBar;
     QHash<int, QLabel*> m_panes;
     QString m_idleMessage;
+    QTimer* m_transientTimer;
+    QString m_transientMessage;
     bool m_idleUpdatePending = true;
     QPointer<ChildFrame> m_activeFrame;
     QList<QMetaObject::Connection> m_titleConnections;

@@ -39,3 +39,9 @@ void View::SetStatusPaneText(int paneId, const QString& text)
     if (auto* mainFrame = qobject_cast<MainFrame*>(window()))
         mainFrame->SetPaneText(paneId, text);
 }
+
+void View::ShowTransientMessage(const QString& text)
+{
+    if (auto* mainFrame = qobject_cast<MainFrame*>(window()))
+        mainFrame->ShowTransientMessage(text);
+}

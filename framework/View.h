@@ -25,6 +25,8 @@ public:
 protected:
     // Writes a pane of the main window's status bar, if the view sits in a main frame.
     void SetStatusPaneText(int paneId, const QString& text);
+    // Tells text in the main window's message area for a few seconds: what a command that changed nothing found.
+    void ShowTransientMessage(const QString& text);
 
 private:
     QPointer<Document> m_document;

@@ -34,6 +34,7 @@
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -748,8 +749,11 @@ void COrvelProjectEditorView::OnSearch()
     const int sel = selectedLine();
     const int nAfter = *text != m_strLastSearch ? -1 : sel;
     const int i = FindNext(nAfter, *text);
-    if (i < 0)
+    if (i < 0) {
+        // Nothing changes, but the author learns that nothing was found.
+        ShowTransientMessage(QString::fromUtf8(IDS_SEARCH_NOT_FOUND).arg(m_editSearch.text()));
         return;
+    }
     selectLine(i);
     LoadSelectedEntry();
     m_strLastSearch = *text;
@@ -764,8 +768,10 @@ void COrvelProjectEditorView::OnEntryAdd()
 
 void COrvelProjectEditorView::OnEntryDelete()
 {
-    if (knowledgeBase().GetCount() < 2)
+    if (knowledgeBase().GetCount() < 2) {
+        ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
         return;
+    }
     const int i = selectedLine();
     if (i < 0)
         return;
@@ -1063,8 +1069,14 @@ void COrvelProjectEditorView::OnAddFromFile()
     }
     if (source.GetCount() == 0)
         return;
+    const int offered = source.GetCount();
+    const int before = knowledgeBase().GetCount();
     GetDocument()->MergeEntries(std::move(source));
     FillList(m_nField);
+    // Entries whose key list the project has already stay out: the author learns how many came in.
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    ShowTransientMessage(QString::fromUtf8(IDS_ENTRIES_ADDED)
+                             .arg(russian.toString(knowledgeBase().GetCount() - before), russian.toString(offered)));
 }
 
 void COrvelProjectEditorView::ShowProblem(int entry, int field)
@@ -1319,6 +1331,20 @@ int COrvelProjectEditorView::ReplaceAll(const ReplaceRequest& request)
                                                     : replacer.planAll(knowledgeBase());
     GetDocument()->ReplaceTexts(std::move(plan.changes));
     return static_cast<int>(plan.replacements);
+}
+
+bool COrvelProjectEditorView::SkipToNext(const ReplaceRequest& request)
+{
+    const MatchPattern pattern = MatchPattern::compile(request.findText, request.options);
+    if (request.findText.isEmpty() || !pattern.isValid())
+        return false;
+    GetDocument()->EndTyping();
+    const int next = nextMatchAfter(m_nCurrent, *pattern.matcher(), resolveField(request.fieldChoice));
+    if (next < 0)
+        return false;
+    selectLine(next);
+    LoadSelectedEntry();
+    return true;
 }
 
 int COrvelProjectEditorView::resolveField(int fieldChoice) const

@@ -83,6 +83,8 @@ public:
     // Replaces every match in the project, or in the filter's lines while a filter is on, as one change; the
     // number of matches replaced.
     int ReplaceAll(const ReplaceRequest& request);
+    // Makes the next entry below the current one with a match current, replacing nothing; false when there is none.
+    bool SkipToNext(const ReplaceRequest& request);
     // Shows the text of a problem: selects entry and puts the focus into the edit of field, as a click on its
     // line and on the edit would; a header text opens the project properties.
     void ShowProblem(int entry, int field);

@@ -15,6 +15,7 @@ ReplaceDlg::ReplaceDlg(QWidget* parent)
     , m_editReplace(this)
     , m_controls(this)
     , m_btnReplace(this)
+    , m_btnSkip(this)
     , m_btnReplaceAll(this)
     , m_btnClose(this)
     , m_labelResult(this)
@@ -37,6 +38,8 @@ ReplaceDlg::ReplaceDlg(QWidget* parent)
     m_btnReplace.setObjectName(QStringLiteral("IDC_REPLACE_ONE"));
     m_btnReplace.setText(QString::fromUtf8(IDS_REPLACE_ONE));
     m_btnReplace.setDefault(true);
+    m_btnSkip.setObjectName(QStringLiteral("IDC_REPLACE_SKIP"));
+    m_btnSkip.setText(QString::fromUtf8(IDS_REPLACE_SKIP));
     m_btnReplaceAll.setObjectName(QStringLiteral("IDC_REPLACE_ALL"));
     m_btnReplaceAll.setText(QString::fromUtf8(IDS_REPLACE_ALL));
     m_btnClose.setObjectName(QStringLiteral("IDCANCEL"));
@@ -52,6 +55,7 @@ ReplaceDlg::ReplaceDlg(QWidget* parent)
     grid->addWidget(&m_labelResult, 3, 0, 1, 2);
     auto* buttons = new QVBoxLayout();
     buttons->addWidget(&m_btnReplace);
+    buttons->addWidget(&m_btnSkip);
     buttons->addWidget(&m_btnReplaceAll);
     buttons->addWidget(&m_btnClose);
     buttons->addStretch(1);
@@ -61,6 +65,7 @@ ReplaceDlg::ReplaceDlg(QWidget* parent)
     connect(&m_controls, &MatchControls::changed, this, &ReplaceDlg::onFindChanged);
     connect(&m_editReplace, &QLineEdit::textChanged, &m_labelResult, &QLabel::clear);
     connect(&m_btnReplace, &QPushButton::clicked, this, &ReplaceDlg::onReplace);
+    connect(&m_btnSkip, &QPushButton::clicked, this, &ReplaceDlg::onSkip);
     connect(&m_btnReplaceAll, &QPushButton::clicked, this, &ReplaceDlg::onReplaceAll);
     connect(&m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
     // The dialog works on whatever window the main window makes active, and on none while none is.
@@ -112,6 +117,7 @@ void ReplaceDlg::onFindChanged()
     m_editFind.setPalette(palette);
     m_editFind.setToolTip(pattern.error());
     m_btnReplace.setEnabled(usable && m_view);
+    m_btnSkip.setEnabled(usable && m_view);
     m_btnReplaceAll.setEnabled(usable && m_view);
 }
 
@@ -126,6 +132,22 @@ void ReplaceDlg::onReplace()
     if (!outcome.movedToNext)
         result << QString::fromUtf8(IDS_REPLACE_NO_MORE);
     m_labelResult.setText(result.join(QStringLiteral(". ")));
+}
+
+void ReplaceDlg::onSkip()
+{
+    if (!m_view)
+        return;
+    if (m_view->SkipToNext(request()))
+        m_labelResult.clear();
+    else
+        m_labelResult.setText(QString::fromUtf8(IDS_REPLACE_NO_MORE));
+}
+
+void ReplaceDlg::showEvent(QShowEvent* event)
+{
+    m_labelResult.clear();
+    QDialog::showEvent(event);
 }
 
 void ReplaceDlg::onReplaceAll()

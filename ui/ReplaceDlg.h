@@ -19,7 +19,8 @@ struct ReplaceRequest {
 };
 
 // The replace dialog of a main window: find text, replacement, field choice and toggles; "Заменить" replaces the
-// match in the current entry of the active project window and moves to the next, "Заменить все" replaces every
+// match in the current entry of the active project window and moves to the next, "Пропустить" moves to the next
+// without replacing, "Заменить все" replaces every
 // match (within the filter's lines while a filter is on) as one change. It stays open beside the windows and
 // works on the project window that was active last.
 class ReplaceDlg : public QDialog {
@@ -41,13 +42,19 @@ public:
     QLineEdit m_editReplace;
     MatchControls m_controls;
     QPushButton m_btnReplace;
+    QPushButton m_btnSkip;
     QPushButton m_btnReplaceAll;
     QPushButton m_btnClose;
     QLabel m_labelResult;
 
+protected:
+    // Opened again, the dialog starts without the last run's result.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void onFindChanged();
     void onReplace();
+    void onSkip();
     void onReplaceAll();
 
     QPointer<COrvelProjectEditorView> m_view;

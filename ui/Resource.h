@@ -170,6 +170,11 @@ inline constexpr const char* IDS_REPLACE_ALL = "Заменить &все";
 inline constexpr const char* IDS_REPLACE_CLOSE = "Закрыть";
 inline constexpr const char* IDS_REPLACE_DONE = "Заменено: %1";
 inline constexpr const char* IDS_REPLACE_NO_MORE = "Больше совпадений нет";
+inline constexpr const char* IDS_REPLACE_SKIP = "&Пропустить";
+// What a command that changes nothing tells in the status bar for a moment.
+inline constexpr const char* IDS_SEARCH_NOT_FOUND = "Не найдено: «%1»";
+inline constexpr const char* IDS_LAST_ENTRY_KEPT = "Последнюю запись удалить нельзя";
+inline constexpr const char* IDS_ENTRIES_ADDED = "Добавлено записей: %1 из %2";
 inline constexpr const char* IDS_GOTO_TITLE = "Перейти к записи";
 inline constexpr const char* IDS_GOTO_LABEL = "&Номер записи (0–%1):";
 inline constexpr const char* IDS_GOTO_OK = "Перейти";

@@ -37,6 +37,8 @@ private slots:
     void replaceAll_data();
     void replaceAll();
     void replaceEntryByEntry();
+    void skipMovesOnWithoutReplacing();
+    void aReopenedDialogShowsNoOldResult();
     void refusesWhatCannotBeReplaced();
     void worksOnTheActiveWindow();
     void itemPanelFollowsAReplace();
@@ -289,6 +291,59 @@ void TestReplace::replaceEntryByEntry()
     QTest::keyClick(&list(view), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(kbOf(view).GetEntry(2).m_strList2, cp1251("|привет"));
     QCOMPARE(view->currentEntry(), 2);
+}
+
+void TestReplace::skipMovesOnWithoutReplacing()
+{
+    COrvelProjectEditorView* view = openProject();
+    QVERIFY(view);
+    ReplaceDlg* dlg = openDialog(view);
+    QVERIFY(dlg);
+    setUp(dlg, QStringLiteral("привет"), QStringLiteral("ау"), kAll, false, true, false);
+    QCOMPARE(dlg->m_btnSkip.text(), QStringLiteral("&Пропустить"));
+    QVERIFY(dlg->m_btnSkip.isEnabled());
+
+    // From entry 0: entry 2 holds the next whole word, then entry 3; nothing is replaced on the way.
+    const std::vector<KbEntry> before = matchEntries();
+    for (const int expected : { 2, 3 }) {
+        QTest::mouseClick(&dlg->m_btnSkip, Qt::LeftButton);
+        QCOMPARE(view->currentEntry(), expected);
+        QCOMPARE(m_editor->paneText(), QString::number(expected));
+        QCOMPARE(dlg->m_labelResult.text(), QString());
+    }
+    QTest::mouseClick(&dlg->m_btnSkip, Qt::LeftButton);
+    QCOMPARE(view->currentEntry(), 3);
+    QCOMPARE(dlg->m_labelResult.text(), QStringLiteral("Больше совпадений нет"));
+    for (int i = 0; i < kbOf(view).GetCount(); ++i)
+        QCOMPARE(kbOf(view).GetEntry(i), before[static_cast<std::size_t>(i)]);
+    QVERIFY(!view->GetDocument()->IsModified());
+
+    // Skipping one and replacing the next: only the second changes.
+    clickLine(view, 0);
+    QTest::mouseClick(&dlg->m_btnSkip, Qt::LeftButton);
+    QCOMPARE(view->currentEntry(), 2);
+    QTest::mouseClick(&dlg->m_btnSkip, Qt::LeftButton);
+    QTest::mouseClick(&dlg->m_btnReplace, Qt::LeftButton);
+    QCOMPARE(kbOf(view).GetEntry(2).m_strList2, cp1251("|привет"));
+    QCOMPARE(kbOf(view).GetEntry(3).m_strReplies, cp1251("|ау!"));
+}
+
+void TestReplace::aReopenedDialogShowsNoOldResult()
+{
+    COrvelProjectEditorView* view = openProject();
+    QVERIFY(view);
+    ReplaceDlg* dlg = openDialog(view);
+    QVERIFY(dlg);
+    setUp(dlg, QStringLiteral("ответ"), QStringLiteral("да"), kAll, false, false, false);
+    QTest::mouseClick(&dlg->m_btnReplaceAll, Qt::LeftButton);
+    QCOMPARE(dlg->m_labelResult.text(), QStringLiteral("Заменено: 4"));
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QVERIFY(!dlg->isVisible());
+    activateEditor(view);
+    QCOMPARE(openDialog(view), dlg);
+    QCOMPARE(dlg->m_labelResult.text(), QString());
+    // The texts stay for the next run.
+    QCOMPARE(dlg->m_editFind.text(), QStringLiteral("ответ"));
 }
 
 void TestReplace::refusesWhatCannotBeReplaced()
