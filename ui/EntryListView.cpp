@@ -24,6 +24,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        // Every line keeps the room of a problem's mark, so that the texts start in one column.
+        option->features |= QStyleOptionViewItem::HasDecoration;
         if (option->text.size() > kPaintedCharacters)
             option->text.truncate(kPaintedCharacters);
         // An empty text would leave a blank line, like no line at all: a faint word stands in, painted only.

@@ -73,6 +73,7 @@ private slots:
     void questionComesFirstInSaveAsAndOnClose();
     void fixesAreOneChange();
     void listMarksTheEntriesWithProblems();
+    void markedAndUnmarkedLinesStartInOneColumn();
     void openedFileIsChecked();
     void replaceAllIsChecked_data();
     void replaceAllIsChecked();
@@ -374,6 +375,37 @@ void TestRoundTrip::listMarksTheEntriesWithProblems()
     enter(view, 1, 4, How::Replace, QStringLiteral("|ответ"));
     QVERIFY(l.model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     QCOMPARE(l.model()->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), QString());
+}
+
+void TestRoundTrip::markedAndUnmarkedLinesStartInOneColumn()
+{
+    // Three entries of one key list; only the second has a problem.
+    const QString path = m_dir->filePath(QStringLiteral("column.op"));
+    QVERIFY(writeProject(path, { entry("|одно и то же"), entry("|одно и то же"), entry("|одно и то же") }));
+    COrvelProjectEditorView* view = m_editor->open(path);
+    QVERIFY(view);
+    enter(view, 1, 4, How::Replace, QStringLiteral("ответ"));
+    clickLine(view, 0);
+    QListView& l = list(view);
+    QVERIFY(!l.model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(l.model()->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+
+    // The same text ends at the same place in both lines only when it starts at the same place.
+    const QImage shown = l.viewport()->grab().toImage();
+    const auto textEnd = [&](int row) {
+        const QRect rect = l.visualRect(l.model()->index(row, 0));
+        const QRgb background = shown.pixel(rect.right() - 1, rect.center().y());
+        int end = -1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x < rect.right(); ++x) {
+                if (shown.pixel(x, y) != background)
+                    end = std::max(end, x);
+            }
+        }
+        return end;
+    };
+    QVERIFY(textEnd(2) > 0);
+    QCOMPARE(textEnd(1), textEnd(2));
 }
 
 // A file read from disk is checked as it is read: a zero byte in it is a problem at once.
