@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <utility>
@@ -121,8 +123,12 @@ bool COrvelProjectEditorApp::InitInstance()
 
     for (const QString& path : std::exchange(m_pendingOpenRequests, {}))
         OnShellOpen(path);
-    // What an editor that ended without saving left behind is offered once the window is up.
-    RecoveryOffer().run(GetDocManager(), m_mainFrame.get());
+    // What an editor that ended without saving left behind is offered once the window is up, at the size the
+    // window system gave it, so that the question stands in its middle.
+    if (QWindow* window = m_mainFrame->windowHandle(); window && !window->isExposed())
+        window->installEventFilter(this);
+    else
+        QTimer::singleShot(0, this, &COrvelProjectEditorApp::offerRecovery);
     return true;
 }
 
@@ -131,6 +137,22 @@ int COrvelProjectEditorApp::ExitInstance()
     if (!m_bUnregistering)
         Application::ExitInstance();
     return m_exitCode;
+}
+
+bool COrvelProjectEditorApp::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (event->type() == QEvent::Expose && window && window->isExposed()) {
+        window->removeEventFilter(this);
+        QTimer::singleShot(0, this, &COrvelProjectEditorApp::offerRecovery);
+    }
+    return Application::eventFilter(watched, event);
+}
+
+void COrvelProjectEditorApp::offerRecovery()
+{
+    if (m_mainFrame)
+        RecoveryOffer().run(GetDocManager(), m_mainFrame.get());
 }
 
 void COrvelProjectEditorApp::OnAppAbout()

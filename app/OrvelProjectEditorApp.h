@@ -57,7 +57,13 @@ public:
     InstanceChannel& instanceChannel() { return m_channel; }
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }
 
+protected:
+    // The main window's first showing on the screen starts the recovery offer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Asks about the records of unsaved changes that editors which no longer run left behind.
+    void offerRecovery();
     // Hands the command line's files to an editor that runs already; false when there is none to take them.
     bool handOverToRunningEditor();
     // Carries out the command line; false ends the program.

@@ -323,6 +323,24 @@ JournalReplay::Plan JournalReplay::Inspect(std::string_view bytes)
     return plan;
 }
 
+int JournalReplay::CountChanges(std::string_view bytes)
+{
+    if (!ReadHeader(bytes))
+        return 0;
+    // The changes as far as their records can be framed; the copy of the base beside the record is none.
+    int changes = 0;
+    std::size_t pos = readFrame(bytes, JournalCodec::kSignature.size()).next;
+    while (pos < bytes.size()) {
+        const Frame frame = readFrame(bytes, pos, false);
+        if (!frame.framed)
+            break;
+        if (static_cast<JournalCodec::Type>(frame.payload[0]) != JournalCodec::Type::BaseCopy)
+            ++changes;
+        pos = frame.next;
+    }
+    return changes;
+}
+
 JournalReplay::Result JournalReplay::Replay(std::string_view bytes, CKnowledgeBase& kb)
 {
     Result result;

@@ -71,6 +71,13 @@ RecoveryRecordReader::~RecoveryRecordReader()
         ::munmap(const_cast<char*>(m_pMapped), m_nMapped);
 }
 
+int RecoveryRecordReader::changeCount() const
+{
+    if (m_state != State::Readable)
+        return 0;
+    return JournalReplay::CountChanges(std::string_view(m_pMapped, m_nMapped));
+}
+
 std::optional<RecoveryRecordReader::Restored> RecoveryRecordReader::restore() const
 {
     if (m_state != State::Readable || !m_bCanRestore)

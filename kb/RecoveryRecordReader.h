@@ -49,6 +49,8 @@ public:
     // The project at the record's last flush; nothing when canRestore() is false. Exhausted memory throws
     // std::bad_alloc, a read error of the base KbFileError.
     std::optional<Restored> restore() const;
+    // How many changes the journal holds (JournalReplay::CountChanges); 0 unless state() is Readable.
+    int changeCount() const;
 
 private:
     // The project a base file gives, as opening it does: an empty file holds a new project's defaults.

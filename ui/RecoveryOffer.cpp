@@ -10,6 +10,7 @@
 #include "RecoveryRecordReader.h"
 #include "Resource.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <exception>
@@ -25,6 +26,27 @@ QString text(const char* utf8)
 }
 
 enum Choice { Restore, Delete, Later };
+
+// "1 правка", "3 правки", "12 правок": the Russian plural of the number.
+QString editsText(int count)
+{
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const char* form = IDS_RECOVERY_EDITS_MANY;
+    if (last == 1 && lastTwo != 11)
+        form = IDS_RECOVERY_EDITS_ONE;
+    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        form = IDS_RECOVERY_EDITS_FEW;
+    return text(form).arg(count);
+}
+
+// When the record was last written and how many changes it holds.
+QString whenText(const RecoveryLock& lock, const RecoveryRecordReader& record)
+{
+    const QDateTime written = QFileInfo(QString::fromStdString(lock.JournalPath())).lastModified();
+    return text(IDS_RECOVERY_WHEN)
+        .arg(written.toString(QStringLiteral("dd.MM.yyyy HH:mm")), editsText(record.changeCount()));
+}
 
 } // namespace
 
@@ -85,20 +107,27 @@ bool RecoveryOffer::offer(RecoveryLock& lock, DocManager& manager, QWidget* pare
     // The project goes back onto its file only while the file holds what the record began from; otherwise into
     // a project of its own, and the file stays as it is.
     const bool ontoFile = record.fileState() == RecoveryRecordReader::FileState::Base;
-    QString question = text(IDS_RECOVERY_QUESTION).arg(name);
+    QString question = text(IDS_RECOVERY_QUESTION).arg(name) + QStringLiteral("\n\n") + whenText(lock, record);
     if (header.hasFile && !ontoFile)
         question += QStringLiteral("\n\n")
             + text(record.fileState() == RecoveryRecordReader::FileState::Changed ? IDS_RECOVERY_FILE_CHANGED
                                                                                   : IDS_RECOVERY_FILE_GONE)
                   .arg(path);
-    const int answer = prompts.askChoice(
-        parent, question, { text(IDS_RECOVERY_RESTORE), text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
-    if (answer == Delete) {
-        lock.RemoveRecord();
-        return false;
+    for (;;) {
+        const int answer = prompts.askChoice(
+            parent, question, { text(IDS_RECOVERY_RESTORE), text(IDS_RECOVERY_DELETE), text(IDS_RECOVERY_LATER) });
+        if (answer == Restore)
+            break;
+        if (answer != Delete)
+            return false;
+        // The changes are gone for good once deleted: asked once more; cancelled, the first question comes back.
+        const int sure = prompts.askChoice(parent, text(IDS_RECOVERY_DELETE_CONFIRM).arg(name),
+            { text(IDS_RECOVERY_DELETE_YES), text(IDS_RECOVERY_DELETE_NO) });
+        if (sure == 0) {
+            lock.RemoveRecord();
+            return false;
+        }
     }
-    if (answer != Restore)
-        return false;
 
     std::optional<RecoveryRecordReader::Restored> restored;
     try {

@@ -103,7 +103,16 @@ inline constexpr const char* IDS_UNDO_DUPLICATE_ENTRIES = "дублирован�
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
 inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";
 inline constexpr const char* IDS_RECOVERY_RESTORE = "Восстановить";
-inline constexpr const char* IDS_RECOVERY_DELETE = "Удалить";
+inline constexpr const char* IDS_RECOVERY_DELETE = "Удалить изменения";
+// When the changes were last recorded and how many there are: "Изменения от 18.12.2026 14:05, 12 правок."
+inline constexpr const char* IDS_RECOVERY_WHEN = "Изменения от %1, %2.";
+inline constexpr const char* IDS_RECOVERY_EDITS_ONE = "%1 правка";
+inline constexpr const char* IDS_RECOVERY_EDITS_FEW = "%1 правки";
+inline constexpr const char* IDS_RECOVERY_EDITS_MANY = "%1 правок";
+inline constexpr const char* IDS_RECOVERY_DELETE_CONFIRM
+    = "Удалить несохранённые изменения проекта %1? Это нельзя отменить.";
+inline constexpr const char* IDS_RECOVERY_DELETE_YES = "Удалить";
+inline constexpr const char* IDS_RECOVERY_DELETE_NO = "Отмена";
 inline constexpr const char* IDS_RECOVERY_LATER = "Позже";
 inline constexpr const char* IDS_RECOVERY_FILE_CHANGED
     = "Файл %1 изменён после того, как начались эти изменения: они будут восстановлены в новый проект без имени, "

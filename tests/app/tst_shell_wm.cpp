@@ -3,19 +3,27 @@
 #include "ChildFrame.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorApp.h"
+#include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "RecoveryFolder.h"
+#include "RecoveryRecorder.h"
 #include "Resource.h"
 #include "ScriptedPrompts.h"
 #include "VirtualDisplay.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -61,6 +69,7 @@ private slots:
     void windowManagerKeepsTheRowsInSight();
     void typingAfterAnArrangementGoesWhereTheCursorWas_data();
     void typingAfterAnArrangementGoesWhereTheCursorWas();
+    void theRecoveryQuestionStandsInTheMiddleOfTheWindow();
 
 private:
     CMainFrame& frame() const { return *m_app->mainFrame(); }
@@ -156,6 +165,58 @@ void TestShellWindowManager::typingAfterAnArrangementGoesWhereTheCursorWas()
     QVERIFY(xdotool({ u"type"_s, u"x"_s }));
     QTRY_COMPARE(keys->text(), keysBefore.chopped(2) + u'x');
     QCOMPARE(second->text(), secondBefore);
+}
+
+void TestShellWindowManager::theRecoveryQuestionStandsInTheMiddleOfTheWindow()
+{
+    // What a crash leaves: a record of a change that no running editor holds.
+    auto* document = qobject_cast<COrvelProjectEditorDoc*>(frame().GetActiveDocument());
+    QVERIFY(document);
+    QAction* add = frame().findChild<QAction*>(u"ID_ENTRY_ADD"_s);
+    QVERIFY(add);
+    add->trigger();
+    QVERIFY(document->IsModified());
+    QVERIFY(document->FlushRecovery());
+    QFile live(document->GetRecoveryRecorder().journalPath());
+    QVERIFY(live.open(QIODevice::ReadOnly));
+    const QByteArray record = live.readAll();
+    live.close();
+    const QString folder = QString::fromStdString(RecoveryFolder::DefaultPath());
+    QFile crashed(folder + u"/00000000000000000001-crashed.journal"_s);
+    QVERIFY(crashed.open(QIODevice::WriteOnly));
+    QCOMPARE(crashed.write(record), record.size());
+    crashed.close();
+    m_prompts->setNextAnswer(Prompts::Answer::No);
+    m_app.reset();
+    m_prompts.reset();
+
+    // The next start asks with a real message box; where it stands is taken while it is open.
+    QRect box;
+    QRect window;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible() || !m_app || !m_app->mainFrame()->isMaximized())
+            return;
+        box = question->frameGeometry();
+        window = m_app->mainFrame()->frameGeometry();
+        for (QAbstractButton* button : question->buttons()) {
+            if (button->text() == u"Позже"_s)
+                button->click();
+        }
+    });
+    answerer.start(100);
+    m_app = std::make_unique<COrvelProjectEditorApp>(
+        QStringList(), u"tst_shell_wm_%1"_s.arg(QCoreApplication::applicationPid()));
+    QVERIFY(m_app->InitInstance());
+    QTRY_VERIFY_WITH_TIMEOUT(box.isValid(), 20000);
+    answerer.stop();
+    QVERIFY2((box.center() - window.center()).manhattanLength() <= 60,
+        qPrintable(u"the question stands at %1,%2, the window's middle is %3,%4"_s.arg(box.center().x())
+                       .arg(box.center().y())
+                       .arg(window.center().x())
+                       .arg(window.center().y())));
+    QDir(folder).removeRecursively();
 }
 
 int main(int argc, char** argv)

@@ -75,6 +75,9 @@ private slots:
     void twoProjectsKeepTwoRecords();
     void aCrashedRecordIsOffered_data();
     void aCrashedRecordIsOffered();
+    void theQuestionTellsWhenAndHowMany_data();
+    void theQuestionTellsWhenAndHowMany();
+    void deletingTheChangesAsksOnceMore();
     void aDamagedRecordRestoresWhatComesBeforeTheDamage();
     void aRecordOfAnotherLiveEditorIsNotOffered();
     void aRestoredProjectIsRecordedAgain();
@@ -233,9 +236,12 @@ void TestRecovery::aCrashedRecordIsOffered()
 
     Editor editor;
     editor.prompts.setNextChoice(answer);
+    const bool deleting = answer == text(IDS_RECOVERY_DELETE);
+    if (deleting)
+        editor.prompts.setNextChoice(text(IDS_RECOVERY_DELETE_YES));
     QCOMPARE(
         RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), answer == text(IDS_RECOVERY_RESTORE) ? 1 : 0);
-    QCOMPARE(editor.prompts.questions().size(), 1);
+    QCOMPARE(editor.prompts.questions().size(), deleting ? 2 : 1);
     const QString question = editor.prompts.questions().first();
     const QString name = saved ? QStringLiteral("c.op") : QStringLiteral("Project1");
     QVERIFY2(question.startsWith(text(IDS_RECOVERY_QUESTION).arg(name)), qPrintable(question));
@@ -273,6 +279,75 @@ void TestRecovery::aCrashedRecordIsOffered()
         QVERIFY(!doc->IsModified());
         QCOMPARE(doc->GetKnowledgeBase().GetEntry(0).m_strKeys, std::string("|one"));
     }
+}
+
+void TestRecovery::theQuestionTellsWhenAndHowMany_data()
+{
+    QTest::addColumn<int>("adds");
+    QTest::addColumn<QString>("edits");
+    QTest::newRow("one") << 1 << QStringLiteral("1 правка");
+    QTest::newRow("three") << 3 << QStringLiteral("3 правки");
+    QTest::newRow("twelve") << 12 << QStringLiteral("12 правок");
+    QTest::newRow("twenty-two") << 22 << QStringLiteral("22 правки");
+}
+
+void TestRecovery::theQuestionTellsWhenAndHowMany()
+{
+    QFETCH(int, adds);
+    QFETCH(QString, edits);
+    const QString path = project(QStringLiteral("w.op"), { keys("|one") });
+    QString copy;
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = editor.open(path);
+        QVERIFY(view);
+        for (int i = 0; i < adds; ++i)
+            QVERIFY(editor.trigger("ID_ENTRY_ADD"));
+        copy = abandonedCopy(view->GetDocument());
+        editor.prompts.setNextAnswer(Prompts::Answer::No);
+    }
+    QCOMPARE(JournalReplay::CountChanges(readAll(copy).toStdString()), adds);
+    const QString when = QFileInfo(copy).lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+
+    Editor editor;
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_LATER));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 0);
+    QCOMPARE(editor.prompts.questions(),
+        QStringList {
+            text(IDS_RECOVERY_QUESTION).arg("w.op") + QStringLiteral("\n\nИзменения от %1, %2.").arg(when, edits) });
+}
+
+void TestRecovery::deletingTheChangesAsksOnceMore()
+{
+    const QString path = project(QStringLiteral("x.op"), { keys("|one") });
+    QString copy;
+    {
+        Editor editor;
+        COrvelProjectEditorView* view = editor.open(path);
+        QVERIFY(editor.trigger("ID_ENTRY_ADD"));
+        copy = abandonedCopy(view->GetDocument());
+        editor.prompts.setNextAnswer(Prompts::Answer::No);
+    }
+    Editor editor;
+    // The button says what goes; cancelled at the second question, the first comes back, and "Позже" keeps all.
+    editor.prompts.setNextChoice(QStringLiteral("Удалить изменения"));
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_DELETE_NO));
+    editor.prompts.setNextChoice(text(IDS_RECOVERY_LATER));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 0);
+    const QStringList asked = editor.prompts.questions();
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked[1], QStringLiteral("Удалить несохранённые изменения проекта x.op? Это нельзя отменить."));
+    QCOMPARE(asked[2], asked[0]);
+    QCOMPARE(journals(), QStringList { QFileInfo(copy).fileName() });
+
+    // Confirmed, the record goes and the project's file stays as it was.
+    const QByteArray file = readAll(path);
+    editor.prompts.setNextChoice(QStringLiteral("Удалить изменения"));
+    editor.prompts.setNextChoice(QStringLiteral("Удалить"));
+    QCOMPARE(RecoveryOffer().run(editor.app.GetDocManager(), &editor.frame), 0);
+    QVERIFY(journals().isEmpty());
+    QCOMPARE(readAll(path), file);
+    QVERIFY(editor.app.GetDocManager().GetDocuments().isEmpty());
 }
 
 void TestRecovery::aDamagedRecordRestoresWhatComesBeforeTheDamage()
