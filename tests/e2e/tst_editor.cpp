@@ -375,6 +375,13 @@ void TestEditorEndToEnd::killedEditorOffersItsChanges()
     QVERIFY2(!box.isEmpty(), "no question about the unsaved changes");
     QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, box }).exitCode, 0);
     QCOMPARE(xdotool(QStringList { u"key"_s, u"--delay"_s, u"100"_s } + keys.split(u' ')).exitCode, 0);
+    if (answer == u"delete"_s) {
+        // Deleting the changes is asked once more, in a box of its own; its first button deletes.
+        QString sure;
+        QTRY_VERIFY_WITH_TIMEOUT(!(sure = waitForWindow(kMessageBoxName, 1000)).isEmpty() && sure != box, 10000);
+        QCOMPARE(xdotool({ u"windowfocus"_s, u"--sync"_s, sure }).exitCode, 0);
+        QCOMPARE(xdotool({ u"key"_s, u"Return"_s }).exitCode, 0);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!windowVisible(kMessageBoxName), 10000);
 
     if (answer == u"restore"_s) {
