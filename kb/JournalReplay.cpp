@@ -327,14 +327,16 @@ int JournalReplay::CountChanges(std::string_view bytes)
 {
     if (!ReadHeader(bytes))
         return 0;
-    // The changes as far as their records can be framed; the copy of the base beside the record is none.
+    // The changes as far as their records can be framed; a whole project (the base the record began with, or the
+    // state it was compacted to) and the note of the base's copy are none.
     int changes = 0;
     std::size_t pos = readFrame(bytes, JournalCodec::kSignature.size()).next;
     while (pos < bytes.size()) {
         const Frame frame = readFrame(bytes, pos, false);
         if (!frame.framed)
             break;
-        if (static_cast<JournalCodec::Type>(frame.payload[0]) != JournalCodec::Type::BaseCopy)
+        const auto type = static_cast<JournalCodec::Type>(frame.payload[0]);
+        if (type != JournalCodec::Type::BaseCopy && type != JournalCodec::Type::Snapshot)
             ++changes;
         pos = frame.next;
     }

@@ -36,6 +36,6 @@ public:
     // change, onto kb as the record's base), and stops at the first damaged one. Each change is applied whole or
     // not at all; kb is never left with no entry. Bytes without a readable header apply nothing.
     static Result Replay(std::string_view bytes, CKnowledgeBase& kb);
-    // The number of changes the record holds, as far as its records can be told apart (a whole project is one).
+    // The number of changes the record holds beside whole projects, as far as its records can be told apart.
     static int CountChanges(std::string_view bytes);
 };

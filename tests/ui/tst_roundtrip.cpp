@@ -379,12 +379,14 @@ void TestRoundTrip::listMarksTheEntriesWithProblems()
 
 void TestRoundTrip::markedAndUnmarkedLinesStartInOneColumn()
 {
-    // Three entries of one key list; only the second has a problem.
+    // Three entries of one third list, shown in the list; only the second has a problem.
     const QString path = m_dir->filePath(QStringLiteral("column.op"));
-    QVERIFY(writeProject(path, { entry("|одно и то же"), entry("|одно и то же"), entry("|одно и то же") }));
+    QVERIFY(writeProject(path,
+        { entry("|a", "", "|одно и то же"), entry("|b", "", "|одно и то же"), entry("|c", "", "|одно и то же") }));
     COrvelProjectEditorView* view = m_editor->open(path);
     QVERIFY(view);
     enter(view, 1, 4, How::Replace, QStringLiteral("ответ"));
+    clickRadio(view, 2);
     clickLine(view, 0);
     QListView& l = list(view);
     QVERIFY(!l.model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
