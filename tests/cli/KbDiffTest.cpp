@@ -74,6 +74,41 @@ TEST(KbDiff, MatchesEntriesByKeyListAndOrderAndReportsWhatChanged)
     }
 }
 
+TEST(KbDiff, RepeatedKeyListsPairByTheirNeighbourhood)
+{
+    // Key lists only; every reply is the entry's own number, so a wrong pairing shows as a changed reply.
+    struct Row {
+        const char* name;
+        std::vector<std::string> oldKeys;
+        std::vector<std::string> newKeys;
+        // The old entries that the new version keeps, in its order.
+        std::vector<int> kept;
+        std::vector<KbDifference> expected;
+    };
+    const std::vector<Row> rows = {
+        { "an early removal does not shift the later pairs", { "|x", "|y", "|x", "|y", "|x" }, { "|x", "|x", "|y", "|x" },
+            { 0, 2, 3, 4 }, { { Kind::Removed, 1, -1, false, {} } } },
+        { "a removal between two unique key lists", { "|x", "|u", "|x", "|y", "|x", "|v", "|x" },
+            { "|x", "|u", "|y", "|x", "|v", "|x" }, { 0, 1, 3, 4, 5, 6 }, { { Kind::Removed, 2, -1, false, {} } } },
+        { "an addition among repeated key lists", { "|x", "|y", "|x", "|y" }, { "|x", "|y", "|y", "|x", "|y" },
+            { 0, 1, -1, 2, 3 }, { { Kind::Added, -1, 2, false, {} } } },
+        { "a repeated key list moved past a unique one", { "|x", "|u", "|y" }, { "|u", "|y", "|x" }, { 1, 2, 0 },
+            { { Kind::Changed, 0, 2, true, {} } } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CKnowledgeBase oldKb;
+        for (std::size_t i = 0; i < row.oldKeys.size(); ++i)
+            oldKb.AddEntry({ row.oldKeys[i], "", "", "", "|" + std::to_string(i) });
+        CKnowledgeBase newKb;
+        for (std::size_t j = 0; j < row.newKeys.size(); ++j) {
+            const int from = row.kept[j];
+            newKb.AddEntry({ row.newKeys[j], "", "", "", from >= 0 ? "|" + std::to_string(from) : "|new" });
+        }
+        EXPECT_EQ(KbDiff::compare(oldKb, newKb), row.expected);
+    }
+}
+
 TEST(KbDiff, EveryFieldThatDiffersIsNamed)
 {
     CKnowledgeBase oldKb;

@@ -260,3 +260,54 @@ TEST(KbThreeWayMerge, AChangeOnOneSideOnlyComesThroughWhole)
         }
     }
 }
+
+TEST(KbThreeWayMerge, RemovalsAmongRepeatedKeyListsDoNotShiftThePairs)
+{
+    // Theirs removes entries, ours changes the replies of others, and key lists repeat: the entries pair by their
+    // neighbourhood, so the merge has both changes and no conflict. A removed entry's key list differs from its
+    // neighbours' (otherwise which of two equal neighbours went is anyone's guess).
+    struct Case {
+        int entries;
+        int keyLists;
+        int removeEvery;
+    };
+    KbGenerator generator(28);
+    std::vector<Case> cases = { { 100'000, 10, 1000 } };
+    for (int round = 0; round < 300; ++round)
+        cases.push_back({ generator.number(2, 60), generator.number(2, 5), 0 });
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        const Case& row = cases[c];
+        CKnowledgeBase base;
+        for (int i = 0; i < row.entries; ++i) {
+            const int key = row.removeEvery ? i % row.keyLists : generator.number(0, row.keyLists - 1);
+            base.AddEntry({ "|k" + std::to_string(key), "", "", "", "|r" + std::to_string(i) });
+        }
+        std::vector<bool> removed(static_cast<std::size_t>(row.entries), false);
+        for (int i = 1; i + 1 < row.entries; ++i) {
+            const bool chosen = row.removeEvery ? i % row.removeEvery == 0 : generator.number(0, 5) == 0;
+            const std::string& keys = base.GetEntry(i).m_strKeys;
+            if (chosen && !removed[static_cast<std::size_t>(i - 1)] && keys != base.GetEntry(i - 1).m_strKeys
+                && keys != base.GetEntry(i + 1).m_strKeys)
+                removed[static_cast<std::size_t>(i)] = true;
+        }
+        CKnowledgeBase ours = base;
+        CKnowledgeBase theirs;
+        CKnowledgeBase expected;
+        for (int i = 0; i < row.entries; ++i) {
+            const bool changed = !removed[static_cast<std::size_t>(i)] && (row.removeEvery || generator.number(0, 1));
+            if (changed)
+                ours.GetEntry(i).m_strReplies += "|changed";
+            if (!removed[static_cast<std::size_t>(i)]) {
+                theirs.AddEntry(base.GetEntry(i));
+                expected.AddEntry(ours.GetEntry(i));
+            }
+        }
+        for (int side = 0; side < 2; ++side) {
+            const KbThreeWayMerge::Result result
+                = side == 0 ? KbThreeWayMerge::merge(base, ours, theirs) : KbThreeWayMerge::merge(base, theirs, ours);
+            EXPECT_EQ(result.conflicts.size(), 0u) << "side " << side;
+            EXPECT_TRUE(KbGenerator::sameContent(result.merged, expected)) << "side " << side;
+        }
+    }
+}

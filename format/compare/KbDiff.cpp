@@ -47,12 +47,17 @@ void printChange(std::string_view name, const std::string& oldText, const std::s
 
 std::vector<KbDifference> KbDiff::compare(const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb)
 {
+    return compare(oldKb, newKb, KbEntryMatching::match(oldKb, newKb));
+}
+
+std::vector<KbDifference> KbDiff::compare(
+    const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb, const KbEntryMatching& m)
+{
     std::vector<KbDifference> out;
     for (int k = 0; k < 5; ++k) {
         if (oldKb.GetHeader().GetField(k) != newKb.GetHeader().GetField(k))
             out.push_back({ KbDifference::Kind::Header, -1, -1, false, { k } });
     }
-    const KbEntryMatching m = KbEntryMatching::match(oldKb, newKb);
     for (int i = 0; i < oldKb.GetCount(); ++i) {
         if (m.newOfOld[static_cast<std::size_t>(i)] < 0)
             out.push_back({ KbDifference::Kind::Removed, i, -1, false, {} });
@@ -63,15 +68,23 @@ std::vector<KbDifference> KbDiff::compare(const CKnowledgeBase& oldKb, const CKn
             out.push_back({ KbDifference::Kind::Added, -1, j, false, {} });
             continue;
         }
-        KbDifference d { KbDifference::Kind::Changed, i, j, m.moved[static_cast<std::size_t>(i)], {} };
-        for (int k = 1; k < 5; ++k) {
-            if (oldKb.GetEntry(i).GetField(k) != newKb.GetEntry(j).GetField(k))
-                d.fields.push_back(k);
-        }
-        if (d.moved || !d.fields.empty())
-            out.push_back(std::move(d));
+        if (std::optional<KbDifference> d = compareEntries(oldKb, newKb, i, j, m.moved[static_cast<std::size_t>(i)]))
+            out.push_back(std::move(*d));
     }
     return out;
+}
+
+std::optional<KbDifference> KbDiff::compareEntries(
+    const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb, int i, int j, bool moved)
+{
+    KbDifference d { KbDifference::Kind::Changed, i, j, moved, {} };
+    for (int k = 1; k < 5; ++k) {
+        if (oldKb.GetEntry(i).GetField(k) != newKb.GetEntry(j).GetField(k))
+            d.fields.push_back(k);
+    }
+    if (!d.moved && d.fields.empty())
+        return std::nullopt;
+    return d;
 }
 
 void KbDiff::print(const std::vector<KbDifference>& differences, const CKnowledgeBase& oldKb,

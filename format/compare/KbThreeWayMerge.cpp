@@ -110,13 +110,14 @@ private:
         const KbEntry& b = m_base.GetEntry(i);
         if (o >= 0 && t >= 0) {
             KbEntry merged;
+            const int at = m_result.merged.GetCount();
             for (int k = 0; k < 5; ++k) {
                 const std::string& bt = b.GetField(k);
                 const std::string& ot = m_ours.GetEntry(o).GetField(k);
                 const std::string& tt = m_theirs.GetEntry(t).GetField(k);
                 merged.GetField(k) = ot == bt ? tt : ot;
                 if (ot != bt && tt != bt && ot != tt)
-                    m_result.conflicts.push_back({ false, k, i, o, t, b.m_strKeys, bt, ot, tt });
+                    m_result.conflicts.push_back({ false, k, i, o, t, b.m_strKeys, bt, ot, tt, at });
             }
             m_result.merged.InsertEntry(m_result.merged.GetCount(), std::move(merged));
             return;
@@ -133,7 +134,8 @@ private:
             if (changed.GetField(k) == b.GetField(k))
                 continue;
             m_result.conflicts.push_back({ false, k, i, o, t, b.m_strKeys, b.GetField(k),
-                oursKept ? changed.GetField(k) : "", oursKept ? "" : changed.GetField(k) });
+                oursKept ? changed.GetField(k) : "", oursKept ? "" : changed.GetField(k),
+                oursKept ? m_result.merged.GetCount() : -1 });
         }
         if (oursKept)
             m_result.merged.AddEntry(changed);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
 class CKnowledgeBase;
+struct KbEntryMatching;
 
 // One difference between an old and a new version of a project.
 struct KbDifference {
@@ -27,6 +29,12 @@ public:
     // Changed header texts first, then removed entries in old order, then added, changed and moved entries in new
     // order. Empty when the two hold the same.
     static std::vector<KbDifference> compare(const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb);
+    // The same for a matching of the two already made.
+    static std::vector<KbDifference> compare(
+        const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb, const KbEntryMatching& matching);
+    // The difference of old entry i and its partner, new entry j, or nothing when they hold the same and stay.
+    static std::optional<KbDifference> compareEntries(
+        const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb, int i, int j, bool moved);
     // The differences as a person reads them, texts as JSON strings.
     static void print(const std::vector<KbDifference>& differences, const CKnowledgeBase& oldKb,
         const CKnowledgeBase& newKb, std::ostream& out);

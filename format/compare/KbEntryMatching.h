@@ -4,8 +4,9 @@
 
 class CKnowledgeBase;
 
-// Which entries of two versions of a project are the same entry: equal key lists, and among the entries with
-// one key list the first with the first, the second with the second, and so on.
+// Which entries of two versions of a project are the same entry: equal key lists; where a key list repeats, the
+// entries pair by their neighbourhood (one longest common subsequence of the two sequences of key lists, as diff
+// tools pair lines), and what that leaves pairs in order, the first with the first.
 struct KbEntryMatching {
     // For each entry of the old version the index of its partner in the new one, or -1 (removed).
     std::vector<int> newOfOld;

@@ -19,6 +19,8 @@ struct KbMergeConflict {
     std::string base;
     std::string ours;
     std::string theirs;
+    // The entry's index in the merged project, -1 for the header and for an entry the merge leaves out.
+    int mergedIndex = -1;
 
     friend bool operator==(const KbMergeConflict&, const KbMergeConflict&) = default;
 };
