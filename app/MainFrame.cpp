@@ -64,6 +64,11 @@ bool CMainFrame::LoadFrame(int nIDResource)
     createAccelerators();
     createItemPanel();
     addCommand(ID_VIEW_PROBLEMS, [this] { m_problemsDock.toggle(); });
+    addCommand(ID_FILE_COMPARE, [this] { m_diffDock.compareWithFile(); }, [this] { return m_diffDock.hasProject(); });
+    addCommand(
+        ID_FILE_COMPARE_SAVED, [this] { m_diffDock.compareWithSaved(); }, [this] { return m_diffDock.hasSavedFile(); });
+    addCommand(ID_DIFF_NEXT, [this] { m_diffDock.step(true); }, [this] { return m_diffDock.isComparing(); });
+    addCommand(ID_DIFF_PREV, [this] { m_diffDock.step(false); }, [this] { return m_diffDock.isComparing(); });
     UpdateCommandUI();
     m_problemsDock.updateActions();
     return true;

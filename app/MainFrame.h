@@ -4,6 +4,7 @@
 #include "../framework/MainFrame.h"
 
 #include "AppResource.h"
+#include "DiffDock.h"
 #include "ElidedLabel.h"
 #include "ItemEditorPanel.h"
 #include "ProblemsDock.h"
@@ -31,6 +32,8 @@ public:
     bool LoadFrame(int nIDResource);
     // The problem panel and its status pane.
     ProblemsDock& GetProblemsDock() { return m_problemsDock; }
+    // The panel of differences with another version of a project, and its commands.
+    DiffDock& GetDiffDock() { return m_diffDock; }
 
 protected:
     // Sets the frame's style: caption, system menu, sizing border, the two boxes, maximized, the program icon.
@@ -79,4 +82,5 @@ private:
     QAction* m_redoAction = nullptr;
     bool m_watchingWindow = false;
     ProblemsDock m_problemsDock { *this };
+    DiffDock m_diffDock { *this };
 };

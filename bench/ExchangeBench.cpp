@@ -3,12 +3,16 @@
 #include "CsvFormat.h"
 #include "JsonFormat.h"
 #include "KbDiff.h"
+#include "KbEntryMatching.h"
 #include "KbThreeWayMerge.h"
 #include "KnowledgeBase.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -106,6 +110,39 @@ void BM_Diff(benchmark::State& state)
         benchmark::DoNotOptimize(KbDiff::compare(v.base, v.theirs));
 }
 
+// The base with 10,000 differences spread over it: replies changed, entries removed and added.
+const CKnowledgeBase& compared(int entries)
+{
+    static std::map<int, std::unique_ptr<CKnowledgeBase>> cache;
+    auto& slot = cache[entries];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<CKnowledgeBase>(versions(entries).base);
+    CKnowledgeBase& kb = *slot;
+    const int step = entries / 10'000;
+    for (int n = 0; n < 10'000; ++n) {
+        const int i = n * step + step / 2;
+        if (n % 4 == 0)
+            kb.InsertEntry(i, { "|added" + std::to_string(n), "", "", "", "|r" });
+        else if (n % 4 == 1)
+            kb.RemoveEntry(i);
+        else
+            kb.GetEntry(i).m_strReplies += "|changed";
+    }
+    return kb;
+}
+
+// What "Сравнить с файлом..." computes for its panel: the pairs and the differences.
+void BM_Compare(benchmark::State& state)
+{
+    Versions& v = versions(static_cast<int>(state.range(0)));
+    const CKnowledgeBase& other = compared(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const KbEntryMatching matching = KbEntryMatching::match(other, v.base);
+        benchmark::DoNotOptimize(KbDiff::compare(other, v.base, matching).size());
+    }
+}
+
 void BM_Merge3(benchmark::State& state)
 {
     Versions& v = versions(static_cast<int>(state.range(0)));
@@ -157,6 +194,7 @@ void BM_ReadJson(benchmark::State& state)
 
 BENCHMARK(BM_Load)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Diff)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compare)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge3)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCsv)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCsv)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -168,6 +206,29 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The ratio of this run: the comparison beside one Load of the same project, best of three each.
+    using Clock = std::chrono::steady_clock;
+    auto best = [](auto&& work) {
+        double seconds = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = Clock::now();
+            work();
+            seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        return seconds;
+    };
+    Versions& v = versions(1000000);
+    const CKnowledgeBase& other = compared(1000000);
+    const double load = best([&] {
+        CKnowledgeBase kb;
+        benchmark::DoNotOptimize(kb.Load(v.path));
+    });
+    const double compare = best([&] {
+        const KbEntryMatching matching = KbEntryMatching::match(other, v.base);
+        benchmark::DoNotOptimize(KbDiff::compare(other, v.base, matching).size());
+    });
+    std::cout << "compare two projects of 1,000,000 entries, 10,000 differences / Load: " << compare / load
+              << " (target 2)\n";
     for (const int entries : { 100000, 1000000 })
         std::filesystem::remove(versions(entries).path);
     return 0;

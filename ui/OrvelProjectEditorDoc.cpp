@@ -446,11 +446,11 @@ Document::SaveCheck COrvelProjectEditorDoc::checkSaveTarget(const QString& path)
     return m_fileGuard->checkSave(path);
 }
 
-void COrvelProjectEditorDoc::ReplaceTexts(std::vector<EntryReplacer::FieldChange> changes)
+void COrvelProjectEditorDoc::ReplaceTexts(std::vector<EntryReplacer::FieldChange> changes, const char* title)
 {
     if (changes.empty())
         return;
-    push(new ReplaceCommand(this, std::move(changes)));
+    push(new ReplaceCommand(this, std::move(changes), title));
 }
 
 bool COrvelProjectEditorDoc::IsReplayingHistory() const

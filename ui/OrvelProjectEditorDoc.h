@@ -87,8 +87,9 @@ public:
     bool SaveModified() override;
     // A project closed normally leaves no record (the destruction itself comes later).
     void OnCloseDocument() override;
-    // Replaces entry texts as one change (find and replace): each change's field takes its new text.
-    void ReplaceTexts(std::vector<EntryReplacer::FieldChange> changes);
+    // Replaces entry texts as one change (find and replace): each change's field takes its new text. title names
+    // the change in the history (a replace when null).
+    void ReplaceTexts(std::vector<EntryReplacer::FieldChange> changes, const char* title = nullptr);
 
     // The texts that a saved file would not give back, and the notices about key lists, kept up to date.
     ProjectProblems& GetProblems();

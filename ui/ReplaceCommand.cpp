@@ -3,8 +3,9 @@
 #include "OrvelProjectEditorDoc.h"
 #include "Resource.h"
 
-ReplaceCommand::ReplaceCommand(COrvelProjectEditorDoc* document, std::vector<EntryReplacer::FieldChange> changes)
-    : QUndoCommand(QString::fromUtf8(IDS_UNDO_REPLACE))
+ReplaceCommand::ReplaceCommand(
+    COrvelProjectEditorDoc* document, std::vector<EntryReplacer::FieldChange> changes, const char* title)
+    : QUndoCommand(QString::fromUtf8(title ? title : IDS_UNDO_REPLACE))
     , m_document(document)
     , m_changes(std::move(changes))
 {

@@ -11,7 +11,9 @@ class COrvelProjectEditorDoc;
 // Texts of entries replaced at once (a replace or a replace-all); each change keeps its old and new text.
 class ReplaceCommand : public QUndoCommand {
 public:
-    ReplaceCommand(COrvelProjectEditorDoc* document, std::vector<EntryReplacer::FieldChange> changes);
+    // title names the change in the history; a replace when null.
+    ReplaceCommand(COrvelProjectEditorDoc* document, std::vector<EntryReplacer::FieldChange> changes,
+        const char* title = nullptr);
 
     void undo() override;
     void redo() override;

@@ -251,3 +251,31 @@ inline constexpr int ID_VIEW_STATISTICS = 32792;
 inline constexpr const char* IDS_STATISTICS_TITLE = "Статистика: %1";
 inline constexpr const char* IDS_STATISTICS_COPY = "&Копировать";
 inline constexpr const char* IDS_STATISTICS_CLOSE = "&Закрыть";
+
+// Comparison with another version of the project: "Файл" > "Сравнить с файлом..." and "Сравнить с сохранённым",
+// the panel "Различия", and the next and previous difference (F8, Shift+F8).
+inline constexpr int ID_FILE_COMPARE = 32840;
+inline constexpr int ID_FILE_COMPARE_SAVED = 32841;
+inline constexpr int ID_DIFF_NEXT = 32842;
+inline constexpr int ID_DIFF_PREV = 32843;
+inline constexpr const char* IDS_DIFF_PANEL_TITLE = "Различия";
+inline constexpr const char* IDS_DIFF_COMPARED_WITH = "Сравнение с %1";
+inline constexpr const char* IDS_DIFF_SAVED_NAME = "сохранённым файлом";
+inline constexpr const char* IDS_DIFF_TAKE = "Взять оттуда";
+inline constexpr const char* IDS_DIFF_TAKE_ENTRY = "Взять всю запись оттуда";
+inline constexpr const char* IDS_DIFF_ADD_ENTRY = "Добавить запись оттуда";
+inline constexpr const char* IDS_DIFF_DELETE_ENTRY = "Удалить запись";
+inline constexpr const char* IDS_DIFF_OTHER_TEXT = "Там:";
+inline constexpr const char* IDS_DIFF_NONE = "Различий нет";
+inline constexpr const char* IDS_DIFF_SUMMARY
+    = "Различий: %1 (заголовок: %2, только там: %3, только здесь: %4, изменено: %5, перемещено: %6)";
+inline constexpr const char* IDS_DIFF_LINE_HEADER = "Заголовок, %1: изменено";
+inline constexpr const char* IDS_DIFF_LINE_ONLY_THERE = "Только там: запись %1 %2";
+inline constexpr const char* IDS_DIFF_LINE_ONLY_HERE = "Только здесь: запись %1 %2";
+inline constexpr const char* IDS_DIFF_LINE_ENTRY = "Запись %1 %2";
+inline constexpr const char* IDS_DIFF_LINE_CHANGED = ", %1: изменено";
+inline constexpr const char* IDS_DIFF_LINE_ALSO_MOVED = ", перемещена (там %1)";
+inline constexpr const char* IDS_DIFF_LINE_MOVED = ": перемещена (там %1)";
+inline constexpr const char* IDS_DIFF_FAILED = "Не удалось сравнить с %1:\n%2";
+inline constexpr const char* IDS_UNDO_TAKE_OVER = "перенос текста из другой версии";
+inline constexpr const char* IDS_UNDO_ADD_FROM_OTHER = "добавление записи из другой версии";

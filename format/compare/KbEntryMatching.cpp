@@ -16,6 +16,13 @@ using Pairs = std::vector<std::pair<int, int>>;
 // The positions (in order) of one longest run whose values rise with the position: patience sorting.
 std::vector<int> longestRisingRun(const std::vector<int>& values)
 {
+    // The usual case, nothing moved, needs no search.
+    if (std::is_sorted(values.begin(), values.end())) {
+        std::vector<int> all(values.size());
+        for (std::size_t p = 0; p < all.size(); ++p)
+            all[p] = static_cast<int>(p);
+        return all;
+    }
     std::vector<int> tails;
     std::vector<int> before(values.size(), -1);
     for (int p = 0; p < static_cast<int>(values.size()); ++p) {
