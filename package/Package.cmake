@@ -93,6 +93,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own texts (buttons, file dialogs, edit menus) in the system's language; the libraries come from shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
+# The spelling check's library comes from shlibdeps; without a dictionary the check is off, so they are advised.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-ru, hunspell-en-us")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Installed as the system's own packages are, under /usr whatever the build's install prefix; with DESTDIR

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "KnowledgeBase.h"
+#include "SpellChecker.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The misspelt words of a whole project, one line per distinct word in alphabetical order (letter case aside),
+// each with the entries that hold it. Checked are the reply lists and the header, and the key, second and third
+// lists when asked. A change of one entry rereads that entry alone; adding or removing an entry renumbers the
+// entries of every line. A large project is checked afresh in steps (BeginCompute, then ComputeSome until it
+// says done); entries not reached yet hold no words so far.
+class SpellTally {
+public:
+    // The entry number of the header in EntriesOf().
+    static constexpr int kHeader = -1;
+
+    struct LineChange {
+        std::int64_t firstLine;
+        int oldLines;
+        int newLines;
+    };
+
+    explicit SpellTally(SpellChecker& checker);
+    SpellTally(const SpellTally&) = delete;
+    SpellTally& operator=(const SpellTally&) = delete;
+
+    // Whether the key, second and third lists are checked; takes effect with the next check afresh.
+    void SetCheckKeys(bool checkKeys) { m_bCheckKeys = checkKeys; }
+    bool ChecksField(int field) const { return field == 4 || (m_bCheckKeys && field >= 0 && field <= 2); }
+
+    // Checks the knowledge base afresh, all at once.
+    void Reset(const CKnowledgeBase& kb);
+    // Forgets every word: a project not checked at all.
+    void Clear();
+    // Starts checking afresh (the header at once); no entry is checked yet.
+    void BeginCompute(const CKnowledgeBase& kb);
+    // Checks up to n more entries; true once every entry is checked.
+    bool ComputeSome(const CKnowledgeBase& kb, int n);
+    bool IsComplete() const { return m_nComputed == GetEntryCount(); }
+    int ComputedCount() const { return m_nComputed; }
+    int GetEntryCount() const { return static_cast<int>(m_entryWords.size()); }
+
+    void EntryChanged(const CKnowledgeBase& kb, int i);
+    void HeaderChanged(const CKnowledgeBase& kb);
+    // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
+    void EntryInserted(const CKnowledgeBase& kb, int i);
+    // Entry i was removed.
+    void EntryRemoved(int i);
+    // The checker accepts more words than before (the personal dictionary, a skipped word): their lines go.
+    void Recheck();
+
+    const std::vector<LineChange>& LastChanges() const { return m_changes; }
+    // After a renumbering update every line may read otherwise: they are best read afresh.
+    bool Renumbered() const { return m_bRenumbered; }
+
+    std::int64_t LineCount() const { return static_cast<std::int64_t>(m_lines.size()); }
+    // The word of line n (code page bytes), and the entries holding it, ascending, kHeader first.
+    const std::string& LineWord(std::int64_t n) const { return m_words[m_lines[static_cast<std::size_t>(n)]].text; }
+    const std::vector<int>& LineEntries(std::int64_t n) const;
+    // The line of the word, or -1.
+    std::int64_t LineOf(std::string_view word) const;
+    // Line n in words (UTF-8): "«превет» — 3 записи: 12, 40, 77".
+    std::string Describe(std::int64_t n) const;
+    // The misspelt words of entry i, distinct, in no order.
+    std::vector<std::string> WordsOf(int i) const;
+
+private:
+    struct WordInfo {
+        std::string text;
+        std::string key; // folded, for the order of the lines
+        std::vector<int> entries;
+    };
+
+    void BeginUpdate(bool renumbered);
+    std::uint32_t IdOf(std::string_view word);
+    // The distinct misspelt words of the checked fields of entry i (or of the header).
+    std::vector<std::uint32_t> Scan(const CKnowledgeBase& kb, int i);
+    void Join(std::uint32_t id, int entry);
+    void Leave(std::uint32_t id, int entry);
+    std::size_t LinePosition(std::uint32_t id) const;
+    // Sorts the lines from sorted on and merges them with those before.
+    void MergeNewLines(std::size_t sorted);
+    void Renumber(int from, int delta);
+
+    SpellChecker& m_checker;
+    bool m_bCheckKeys = false;
+    std::vector<WordInfo> m_words; // per id
+    std::unordered_map<std::string, std::uint32_t> m_idOf;
+    std::vector<std::vector<std::uint32_t>> m_entryWords; // per entry
+    std::vector<std::uint32_t> m_headerWords;
+    std::vector<std::uint32_t> m_lines; // ids with entries, in order of key then text
+    int m_nComputed = 0;
+    std::vector<LineChange> m_changes;
+    bool m_bRenumbered = false;
+    bool m_bRecording = true;
+};
