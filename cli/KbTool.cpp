@@ -9,6 +9,7 @@
 #include "KbInputError.h"
 #include "KbJson.h"
 #include "KbLint.h"
+#include "KbSpell.h"
 #include "KbRoundTrip.h"
 #include "KbStats.h"
 #include "KbThreeWayMerge.h"
@@ -55,6 +56,7 @@ Commands:
   check FILE                         list the texts of FILE that a project file would not give back
   lint [--kind K] [--json] FILE      list what the author should look at: repeated keys, duplicate entries...
   stats [--json] FILE                print the figures of FILE: entries, items, keys, authors, size
+  spell [--keys] [--json] FILE       list the misspelt words of the replies and the header (Hunspell)
 
 Every input is read in the format of its extension: .op a project file, .json the JSON of 'orvel-kb dump',
 .csv the CSV of 'orvel-kb export' (any letter case). Standard input ("-") and a file of another extension
@@ -357,6 +359,9 @@ int KbTool::dispatch(const std::vector<std::string>& args)
         m_out << kProgram << ' ' << kProgramVersion << '\n';
         return flushOut() ? kExitSuccess : kExitFileError;
     }
+    // spell reads its own arguments and exits as lint does: 0 none, 1 some, 2 trouble.
+    if (command == "spell")
+        return KbSpell::run(args, m_out, m_err);
     if (command != "dump" && command != "create" && command != "merge" && command != "diff" && command != "merge3"
         && command != "export" && command != "import" && command != "check" && command != "lint"
         && command != "stats") {

@@ -23,9 +23,9 @@ std::unique_ptr<Hunspell> open(const std::string& name, std::vector<std::string>
 } // namespace
 
 HunspellEngine::HunspellEngine()
-    : m_russian(open("ru_RU", m_missing))
-    , m_english(open("en_US", m_missing))
 {
+    m_russian = open("ru_RU", m_missing);
+    m_english = open("en_US", m_missing);
 }
 
 HunspellEngine::~HunspellEngine() = default;
