@@ -111,6 +111,11 @@ inline constexpr CommandResource kCommands[] = {
         "Показать или скрыть панель элементов: текущее поле по одному элементу в строке\nЭлементы", -1 },
     { ID_VIEW_PROBLEMS, "ID_VIEW_PROBLEMS", "&Проблемы",
         "Показать или скрыть тексты, которые файл проекта не сохранит как есть\nПроблемы", -1 },
+    { ID_VIEW_SPELLING, "ID_VIEW_SPELLING", "Проверять &орфографию",
+        "Подчёркивать слова с ошибками в ответах и заголовке и перечислять их в панели «Проблемы»\nОрфография",
+        -1 },
+    { ID_VIEW_SPELLING_KEYS, "ID_VIEW_SPELLING_KEYS", "Проверять орфографию в &ключах",
+        "Проверять орфографию также в ключах, втором и третьем списках\nОрфография в ключах", -1 },
     { ID_VIEW_STATISTICS, "ID_VIEW_STATISTICS", "С&татистика...",
         "Показать число записей, элементов, ключей и авторов проекта\nСтатистика", -1 },
     { ID_WINDOW_NEW, "ID_WINDOW_NEW", "&Новое окно", "Open another window for the active document\nNew Window", -1 },
@@ -206,6 +211,9 @@ inline constexpr MenuItemResource kMainViewItems[] = {
     { ID_VIEW_TOOLBAR },
     { ID_VIEW_STATUS_BAR },
     { ID_VIEW_PROBLEMS },
+    kSeparator,
+    { ID_VIEW_SPELLING },
+    { ID_VIEW_SPELLING_KEYS },
 };
 inline constexpr MenuItemResource kHelpItems[] = {
     { ID_APP_ABOUT },
@@ -265,6 +273,9 @@ inline constexpr MenuItemResource kProjectViewItems[] = {
     { ID_VIEW_STATUS_BAR, "&Строка состония" },
     { ID_VIEW_ITEMS },
     { ID_VIEW_PROBLEMS },
+    kSeparator,
+    { ID_VIEW_SPELLING },
+    { ID_VIEW_SPELLING_KEYS },
     kSeparator,
     { ID_VIEW_STATISTICS },
 };

@@ -5,6 +5,7 @@
 #include "KeyboardIndicator.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "SpellService.h"
 
 #include <QAction>
 #include <QEvent>
@@ -69,6 +70,7 @@ bool CMainFrame::LoadFrame(int nIDResource)
         ID_FILE_COMPARE_SAVED, [this] { m_diffDock.compareWithSaved(); }, [this] { return m_diffDock.hasSavedFile(); });
     addCommand(ID_DIFF_NEXT, [this] { m_diffDock.step(true); }, [this] { return m_diffDock.isComparing(); });
     addCommand(ID_DIFF_PREV, [this] { m_diffDock.step(false); }, [this] { return m_diffDock.isComparing(); });
+    createSpellingCommands();
     UpdateCommandUI();
     m_problemsDock.updateActions();
     return true;
@@ -304,6 +306,29 @@ void CMainFrame::createItemPanel()
     // The frame decides once which window is active; every panel follows that decision.
     connect(this, &MainFrame::activeFrameChanged, this, &CMainFrame::followActiveView);
     followActiveView();
+}
+
+void CMainFrame::createSpellingCommands()
+{
+    SpellService& spelling = SpellService::instance();
+    auto showState = [this] {
+        SpellService& service = SpellService::instance();
+        for (QAction* action : GetActions(ID_VIEW_SPELLING)) {
+            action->setCheckable(true);
+            action->setChecked(service.isEnabled());
+        }
+        for (QAction* action : GetActions(ID_VIEW_SPELLING_KEYS)) {
+            action->setCheckable(true);
+            action->setChecked(service.checksKeys());
+        }
+    };
+    addCommand(ID_VIEW_SPELLING, [] { SpellService::instance().setEnabled(!SpellService::instance().isEnabled()); });
+    // The keys' switch means something only while the check is on.
+    addCommand(
+        ID_VIEW_SPELLING_KEYS, [] { SpellService::instance().setChecksKeys(!SpellService::instance().checksKeys()); },
+        [] { return SpellService::instance().isEnabled(); });
+    connect(&spelling, &SpellService::settingsChanged, this, showState);
+    showState();
 }
 
 void CMainFrame::showItemPanel(bool shown)

@@ -59,6 +59,8 @@ private:
     void updateCapsLockPane();
     // The item editor follows the active project window's current entry and shown field.
     void createItemPanel();
+    // "Проверять орфографию" and "в ключах" in the View menus: switches of every window, remembered.
+    void createSpellingCommands();
     void followActiveView();
     void showItemPanel(bool shown);
 

@@ -63,6 +63,7 @@ void ItemEditorPanel::ShowField(COrvelProjectEditorDoc* document, int i, int k)
     }
     m_nEntry = i;
     m_nField = k;
+    m_edit.setSpellField(document ? k : -1);
     reload(false);
 }
 

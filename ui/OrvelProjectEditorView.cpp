@@ -12,6 +12,7 @@
 #include "KbFormats.h"
 #include "KbJson.h"
 #include "KbJsonError.h"
+#include "LineEditSpelling.h"
 #include "LocalFileName.h"
 #include "MainFrame.h"
 #include "MatchPattern.h"
@@ -21,6 +22,7 @@
 #include "ReplaceDlg.h"
 #include "Resource.h"
 #include "RoundTripCheck.h"
+#include "SpellService.h"
 #include "StatisticsDlg.h"
 #include "TextCodec.h"
 #include "TextMatcher.h"
@@ -37,6 +39,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUndoGroup>
@@ -185,7 +188,13 @@ void COrvelProjectEditorView::setControlsUp()
         // textChanged covers every change (typing, paste, cut, drops); code that sets texts holds m_bUpdating,
         // so only the user's changes go to the document.
         connect(&edit, &QLineEdit::textChanged, this, [this, k] { writeBack(k); });
+        new LineEditSpelling(edit, k);
     }
+    // A dictionary that is missing is told once, by the first window, once it stands.
+    QTimer::singleShot(0, this, [this] {
+        if (const QString notice = SpellService::instance().takeMissingNotice(); !notice.isEmpty())
+            showStatusMessage(notice);
+    });
     // A radio switched on in any way (a key, an accessibility client's Toggle, setChecked) shows its field; a
     // click, also on the radio that is on already, rebuilds the list when it ends, so a pressed radio waits for it.
     connect(&m_radioGroup, &QButtonGroup::idPressed, this, [this] { m_bRadioPressed = true; });
@@ -685,6 +694,8 @@ void COrvelProjectEditorView::showContextMenu(QLineEdit& edit, const QPoint& glo
     // The edit's own menu, but its undo and redo are the document's. Qt puts them first in an editable edit's
     // menu (and names them from 6.5 on).
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    if (auto* spelling = edit.findChild<LineEditSpelling*>(QString(), Qt::FindDirectChildrenOnly))
+        spelling->addToMenu(*menu, edit.mapFromGlobal(globalPos));
     auto* mainFrame = qobject_cast<MainFrame*>(window());
     const QList<QAction*> actions = menu->actions();
     for (int i = 0; i < actions.size(); ++i) {

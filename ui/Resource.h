@@ -279,3 +279,13 @@ inline constexpr const char* IDS_DIFF_LINE_MOVED = ": перемещена (та
 inline constexpr const char* IDS_DIFF_FAILED = "Не удалось сравнить с %1:\n%2";
 inline constexpr const char* IDS_UNDO_TAKE_OVER = "перенос текста из другой версии";
 inline constexpr const char* IDS_UNDO_ADD_FROM_OTHER = "добавление записи из другой версии";
+// The spelling check of the replies and the header, and of the key lists when asked, in the View menu.
+inline constexpr int ID_VIEW_SPELLING = 32870;
+inline constexpr int ID_VIEW_SPELLING_KEYS = 32871;
+inline constexpr const char* IDS_SPELLING_ADD = "Добавить в словарь";
+inline constexpr const char* IDS_SPELLING_IGNORE = "Пропустить везде";
+inline constexpr const char* IDS_SPELLING_NO_SUGGESTIONS = "(нет вариантов)";
+inline constexpr const char* IDS_SPELLING_KIND = "Орфография";
+inline constexpr const char* IDS_SPELLING_NO_DICTIONARY
+    = "Проверка орфографии выключена: нет словаря Hunspell %1 (пакеты hunspell-ru и hunspell-en-us)";
+inline constexpr const char* IDS_SPELLING_NOT_ADDED = "Слово не добавлено в словарь: %1";

@@ -1,0 +1,241 @@
+#include "CodePage1251.h"
+#include "EditorFixture.h"
+#include "ItemEditorPanel.h"
+#include "LineEditSpelling.h"
+#include "PersonalDictionary.h"
+#include "SpellHighlighter.h"
+#include "SpellService.h"
+#include "../kb/SpellCases.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+using namespace fixture;
+
+// The spelling check on real widgets, with the Debian dictionaries and a personal dictionary of a few words.
+class TestSpelling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void underlinesTheMisspeltWordsOfTheTable_data();
+    void underlinesTheMisspeltWordsOfTheTable();
+    void keysOnlyWhenAsked();
+    void suggestionIsOneTypingChange();
+    void addToDictionaryWritesTheFileAndTheWaveGoes();
+    void itemPanelMarksTheWordsAndTypingStaysOneChange();
+
+private:
+    // Opens the context menu of edit at its character position as a person would, and triggers the action
+    // named name (or its first of that name); the texts of the menu come back.
+    QStringList chooseFromMenu(QLineEdit& edit, int position, const QString& name, int nth = 0);
+    LineEditSpelling& spelling(QLineEdit& edit) { return *edit.findChild<LineEditSpelling*>(); }
+    QStringList words(QLineEdit& edit);
+
+    std::unique_ptr<Editor> m_editor;
+};
+
+void TestSpelling::initTestCase()
+{
+    PersonalDictionary dictionary(PersonalDictionary::DefaultPath());
+    std::istringstream words(kPersonalWords);
+    for (std::string word; std::getline(words, word);)
+        dictionary.Add(word);
+    m_editor = std::make_unique<Editor>();
+    QVERIFY(SpellService::instance().checker().HasLanguage(SpellWords::Language::Russian));
+}
+
+void TestSpelling::underlinesTheMisspeltWordsOfTheTable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("misspelt");
+    for (const SpellCase& c : spellCases()) {
+        QStringList expected;
+        for (const std::string& w : c.misspelt)
+            expected.append(QString::fromStdString(w));
+        QTest::newRow(c.name) << QString::fromUtf8(c.text) << expected;
+    }
+}
+
+QStringList TestSpelling::words(QLineEdit& edit)
+{
+    QStringList out;
+    for (const auto& range : spelling(edit).misspelt())
+        out.append(edit.text().mid(range.first, range.second - range.first));
+    return out;
+}
+
+void TestSpelling::underlinesTheMisspeltWordsOfTheTable()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, misspelt);
+    COrvelProjectEditorView* view = m_editor->newProject();
+    QLineEdit& replies = edit(view, 4);
+    replies.selectAll();
+    replies.del();
+    typeInto(view, 4, text);
+    QCOMPARE(words(replies), misspelt);
+    // Each wave runs under its own word: the edit finds the word's characters at the wave's ends and middle.
+    const int y = replies.height() / 2;
+    for (const auto& range : spelling(replies).misspelt()) {
+        const auto [from, to] = spelling(replies).spanOf(range);
+        QVERIFY(to > from);
+        QCOMPARE(replies.cursorPositionAt(QPoint(from + 1, y)), range.first);
+        QCOMPARE(replies.cursorPositionAt(QPoint(to - 1, y)), range.second);
+        const int middle = replies.cursorPositionAt(QPoint((from + to) / 2, y));
+        QVERIFY(middle > range.first && middle < range.second);
+    }
+    // The wave layer leaves the edit's own text alone.
+    QCOMPARE(replies.text(), text);
+}
+
+void TestSpelling::keysOnlyWhenAsked()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    QLineEdit& keys = edit(view, 0);
+    keys.selectAll();
+    keys.del();
+    typeInto(view, 0, QStringLiteral("|ghbdtn"));
+    QCOMPARE(words(keys), QStringList());
+    SpellService::instance().setChecksKeys(true);
+    QCOMPARE(words(keys), QStringList { QStringLiteral("ghbdtn") });
+    SpellService::instance().setEnabled(false);
+    QCOMPARE(words(keys), QStringList());
+    SpellService::instance().setEnabled(true);
+    SpellService::instance().setChecksKeys(false);
+    QCOMPARE(words(keys), QStringList());
+    // The entry's author is a name: never checked.
+    typeInto(view, 3, QStringLiteral("Превет"));
+    QCOMPARE(words(edit(view, 3)), QStringList());
+}
+
+QStringList TestSpelling::chooseFromMenu(QLineEdit& edit, int position, const QString& name, int nth)
+{
+    QStringList texts;
+    bool chosen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        int seen = 0;
+        QAction* wanted = nullptr;
+        for (QAction* action : menu->actions()) {
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (action->objectName() == name && seen++ == nth)
+                wanted = action;
+        }
+        menu->close();
+        if (wanted) {
+            wanted->trigger();
+            chosen = true;
+        }
+    });
+    const auto [from, to] = spelling(edit).spanOf({ position, position + 1 });
+    const QPoint at((from + to) / 2, edit.height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit.mapToGlobal(at));
+    QApplication::sendEvent(&edit, &event);
+    if (!name.isEmpty())
+        [&] { QVERIFY2(chosen, qPrintable(texts.join(QLatin1Char('|')))); }();
+    return texts;
+}
+
+void TestSpelling::suggestionIsOneTypingChange()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    QLineEdit& replies = edit(view, 4);
+    replies.selectAll();
+    replies.del();
+    typeInto(view, 4, QStringLiteral("|как здраствуйте"));
+    view->GetDocument()->EndTyping();
+    QUndoStack* history = &view->GetDocument()->GetUndoStack();
+    const int before = history->count();
+    const QStringList texts = chooseFromMenu(replies, 6, QStringLiteral("ID_SPELLING_SUGGESTION"));
+    QCOMPARE(texts.value(0), QStringLiteral("здравствуйте"));
+    QVERIFY(texts.contains(QStringLiteral("Добавить в словарь")));
+    QVERIFY(texts.contains(QStringLiteral("Пропустить везде")));
+    QCOMPARE(replies.text(), QStringLiteral("|как здравствуйте"));
+    QCOMPARE(kbOf(view).GetEntry(0).m_strReplies, cp1251("|как здравствуйте"));
+    QCOMPARE(history->count(), before + 1);
+    QCOMPARE(words(replies), QStringList());
+    // A correct word has no spelling items.
+    const QStringList plain = chooseFromMenu(replies, 1, QString());
+    QVERIFY(!plain.contains(QStringLiteral("Добавить в словарь")));
+}
+
+void TestSpelling::addToDictionaryWritesTheFileAndTheWaveGoes()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    COrvelProjectEditorView* other = m_editor->newProject();
+    for (COrvelProjectEditorView* v : { view, other }) {
+        edit(v, 4).selectAll();
+        edit(v, 4).del();
+        typeInto(v, 4, QStringLiteral("|Квакозябра пишет"));
+        QCOMPARE(words(edit(v, 4)), QStringList { QStringLiteral("Квакозябра") });
+    }
+    chooseFromMenu(edit(other, 4), 2, QStringLiteral("ID_SPELLING_ADD"));
+    // Every window follows, and the word is in the file orvel-kb reads.
+    QCOMPARE(words(edit(view, 4)), QStringList());
+    QCOMPARE(words(edit(other, 4)), QStringList());
+    std::ifstream file(PersonalDictionary::DefaultPath());
+    std::stringstream content;
+    content << file.rdbuf();
+    QVERIFY(QString::fromStdString(content.str()).split(QLatin1Char('\n')).contains(QStringLiteral("Квакозябра")));
+    // Skipped words are for this run only and stay out of the file.
+    typeInto(view, 4, QStringLiteral(" бормоглот"));
+    chooseFromMenu(edit(view, 4), 20, QStringLiteral("ID_SPELLING_IGNORE"));
+    QCOMPARE(words(edit(view, 4)), QStringList());
+    std::ifstream again(PersonalDictionary::DefaultPath());
+    std::stringstream after;
+    after << again.rdbuf();
+    QVERIFY(!QString::fromStdString(after.str()).contains(QStringLiteral("бормоглот")));
+}
+
+void TestSpelling::itemPanelMarksTheWordsAndTypingStaysOneChange()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    COrvelProjectEditorDoc* document = view->GetDocument();
+    ItemEditorPanel panel;
+    panel.show();
+    panel.ShowField(document, 0, 4);
+    ItemTextEdit& text = panel.editor();
+    text.setFocus();
+    text.moveCursor(QTextCursor::End);
+    document->EndTyping();
+    QUndoStack* history = &document->GetUndoStack();
+    const int before = history->count();
+    typeText(&text, QStringLiteral(" превет"));
+    QCOMPARE(history->count(), before + 1);
+    const std::string replies = kbOf(view).GetEntry(0).m_strReplies;
+    QVERIFY(QString::fromStdString(CodePage1251::toUtf8(replies)).endsWith(QStringLiteral(" превет")));
+    // The wave is a format of the line's layout: the text itself is untouched.
+    const QTextBlock block = text.document()->lastBlock();
+    const int at = block.text().indexOf(QStringLiteral("превет"));
+    bool waved = false;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (range.start == at && range.length == 6
+            && range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+            waved = true;
+    }
+    QVERIFY(waved);
+    // Its context menu offers the suggestions; one chosen is one more typing change.
+    std::unique_ptr<QMenu> menu(text.createMenuAt(text.cursorRect(text.textCursor()).center() - QPoint(3, 0)));
+    QAction* suggestion = menu->findChild<QAction*>(QStringLiteral("ID_SPELLING_SUGGESTION"));
+    QVERIFY(suggestion);
+    document->EndTyping();
+    suggestion->trigger();
+    QCOMPARE(history->count(), before + 2);
+    QVERIFY(QString::fromStdString(CodePage1251::toUtf8(kbOf(view).GetEntry(0).m_strReplies))
+                .endsWith(QStringLiteral(" ") + suggestion->text()));
+}
+
+QTEST_MAIN(TestSpelling)
+#include "tst_spelling.moc"

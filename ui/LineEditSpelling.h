@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+class QMenu;
+
+// The spelling check of one line edit: a red wave under each misspelt word, painted by a transparent layer over
+// the edit (the edit's own text and its painting stay untouched), and the spelling part of its context menu.
+class LineEditSpelling : public QWidget {
+    Q_OBJECT
+public:
+    using Range = QPair<int, int>; // first character, one past the last
+
+    // Checks edit as field k of an entry.
+    LineEditSpelling(QLineEdit& edit, int field);
+
+    // The misspelt words of the edit's text now.
+    const QList<Range>& misspelt() const { return m_misspelt; }
+    // Where the wave under range runs, from x to x, in the edit's coordinates.
+    QPair<int, int> spanOf(const Range& range) const;
+    // Puts the suggestions for the misspelt word at pos (in the edit), "Добавить в словарь" and "Пропустить
+    // везде" before the menu's first action; nothing when no misspelt word is there.
+    void addToMenu(QMenu& menu, const QPoint& pos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void recheck();
+    // Where the edit shows its cursor, scrolled as shown.
+    QRect cursorRect() const;
+
+    QLineEdit& m_edit;
+    int m_nField;
+    QList<Range> m_misspelt;
+};
