@@ -38,9 +38,21 @@ bool SpellChecker::IsMisspelt(std::string_view word, Language language)
     if (!m_engine->HasLanguage(language))
         return false;
     auto found = m_verdicts.find(word);
-    if (found == m_verdicts.end())
-        found = m_verdicts.emplace(std::string(word), m_engine->Check(language, SpellWords::ToUtf8(word))).first;
-    return !found->second && !Accepted(word);
+    if (found == m_verdicts.end()) {
+        const bool misspelt = !m_engine->Check(language, SpellWords::ToUtf8(word)) && !Accepted(word);
+        found = m_verdicts.emplace(std::string(word), misspelt).first;
+    }
+    return found->second;
+}
+
+void SpellChecker::AcceptMore()
+{
+    // Words are only ever accepted more: the verdicts of misspelt words are looked at again, the others stand.
+    for (auto& [word, misspelt] : m_verdicts) {
+        if (misspelt && Accepted(word))
+            misspelt = false;
+    }
+    ++m_nGeneration;
 }
 
 bool SpellChecker::Accepted(std::string_view word) const
@@ -69,11 +81,11 @@ void SpellChecker::AddToDictionary(std::string_view word)
 {
     m_dictionary.Add(SpellWords::ToUtf8(word));
     ReadPersonalWords();
-    ++m_nGeneration;
+    AcceptMore();
 }
 
 void SpellChecker::IgnoreEverywhere(std::string_view word)
 {
     m_ignored.emplace(word);
-    ++m_nGeneration;
+    AcceptMore();
 }

@@ -49,11 +49,12 @@ private:
     using WordSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
 
     bool Accepted(std::string_view word) const;
+    void AcceptMore();
     void ReadPersonalWords();
 
     std::unique_ptr<SpellEngine> m_engine;
     PersonalDictionary m_dictionary;
-    std::unordered_map<std::string, bool, Hash, std::equal_to<>> m_verdicts;
+    std::unordered_map<std::string, bool, Hash, std::equal_to<>> m_verdicts; // word: misspelt
     WordSet m_personal; // code page bytes
     WordSet m_ignored;
     unsigned m_nGeneration = 0;

@@ -180,7 +180,7 @@ const std::vector<int>& SpellTally::LineEntries(std::int64_t n) const
 
 std::int64_t SpellTally::LineOf(std::string_view word) const
 {
-    const auto found = m_idOf.find(std::string(word));
+    const auto found = m_idOf.find(word);
     if (found == m_idOf.end() || m_words[found->second].entries.empty())
         return -1;
     return static_cast<std::int64_t>(LinePosition(found->second));
@@ -224,7 +224,7 @@ void SpellTally::BeginUpdate(bool renumbered)
 
 std::uint32_t SpellTally::IdOf(std::string_view word)
 {
-    auto found = m_idOf.find(std::string(word));
+    auto found = m_idOf.find(word);
     if (found != m_idOf.end())
         return found->second;
     const auto id = static_cast<std::uint32_t>(m_words.size());

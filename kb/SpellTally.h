@@ -89,7 +89,11 @@ private:
     SpellChecker& m_checker;
     bool m_bCheckKeys = false;
     std::vector<WordInfo> m_words; // per id
-    std::unordered_map<std::string, std::uint32_t> m_idOf;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> m_idOf;
     std::vector<std::vector<std::uint32_t>> m_entryWords; // per entry
     std::vector<std::uint32_t> m_headerWords;
     std::vector<std::uint32_t> m_lines; // ids with entries, in order of key then text

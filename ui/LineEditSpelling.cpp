@@ -52,14 +52,17 @@ void LineEditSpelling::recheck()
 
 QPair<int, int> LineEditSpelling::spanOf(const Range& range) const
 {
-    // The edit tells where its cursor stands, scrolled as shown; the other positions lie as far from it as the
-    // font measures the text between.
+    // The edit tells where its cursor stands, scrolled as shown; other positions lie as far from it as the font
+    // measures the text between, which for the shown words is a short piece even of a long text.
     const QFontMetrics metrics = m_edit.fontMetrics();
     const QString text = m_edit.text();
     const int cursor = m_edit.cursorPosition();
-    const int origin = cursorRect().center().x() - metrics.horizontalAdvance(text.left(cursor));
-    return { origin + metrics.horizontalAdvance(text.left(range.first)),
-        origin + metrics.horizontalAdvance(text.left(range.second)) };
+    const int cursorX = cursorRect().center().x();
+    auto xOf = [&](int position) {
+        return position >= cursor ? cursorX + metrics.horizontalAdvance(text.mid(cursor, position - cursor))
+                                  : cursorX - metrics.horizontalAdvance(text.mid(position, cursor - position));
+    };
+    return { xOf(range.first), xOf(range.second) };
 }
 
 QRect LineEditSpelling::cursorRect() const
@@ -135,7 +138,12 @@ void LineEditSpelling::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(Qt::red, 1));
     const int y = cursorRect().bottom() - 2;
     const int right = width();
+    // Only the words the edit shows: a reply list may run to megabytes.
+    const int firstShown = m_edit.cursorPositionAt(QPoint(0, height() / 2));
+    const int lastShown = m_edit.cursorPositionAt(QPoint(right, height() / 2));
     for (const Range& range : std::as_const(m_misspelt)) {
+        if (range.second < firstShown || range.first > lastShown)
+            continue;
         const auto [from, to] = spanOf(range);
         if (to < 0 || from > right)
             continue;

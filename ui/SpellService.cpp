@@ -15,6 +15,25 @@ namespace {
 const QString kEnabled = QStringLiteral("Spelling/Enabled");
 const QString kKeys = QStringLiteral("Spelling/Keys");
 
+// Hunspell's dictionaries take a while to read: one copy serves the process, every start of the application in it.
+class SharedDictionaries : public SpellEngine {
+public:
+    static HunspellEngine& engine()
+    {
+        static HunspellEngine dictionaries;
+        return dictionaries;
+    }
+    bool HasLanguage(SpellWords::Language language) const override { return engine().HasLanguage(language); }
+    bool Check(SpellWords::Language language, const std::string& utf8) override
+    {
+        return engine().Check(language, utf8);
+    }
+    std::vector<std::string> Suggest(SpellWords::Language language, const std::string& utf8) override
+    {
+        return engine().Suggest(language, utf8);
+    }
+};
+
 } // namespace
 
 SpellService& SpellService::instance()
@@ -34,9 +53,9 @@ SpellService::SpellService(QObject* parent)
     const QSettings settings;
     m_bEnabled = settings.value(kEnabled, true).toBool();
     m_bKeys = settings.value(kKeys, false).toBool();
-    auto engine = std::make_unique<HunspellEngine>();
+    auto engine = std::make_unique<SharedDictionaries>();
     QStringList missing;
-    for (const std::string& name : engine->Missing())
+    for (const std::string& name : SharedDictionaries::engine().Missing())
         missing.append(QString::fromStdString(name));
     if (!missing.isEmpty())
         m_missing = QString::fromUtf8(IDS_SPELLING_NO_DICTIONARY).arg(missing.join(QStringLiteral(", ")));

@@ -182,7 +182,8 @@ void TestShell::menuBarFollowsTheActiveProject_data()
                { u"&Новый\tCtrl+N|ID_FILE_NEW"_s, u"&Открыть...\tCtrl+O|ID_FILE_OPEN"_s, u"-"_s,
                    u"Recent File|ID_FILE_MRU_FILE1"_s, u"-"_s, u"&Выход\tCtrl+Q|ID_APP_EXIT"_s },
                { u"&Панель инструментов|ID_VIEW_TOOLBAR"_s, u"&Строка состояния|ID_VIEW_STATUS_BAR"_s,
-                   u"&Проблемы|ID_VIEW_PROBLEMS"_s },
+                   u"&Проблемы|ID_VIEW_PROBLEMS"_s, u"-"_s, u"Проверять &орфографию|ID_VIEW_SPELLING"_s,
+                   u"Проверять орфографию в &ключах|ID_VIEW_SPELLING_KEYS"_s },
                { u"&О программе...|ID_APP_ABOUT"_s },
            };
     QTest::newRow("menu 129 with a project, its window listed")
@@ -208,6 +209,8 @@ void TestShell::menuBarFollowsTheActiveProject_data()
                    u"&Заменить...\tCtrl+H|ID_EDIT_REPLACE"_s, u"&Перейти к записи...\tCtrl+G|ID_EDIT_GOTO"_s },
                { u"&Панель инструментов|ID_VIEW_TOOLBAR"_s, u"&Строка состония|ID_VIEW_STATUS_BAR"_s,
                    u"&Элементы|ID_VIEW_ITEMS"_s, u"&Проблемы|ID_VIEW_PROBLEMS"_s, u"-"_s,
+                   u"Проверять &орфографию|ID_VIEW_SPELLING"_s,
+                   u"Проверять орфографию в &ключах|ID_VIEW_SPELLING_KEYS"_s, u"-"_s,
                    u"С&татистика...|ID_VIEW_STATISTICS"_s },
                { u"&Новое окно|ID_WINDOW_NEW"_s, u"&Каскадом|ID_WINDOW_CASCADE"_s, u"&Рядом|ID_WINDOW_TILE_HORZ"_s,
                    u"-"_s, u"&1 Project1|AFX_IDM_FIRST_MDICHILD+0"_s },
