@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -760,6 +761,158 @@ void BM_ReplaceUndo(benchmark::State& state)
 }
 BENCHMARK(BM_ReplaceUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Several entries at once: the selection as the list holds it after clicks (one range of rows), then a command.
+void selectRows(Window& window, int first, int last)
+{
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    QAbstractItemModel* model = list->model();
+    list->selectionModel()->setCurrentIndex(model->index(first, 0), QItemSelectionModel::ClearAndSelect);
+    list->selectionModel()->select(
+        QItemSelection(model->index(first, 0), model->index(last, 0)), QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::processEvents();
+}
+
+// One entry one place down and back up, each a move of its own (Alt+Down, Alt+Up).
+void BM_MoveOneEntry(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    selectRows(window, kEntries / 2, kEntries / 2);
+    bool down = true;
+    for (auto _ : state) {
+        window.view->OnEntryMove(
+            down ? COrvelProjectEditorView::MoveKind::Down : COrvelProjectEditorView::MoveKind::Up);
+        QCoreApplication::processEvents();
+        down = !down;
+    }
+}
+BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// A window of its own for the large block commands, whose undo the next row times.
+std::unique_ptr<Window> g_blockWindow;
+
+Window& blockWindow()
+{
+    if (!g_blockWindow)
+        g_blockWindow = std::make_unique<Window>(g_paths.project);
+    return *g_blockWindow;
+}
+
+void undoOnce(Window& window)
+{
+    window.doc->GetUndoStack().undo();
+    QCoreApplication::processEvents();
+}
+
+// 100,000 selected entries from the tenth on to the end (Alt+End), then the undo of it.
+void BM_MoveBlockToEnd(benchmark::State& state)
+{
+    Window& window = blockWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        selectRows(window, kEntries / 10, kEntries / 10 + 99999);
+        state.ResumeTiming();
+        window.view->OnEntryMove(COrvelProjectEditorView::MoveKind::End);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        undoOnce(window);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MoveBlockToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MoveBlockToEndUndo(benchmark::State& state)
+{
+    Window& window = blockWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        selectRows(window, kEntries / 10, kEntries / 10 + 99999);
+        window.view->OnEntryMove(COrvelProjectEditorView::MoveKind::End);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        undoOnce(window);
+    }
+}
+BENCHMARK(BM_MoveBlockToEndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The clipboard holding 100,000 copied entries, pasted after the middle entry (reading their JSON included),
+// then the undo of the paste.
+void copyBlock(Window& window)
+{
+    selectRows(window, 0, 99999);
+    window.view->OnEntryCopy();
+    selectRows(window, kEntries / 2, kEntries / 2);
+}
+
+void BM_Paste100k(benchmark::State& state)
+{
+    Window& window = blockWindow();
+    copyBlock(window);
+    for (auto _ : state) {
+        window.view->OnEntryPaste();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        undoOnce(window);
+        selectRows(window, kEntries / 2, kEntries / 2);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Paste100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Paste100kUndo(benchmark::State& state)
+{
+    Window& window = blockWindow();
+    copyBlock(window);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.view->OnEntryPaste();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        undoOnce(window);
+        state.PauseTiming();
+        selectRows(window, kEntries / 2, kEntries / 2);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Paste100kUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ctrl+A in the list of a million lines, and Delete of all of them but the current one (taken out by Ctrl+click).
+void BM_SelectAll(benchmark::State& state)
+{
+    Window& window = blockWindow();
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    for (auto _ : state) {
+        state.PauseTiming();
+        selectRows(window, 3, 3);
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+        QApplication::sendEvent(list, &press);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DeleteAllButOne(benchmark::State& state)
+{
+    Window& window = blockWindow();
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    for (auto _ : state) {
+        state.PauseTiming();
+        selectRows(window, 3, 3);
+        list->selectAll();
+        list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Deselect);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        window.view->OnEntryDelete();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (window.doc->GetKnowledgeBase().GetCount() != 1)
+            state.SkipWithError("the delete left more than one entry");
+        undoOnce(window);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteAllButOne)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Collects the mean real time of every benchmark, for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -788,6 +941,18 @@ void printRatio(RatioReporter& r, const char* what, const std::string& a, const 
     }
     std::printf("%-48s %10.5f  (target %s %g) %s\n", what, ratio, target < 1 ? "<" : "<=", target,
         (target < 1 ? ratio < target : ratio <= target) ? "met" : "MISSED");
+}
+
+void printBlockRatios(RatioReporter& r)
+{
+    const std::string load = "BM_Load/iterations:5";
+    printRatio(r, "move one entry one place / Load", "BM_MoveOneEntry/iterations:100", load, 0.005);
+    printRatio(r, "move 100,000 entries to the end / Load", "BM_MoveBlockToEnd/iterations:3", load, 0.3);
+    printRatio(r, "undo of that move / Load", "BM_MoveBlockToEndUndo/iterations:3", load, 0.3);
+    printRatio(r, "paste 100,000 entries (JSON read included) / Load", "BM_Paste100k/iterations:3", load, 1.0);
+    printRatio(r, "undo of that paste / Load", "BM_Paste100kUndo/iterations:3", load, 1.0);
+    printRatio(r, "Ctrl+A on a million lines / Load", "BM_SelectAll/iterations:3", load, 1.0);
+    printRatio(r, "delete all but one of a million / Load", "BM_DeleteAllButOne/iterations:3", load, 1.0);
 }
 
 } // namespace
@@ -821,6 +986,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_itemPanel.reset();
+    g_blockWindow.reset();
     g_projectWindow.reset();
     g_mergedWindow.reset();
 
@@ -876,6 +1042,7 @@ int main(int argc, char** argv)
         "BM_Load/iterations:5", 0.05);
     printRatio(reporter, "item panel: keystroke in a 1 MB list / Load", "BM_ItemPanelKeystroke/iterations:200",
         "BM_Load/iterations:5", 0.01);
+    printBlockRatios(reporter);
     std::fflush(stdout);
     return 0;
 }

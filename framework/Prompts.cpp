@@ -2,6 +2,8 @@
 
 #include "QtPrompts.h"
 
+#include <QDrag>
+
 namespace {
 Prompts* g_installed = nullptr;
 }
@@ -28,4 +30,9 @@ int Prompts::askChoice(QWidget*, const QString&, const QStringList& buttons)
 void Prompts::showInformation(QWidget* parent, const QString& text)
 {
     showMessage(parent, text);
+}
+
+Qt::DropAction Prompts::runDrag(QDrag& drag, Qt::DropActions actions, Qt::DropAction defaultAction)
+{
+    return drag.exec(actions, defaultAction);
 }

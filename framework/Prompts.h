@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 class QDialog;
+class QDrag;
 class QWidget;
 
 // Every modal prompt goes through here, so that tests can answer it ahead of time (ScriptedPrompts).
@@ -39,6 +41,9 @@ public:
     // A question with buttons of its own, the first one the default: the index of the button chosen. Closing the
     // prompt without a choice (Escape) chooses the last button, which callers make the one that changes nothing.
     virtual int askChoice(QWidget* parent, const QString& text, const QStringList& buttons);
+    // Runs a drag and drop of drag's data until the user drops it or gives it up: the action the drop took
+    // (Qt::IgnoreAction when nothing took it). By default QDrag::exec, which holds the pointer meanwhile.
+    virtual Qt::DropAction runDrag(QDrag& drag, Qt::DropActions actions, Qt::DropAction defaultAction);
 
     // The prompts the running program uses; the Qt dialogs unless a test installed others.
     static Prompts& instance();

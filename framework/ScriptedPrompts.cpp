@@ -40,9 +40,15 @@ void ScriptedPrompts::setNextDialogAction(std::function<int(QDialog&)> action)
     m_dialogActions.enqueue(std::move(action));
 }
 
+void ScriptedPrompts::setNextDragAction(std::function<Qt::DropAction(QDrag&)> action)
+{
+    m_dragActions.enqueue(std::move(action));
+}
+
 bool ScriptedPrompts::allAnswersUsed() const
 {
-    return m_fileNames.isEmpty() && m_answers.isEmpty() && m_choices.isEmpty() && m_dialogActions.isEmpty();
+    return m_fileNames.isEmpty() && m_answers.isEmpty() && m_choices.isEmpty() && m_dialogActions.isEmpty()
+        && m_dragActions.isEmpty();
 }
 
 void ScriptedPrompts::clearRecords()
@@ -113,6 +119,13 @@ int ScriptedPrompts::askChoice(QWidget*, const QString& text, const QStringList&
     if (index < 0)
         qFatal("ScriptedPrompts: no button \"%s\" in \"%s\"", qPrintable(button), qPrintable(buttons.join(", ")));
     return static_cast<int>(index);
+}
+
+Qt::DropAction ScriptedPrompts::runDrag(QDrag& drag, Qt::DropActions, Qt::DropAction)
+{
+    if (m_dragActions.isEmpty())
+        qFatal("ScriptedPrompts: unexpected drag");
+    return m_dragActions.dequeue()(drag);
 }
 
 QString ScriptedPrompts::nextFileName(const FileRequest& request)

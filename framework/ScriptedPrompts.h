@@ -29,6 +29,9 @@ public:
     // Queues what runDialog does with the next dialog: it is shown non-modally, the action may type into it and
     // click its buttons; when the action leaves it open it is ended with the action's result.
     void setNextDialogAction(std::function<int(QDialog&)> action);
+    // Queues what runDrag does with the next drag: the action delivers its data where the test drops it (as
+    // drag, move and drop events) and returns the action the drop took.
+    void setNextDragAction(std::function<Qt::DropAction(QDrag&)> action);
 
     // Everything asked so far, in order.
     const QList<FileRequest>& fileRequests() const { return m_fileRequests; }
@@ -50,6 +53,7 @@ public:
     void showInformation(QWidget* parent, const QString& text) override;
     int runDialog(QDialog& dialog) override;
     int askChoice(QWidget* parent, const QString& text, const QStringList& buttons) override;
+    Qt::DropAction runDrag(QDrag& drag, Qt::DropActions actions, Qt::DropAction defaultAction) override;
 
 private:
     QString nextFileName(const FileRequest& request);
@@ -59,6 +63,7 @@ private:
     QQueue<Answer> m_answers;
     QQueue<QString> m_choices;
     QQueue<std::function<int(QDialog&)>> m_dialogActions;
+    QQueue<std::function<Qt::DropAction(QDrag&)>> m_dragActions;
     QList<FileRequest> m_fileRequests;
     QStringList m_questions;
     QStringList m_messages;

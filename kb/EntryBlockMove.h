@@ -45,6 +45,17 @@ public:
         sequence = std::move(result);
     }
 
+    // The same for a sequence of one element per entry, of which only the span is rearranged.
+    template <typename Sequence> void ApplyToSpan(Sequence& sequence, bool forward) const
+    {
+        const auto [first, last] = Span();
+        std::vector<typename Sequence::value_type> result;
+        result.reserve(static_cast<std::size_t>(last - first + 1));
+        for (int j = first; j <= last; ++j)
+            result.push_back(std::move(sequence[static_cast<std::size_t>(Map(j, !forward))]));
+        std::move(result.begin(), result.end(), sequence.begin() + first);
+    }
+
 private:
     // The index before the move of the entry at index after it, and the other way.
     int before(int index) const;

@@ -109,6 +109,19 @@ bool EntryGroups::Leave(std::uint32_t g, std::uint32_t id)
     return group.first != oldFirst || group.mixed != wasMixed;
 }
 
+bool EntryGroups::RefindFirst(std::uint32_t g)
+{
+    Group& group = m_groups[g];
+    if (group.list == kNone)
+        return false;
+    const std::uint32_t oldFirst = group.first;
+    for (const Member& member : m_lists[group.list]) {
+        if (m_indexOfId[member.id] < m_indexOfId[group.first])
+            group.first = member.id;
+    }
+    return group.first != oldFirst;
+}
+
 std::size_t EntryGroups::SlotOfGroup(std::uint32_t group) const
 {
     std::size_t slot = homeOf(m_groups[group].key, m_mask);

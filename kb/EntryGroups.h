@@ -33,6 +33,8 @@ public:
     // Entry id leaves the group numbered group; true as changed for Join (never when the group is left empty).
     bool Leave(std::uint32_t group, std::uint32_t id);
     const Group& At(std::uint32_t group) const { return m_groups[group]; }
+    // Entries moved: the group's first member is looked for again; true when it is another one now.
+    bool RefindFirst(std::uint32_t group);
     // The group of key, or null.
     const Group* Find(std::uint64_t key) const;
     // A hint that key is joined soon: its slot is fetched meanwhile.

@@ -215,6 +215,44 @@ void LintTally::EntryRemoved(int i)
     EndUpdate();
 }
 
+void LintTally::EntriesMoved(const EntryBlockMove& move, bool forward)
+{
+    BeginUpdate(true);
+    const auto [first, last] = move.Span();
+    const auto firstBlock = static_cast<std::size_t>(first / kBlock);
+    const auto lastBlock = static_cast<std::size_t>(last / kBlock);
+    std::vector<std::int64_t> before;
+    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
+        before.push_back(BlockLines(b));
+    move.ApplyToSpan(m_masks, forward);
+    move.ApplyToSpan(m_idOf, forward);
+    for (int j = first; j <= last; ++j)
+        m_indexOfId[m_idOf[static_cast<std::size_t>(j)]] = j;
+    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
+        m_blockLines.Add(b, BlockLines(b) - before[b - firstBlock]);
+    // The groups of the entries in the span look for their first entry again, each group once.
+    std::vector<std::uint64_t> groups; // kind << 32 | group
+    for (int j = first; j <= last; ++j) {
+        const EntryState& state = m_states[m_idOf[static_cast<std::size_t>(j)]];
+        groups.push_back(state.keysGroup);
+        groups.push_back((std::uint64_t { 1 } << 32) | state.entryGroup);
+        for (std::uint32_t k = 0; k < state.itemCount; ++k)
+            groups.push_back((std::uint64_t { 2 } << 32) | m_itemGroups[state.itemStart + k]);
+    }
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    EntryGroups* const kinds[3] = { &m_keyLists, &m_entries, &m_keyItems };
+    for (std::uint64_t g : groups) {
+        EntryGroups& kind = *kinds[g >> 32];
+        const auto group = static_cast<std::uint32_t>(g);
+        if (kind.RefindFirst(group))
+            Touch(kind, group);
+    }
+    for (std::uint32_t t : m_touched)
+        Recheck(t);
+    EndUpdate();
+}
+
 void LintTally::SetLineMask(Mask mask)
 {
     BeginUpdate(true);
@@ -505,6 +543,15 @@ void LintTally::Count(Mask mask, int sign)
 int LintTally::LinesOf(Mask mask) const
 {
     return std::popcount(mask & m_lineMask);
+}
+
+std::int64_t LintTally::BlockLines(std::size_t block) const
+{
+    std::int64_t lines = 0;
+    const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
+    for (std::size_t i = block * kBlock; i < end; ++i)
+        lines += LinesOf(m_masks[i]);
+    return lines;
 }
 
 void LintTally::RecountLines()

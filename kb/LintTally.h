@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "EntryGroups.h"
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
@@ -50,6 +51,9 @@ public:
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
     void EntryRemoved(int i);
+    // Entries moved as one block (forward) or back, once every entry is checked: no text changed, so only which
+    // entry of a group comes first may; a renumbering update that costs the span and the moved entries' groups.
+    void EntriesMoved(const EntryBlockMove& move, bool forward);
 
     const std::vector<LineChange>& LastChanges() const { return m_changes; }
     // The entries whose findings the last update changed, whatever the line mask (a step of a check afresh too).
@@ -122,6 +126,7 @@ private:
     void Update(const CKnowledgeBase& kb, int i);
     void CompactItems();
     int LinesOf(Mask mask) const;
+    std::int64_t BlockLines(std::size_t block) const;
 
     std::vector<Mask> m_masks; // per entry index
     std::vector<std::uint32_t> m_idOf; // per entry index; kNone beyond the entries checked

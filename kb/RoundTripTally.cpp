@@ -132,6 +132,37 @@ void RoundTripTally::EntryRemoved(const CKnowledgeBase& kb, int i)
     EndUpdate();
 }
 
+void RoundTripTally::EntriesMoved(const CKnowledgeBase& kb, const EntryBlockMove& move, bool forward)
+{
+    // Which entry repeats another's key list follows the order: counted repeats are counted afresh.
+    if (m_bCountRepeats) {
+        m_bCountRepeats = false;
+        Reset(kb);
+        CountRepeatedKeys(kb);
+        return;
+    }
+    // Lines are summed as they go, not recounted: only the blocks of the span change their sums.
+    BeginUpdate(false);
+    const auto [first, last] = move.Span();
+    const auto firstBlock = static_cast<std::size_t>(first / kBlock);
+    const auto lastBlock = static_cast<std::size_t>(last / kBlock);
+    std::vector<std::int64_t> before;
+    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
+        before.push_back(BlockLines(b));
+    move.ApplyToSpan(m_masks, forward);
+    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
+        m_blockLines.Add(b, BlockLines(b) - before[b - firstBlock]);
+    // The first and the last entry are checked apart: the entries there now and those that were there.
+    const int n = GetEntryCount();
+    for (int t : { 0, n - 1, move.Map(0, forward), move.Map(n - 1, forward) }) {
+        if (t >= 0 && t < n)
+            Recheck(kb, t);
+    }
+    EndUpdate();
+    // The changes stay listed, for the marks of their entries; the lines moved and are best read afresh.
+    m_bRenumbered = true;
+}
+
 RoundTripTally::Problem RoundTripTally::LineAt(std::int64_t n) const
 {
     const int headerLines = HeaderLines();
@@ -208,6 +239,15 @@ RoundTripTally::Mask RoundTripTally::Kept(Mask mask) const
 int RoundTripTally::HeaderLines() const
 {
     return linesOf(m_headerMask);
+}
+
+std::int64_t RoundTripTally::BlockLines(std::size_t block) const
+{
+    std::int64_t lines = 0;
+    const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
+    for (std::size_t i = block * kBlock; i < end; ++i)
+        lines += linesOf(m_masks[i]);
+    return lines;
 }
 
 void RoundTripTally::Recheck(const CKnowledgeBase& kb, int i)

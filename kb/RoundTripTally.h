@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "KbHeader.h"
 #include "KeyListGroups.h"
 #include "KnowledgeBase.h"
@@ -49,10 +50,13 @@ public:
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
     void EntryRemoved(const CKnowledgeBase& kb, int i);
+    // Entries moved as one block (forward) or back: no text changed, so only the entries that are or were first
+    // or last are checked again; a renumbering update that costs the span of the move.
+    void EntriesMoved(const CKnowledgeBase& kb, const EntryBlockMove& move, bool forward);
 
     // The entries whose lines the last update changed. After Reset, an insertion, a removal or the start of
     // counting repeats, lines after the first change may have moved: Renumbered() is true and the lines are best
-    // read afresh.
+    // read afresh. After a move the entries listed are those whose own lines changed.
     const std::vector<LineChange>& LastChanges() const { return m_changes; }
     bool Renumbered() const { return m_bRenumbered; }
 
@@ -86,6 +90,7 @@ private:
     static constexpr int kBlock = 64;
 
     int HeaderLines() const;
+    std::int64_t BlockLines(std::size_t block) const;
     // Checks entry i again and records the change of its lines.
     void Recheck(const CKnowledgeBase& kb, int i);
     Mask MaskOf(const CKnowledgeBase& kb, int i) const;

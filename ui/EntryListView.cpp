@@ -2,13 +2,20 @@
 
 #include "Resource.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +57,9 @@ EntryListView::EntryListView(QWidget* parent)
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new LineDelegate(this));
+    // Drags are this list's own: Qt's would list every selected index first, a million of them after Ctrl+A.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 int EntryListView::rowHeight() const
@@ -136,6 +146,13 @@ void EntryListView::doItemsLayout()
 {
     // Nothing to lay out: a row's place is its number times the row height.
     QAbstractItemView::doItemsLayout();
+}
+
+int EntryListView::dropRowAt(const QPoint& point) const
+{
+    const int h = rowHeight();
+    const int row = firstRow() + (std::max(0, point.y()) + h / 2) / h;
+    return std::clamp(row, 0, rowCount());
 }
 
 QModelIndex EntryListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
@@ -260,6 +277,12 @@ void EntryListView::paintEvent(QPaintEvent* event)
             option.state |= QStyle::State_HasFocus;
         itemDelegate()->paint(&painter, option, index);
     }
+    if (m_nDropRow >= 0) {
+        // The drop place: a line between two rows, in the colour of the selection.
+        const int y = std::clamp((m_nDropRow - firstRow()) * h, 1, std::max(1, viewport()->height() - 1));
+        painter.setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter.drawLine(0, y, viewport()->width(), y);
+    }
 }
 
 void EntryListView::scrollContentsBy(int, int dy)
@@ -281,4 +304,85 @@ void EntryListView::changeEvent(QEvent* event)
         updateGeometries();
     }
     QListView::changeEvent(event);
+}
+
+void EntryListView::mousePressEvent(QMouseEvent* event)
+{
+    // A plain press on a selected line may begin a drag of all of them; the click keeps its meaning otherwise.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+    if (event->button() == Qt::LeftButton && plain && index.isValid() && selectionModel()
+        && selectionModel()->isSelected(index))
+        m_dragFrom = event->position().toPoint();
+    else
+        m_dragFrom.reset();
+    m_bDragged = false;
+    QListView::mousePressEvent(event);
+}
+
+void EntryListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragFrom) {
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    // Until it becomes a drag the selection stays as it is: moving the pointer does not select more lines.
+    if (!(event->buttons() & Qt::LeftButton)) {
+        m_dragFrom.reset();
+        return;
+    }
+    if ((event->position().toPoint() - *m_dragFrom).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragFrom.reset();
+    m_bDragged = true;
+    emit dragRequested();
+}
+
+void EntryListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragFrom.reset();
+    // The release that ends a drag is no click: the selection that was dragged stays as the drop left it.
+    if (std::exchange(m_bDragged, false))
+        return;
+    QListView::mouseReleaseEvent(event);
+}
+
+void EntryListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void EntryListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const int row = dropRowAt(event->position().toPoint());
+    event->ignore();
+    emit dragOver(event, row);
+    setDropRow(event->isAccepted() ? row : -1);
+    // Near the top or bottom edge the list scrolls, so that any line can be reached.
+    const int y = event->position().toPoint().y();
+    const int edge = rowHeight();
+    if (event->isAccepted() && (y < edge || y > viewport()->height() - edge))
+        startAutoScroll();
+}
+
+void EntryListView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    stopAutoScroll();
+    setDropRow(-1);
+}
+
+void EntryListView::dropEvent(QDropEvent* event)
+{
+    stopAutoScroll();
+    setDropRow(-1);
+    event->ignore();
+    emit dropped(event, dropRowAt(event->position().toPoint()));
+}
+
+void EntryListView::setDropRow(int row)
+{
+    if (row == m_nDropRow)
+        return;
+    m_nDropRow = row;
+    viewport()->update();
 }

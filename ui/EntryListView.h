@@ -2,6 +2,8 @@
 
 #include <QListView>
 
+#include <optional>
+
 // A list box of one-line rows of one height, for lists of a million lines. QListView lays every row out again
 // whenever a row is added, removed or changed; here a row's place follows from its number, so filling,
 // growing, shrinking and repainting cost the same for ten lines as for a million. Rows are never hidden and
@@ -18,6 +20,17 @@ public:
 
     // The height of every row, from the style and the font.
     int rowHeight() const;
+    // The place between rows nearest to point: before row n, or rowCount() after the last one.
+    int dropRowAt(const QPoint& point) const;
+
+signals:
+    // The pointer pressed on a selected line moved far enough to drag the selected lines: the receiver runs the
+    // drag.
+    void dragRequested();
+    // Something is dragged over the place before row, or dropped there: the receiver accepts
+    // the event, with the action it takes, or ignores it. While it is accepted the place is marked by a line.
+    void dragOver(QDropEvent* event, int row);
+    void dropped(QDropEvent* event, int row);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -32,6 +45,13 @@ protected:
     void dataChanged(
         const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = QList<int>()) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     int rowCount() const;
@@ -39,6 +59,11 @@ private:
     // Rows that fit whole into the viewport, at least one.
     int fullRows() const;
     QRect rowsRect(int first, int last) const;
+    void setDropRow(int row);
 
     mutable int m_nRowHeight = 0;
+    // Where a press on a selected line was, while it may still become a drag; and the drop place shown, or -1.
+    std::optional<QPoint> m_dragFrom;
+    bool m_bDragged = false;
+    int m_nDropRow = -1;
 };

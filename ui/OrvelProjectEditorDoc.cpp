@@ -92,9 +92,9 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_findings, &ProjectFindings::onEntryRemoved);
     connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_findings, &ProjectFindings::onEntriesChanged);
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_findings, &ProjectFindings::onEntriesReset);
-    // A move changes no text: the tallies count the entries again in their new order.
-    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_problems, &ProjectProblems::onEntriesReset);
-    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_findings, &ProjectFindings::onEntriesReset);
+    // A move changes no text: the tallies rearrange what they found.
+    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_problems, &ProjectProblems::onEntriesMoved);
+    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_findings, &ProjectFindings::onEntriesMoved);
     for (auto signal : { &COrvelProjectEditorDoc::entriesInserted, &COrvelProjectEditorDoc::entriesRemoved }) {
         connect(this, signal, &m_problems, &ProjectProblems::onEntriesReset);
         connect(this, signal, &m_findings, &ProjectFindings::onEntriesReset);

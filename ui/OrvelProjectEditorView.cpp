@@ -31,6 +31,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDrag>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -41,6 +43,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QUndoGroup>
 
@@ -77,6 +80,12 @@ void nameControl(QWidget& widget, const char* name)
     widget.setToolTip(text);
     widget.setStatusTip(text);
 }
+
+// The drag of entries under way in this program: its source window and the token its data carries, by which a
+// drop knows it (also when the platform does not tell a drop's source).
+QPointer<COrvelProjectEditorView> g_dragSource;
+QByteArray g_dragToken;
+int g_nDrags = 0;
 
 void setId(QWidget& widget, const char* name, int id)
 {
@@ -219,6 +228,9 @@ void COrvelProjectEditorView::setControlsUp()
         &COrvelProjectEditorView::onListSelectionChanged);
     connect(m_listEntries.selectionModel(), &QItemSelectionModel::currentChanged, this,
         &COrvelProjectEditorView::onListSelectionChanged);
+    connect(&m_listEntries, &EntryListView::dragRequested, this, &COrvelProjectEditorView::OnEntryDrag);
+    connect(&m_listEntries, &EntryListView::dragOver, this, &COrvelProjectEditorView::onDragOver);
+    connect(&m_listEntries, &EntryListView::dropped, this, &COrvelProjectEditorView::onDropped);
 
     // Tab order of the form.
     setTabOrder(&m_editField0, &m_editField1);
@@ -650,6 +662,16 @@ bool COrvelProjectEditorView::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         return true;
     }
+    const bool dragEvent
+        = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop;
+    if (edit && dragEvent) {
+        // Dragged entries are no text to put into a field: their JSON would land in it.
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData() && drop->mimeData()->hasFormat(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE))) {
+            drop->ignore();
+            return true;
+        }
+    }
     if (edit && event->type() == QEvent::FocusOut && edit != &m_editSearch)
         GetDocument()->EndTyping();
     if (edit && event->type() == QEvent::ContextMenu) {
@@ -797,8 +819,10 @@ void COrvelProjectEditorView::OnEntryDelete()
                 entries.push_back(run.first + k);
         }
         // Every entry cannot go, as the last one cannot.
-        if (entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount()))
+        if (entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount())) {
+            ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
             return;
+        }
         line = m_model.lineOf(entries.front());
         GetDocument()->RemoveEntries(entries);
     }
@@ -836,6 +860,17 @@ void COrvelProjectEditorView::showStatusMessage(const QString& message)
         frame->statusBar()->showMessage(message, 5000);
 }
 
+QMimeData* COrvelProjectEditorView::entriesData(const CKnowledgeBase& entries)
+{
+    // Twice the same UTF-8 JSON: in the editor's own format and as text for any other program.
+    const std::string json = KbJson::writeEntries(entries);
+    const QByteArray bytes(json.data(), static_cast<qsizetype>(json.size()));
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE), bytes);
+    data->setText(QString::fromUtf8(bytes));
+    return data;
+}
+
 void COrvelProjectEditorView::OnEntryCopy()
 {
     CKnowledgeBase copied;
@@ -843,13 +878,111 @@ void COrvelProjectEditorView::OnEntryCopy()
         copied.AddEntry(std::move(entry));
     if (copied.GetCount() == 0)
         return;
-    // Twice the same UTF-8 JSON: in the editor's own format and as text for any other program.
-    const std::string json = KbJson::writeEntries(copied);
-    const QByteArray bytes(json.data(), static_cast<qsizetype>(json.size()));
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE), bytes);
-    data->setText(QString::fromUtf8(bytes));
-    QGuiApplication::clipboard()->setMimeData(data);
+    QGuiApplication::clipboard()->setMimeData(entriesData(copied));
+}
+
+void COrvelProjectEditorView::OnEntryDrag()
+{
+    CKnowledgeBase dragged;
+    for (KbEntry& entry : selectedEntries())
+        dragged.AddEntry(std::move(entry));
+    if (dragged.GetCount() == 0)
+        return;
+    GetDocument()->EndTyping();
+    QMimeData* data = entriesData(dragged);
+    g_dragToken = QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(++g_nDrags);
+    data->setData(QString::fromLatin1(IDS_DRAG_SOURCE_MIME_TYPE), g_dragToken);
+    g_dragSource = this;
+    auto* drag = new QDrag(&m_listEntries);
+    drag->setMimeData(data);
+    // The drop does the move or the copy; the source never removes anything afterwards.
+    Prompts::instance().runDrag(*drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    drag->deleteLater();
+    g_dragSource = nullptr;
+    g_dragToken.clear();
+}
+
+int COrvelProjectEditorView::entryBeforeLine(int row) const
+{
+    if (row < m_model.rowCount())
+        return m_model.entryAt(row);
+    // After the last line: after its entry, which under a filter need not be the last one.
+    const int last = m_model.entryAt(m_model.rowCount() - 1);
+    return last >= 0 ? last + 1 : knowledgeBase().GetCount();
+}
+
+Qt::DropAction COrvelProjectEditorView::dropActionOf(const QDropEvent& event) const
+{
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasFormat(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE)))
+        return Qt::IgnoreAction;
+    // Entries of this project move, unless Ctrl is held; entries of another project, or of another program, are
+    // copied.
+    const bool ours = g_dragSource && !g_dragToken.isEmpty()
+        && data->data(QString::fromLatin1(IDS_DRAG_SOURCE_MIME_TYPE)) == g_dragToken
+        && g_dragSource->GetDocument() == GetDocument();
+    const bool copy = !ours || (event.modifiers() & Qt::ControlModifier);
+    const Qt::DropAction action = copy ? Qt::CopyAction : Qt::MoveAction;
+    return event.possibleActions().testFlag(action) ? action : Qt::IgnoreAction;
+}
+
+void COrvelProjectEditorView::onDragOver(QDropEvent* event, int)
+{
+    const Qt::DropAction action = dropActionOf(*event);
+    if (action == Qt::IgnoreAction)
+        return;
+    event->setDropAction(action);
+    event->accept();
+}
+
+void COrvelProjectEditorView::onDropped(QDropEvent* event, int row)
+{
+    const Qt::DropAction action = dropActionOf(*event);
+    if (action == Qt::IgnoreAction)
+        return;
+    // The drop is taken once it can be; the window that takes it becomes the active one, so that its undo takes
+    // the change back.
+    const auto take = [&] {
+        event->setDropAction(action);
+        event->accept();
+        if (ChildFrame* frame = GetParentFrame(); frame && !isActiveView())
+            frame->mdiArea()->setActiveSubWindow(frame);
+    };
+    const int before = entryBeforeLine(row);
+    if (action == Qt::MoveAction) {
+        std::vector<EntryBlockMove::Run> runs = g_dragSource->selectedEntryRuns();
+        // The block goes in front of the entry before the drop line, among the entries that stay.
+        int movedBefore = 0;
+        for (const EntryBlockMove::Run& run : runs)
+            movedBefore += std::clamp(before - run.first, 0, run.length);
+        EntryBlockMove move(std::move(runs), before - movedBefore);
+        take();
+        if (move.Fits(knowledgeBase().GetCount()) && !move.IsIdentity())
+            GetDocument()->MoveEntries(std::move(move));
+        return;
+    }
+    const QByteArray bytes = event->mimeData()->data(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE));
+    CKnowledgeBase dropped;
+    try {
+        dropped = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const KbJsonError& error) {
+        showStatusMessage(error.missingCharacter() != 0
+                ? QString::fromUtf8(IDS_ENTRIES_NOT_DROPPED).arg(ExchangeFileReader::describe(error))
+                : QString::fromUtf8(IDS_NO_ENTRIES_DROPPED));
+        return;
+    }
+    std::vector<KbEntry> entries;
+    entries.reserve(static_cast<std::size_t>(dropped.GetCount()));
+    for (int i = 0; i < dropped.GetCount(); ++i)
+        entries.push_back(std::move(dropped.GetEntry(i)));
+    const int count = static_cast<int>(entries.size());
+    if (count == 0) {
+        showStatusMessage(QString::fromUtf8(IDS_NO_ENTRIES_DROPPED));
+        return;
+    }
+    take();
+    GetDocument()->InsertEntries(before, std::move(entries), IDS_UNDO_COPY_ENTRIES);
+    showInserted(before, count);
 }
 
 void COrvelProjectEditorView::OnEntryCut()
@@ -861,8 +994,13 @@ void COrvelProjectEditorView::OnEntryCut()
         for (int k = 0; k < run.length; ++k)
             entries.push_back(run.first + k);
     }
-    if (entries.empty() || entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount()))
+    if (entries.empty())
         return;
+    // The entries stay copied; every entry cannot go, as the last one cannot.
+    if (entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount())) {
+        ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
+        return;
+    }
     const int line = m_model.lineOf(entries.front());
     if (entries.size() == 1)
         GetDocument()->RemoveEntry(entries.front());

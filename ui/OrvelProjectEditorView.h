@@ -23,6 +23,8 @@ class CKnowledgeBase;
 struct ReplaceRequest;
 class TextMatcher;
 class QKeyEvent;
+class QDropEvent;
+class QMimeData;
 
 // The form that fills a project window: the entry list showing one field of every entry, five radio buttons
 // choosing that field, five edits whose typing goes to the document as changes of the current entry, and the
@@ -58,6 +60,9 @@ public:
     void OnEntryCopy();
     void OnEntryCut();
     void OnEntryPaste();
+    // A drag of the selected lines: dropped on a line of this project's list they move there (as one block,
+    // copies with Ctrl held); dropped on another project's list copies of them go in there.
+    void OnEntryDrag();
     // Copies of the selected entries right after the last of them.
     void OnEntryDuplicate();
     // A new entry right after the current one.
@@ -141,6 +146,14 @@ private:
     // Entries just inserted at at (a paste, a duplicate): the first is current and all of them are selected.
     void showInserted(int at, int count);
     void showStatusMessage(const QString& message);
+    // The data of copied or dragged entries: their JSON, as the editor's own type and as text.
+    static QMimeData* entriesData(const CKnowledgeBase& entries);
+    // The entry a drop before line row goes in front of (the number of entries after the last one).
+    int entryBeforeLine(int row) const;
+    // The action a drag over the list takes, decided from what it carries and where it comes from.
+    Qt::DropAction dropActionOf(const QDropEvent& event) const;
+    void onDragOver(QDropEvent* event, int row);
+    void onDropped(QDropEvent* event, int row);
     void showEntryPane();
     // Selects a line from code: no user handler runs.
     void selectLine(int row);

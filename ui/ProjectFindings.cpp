@@ -128,6 +128,17 @@ void ProjectFindings::onEntriesReset()
     m_next.start();
 }
 
+void ProjectFindings::onEntriesMoved(const EntryBlockMove& move, bool forward)
+{
+    // A check under way has checked the entries before some place only, which a move mixes: it starts again.
+    if (!m_tally.IsComplete()) {
+        onEntriesReset();
+        return;
+    }
+    m_tally.EntriesMoved(move, forward);
+    tell();
+}
+
 void ProjectFindings::runSlice()
 {
     const auto end = Clock::now() + kSlice;

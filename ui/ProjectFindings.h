@@ -50,6 +50,8 @@ public:
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
     void onEntriesReset();
+    // Entries moved as one block: no text changed, so no entry is checked afresh.
+    void onEntriesMoved(const EntryBlockMove& move, bool forward);
 
 signals:
     // The numbers of findings may have changed, or a check afresh went on or ended.

@@ -167,6 +167,20 @@ void ProjectProblems::onEntriesReset()
     tell();
 }
 
+void ProjectProblems::onEntriesMoved(const EntryBlockMove& move, bool forward)
+{
+    m_bLoadCounted = false;
+    m_tally.EntriesMoved(m_knowledgeBase, move, forward);
+    emit countsChanged();
+    emit linesChanged();
+    // The marks go with their lines; only the entries whose own problems changed (the first, the last) are told.
+    QList<int> entries;
+    for (const RoundTripTally::LineChange& change : m_tally.LastChanges())
+        entries.append(change.entry);
+    if (!entries.isEmpty())
+        emit marksChanged(entries);
+}
+
 void ProjectProblems::tell()
 {
     emit countsChanged();

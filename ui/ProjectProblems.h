@@ -49,6 +49,8 @@ public:
     void onEntryRemoved(int index);
     void onHeaderChanged();
     void onEntriesReset();
+    // Entries moved as one block: no text changed, so no entry is checked afresh.
+    void onEntriesMoved(const EntryBlockMove& move, bool forward);
 
 signals:
     // The numbers of problems or notices may have changed.

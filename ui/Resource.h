@@ -21,6 +21,10 @@ inline constexpr int ID_ENTRY_INSERT_AFTER = 32868;
 inline constexpr const char* IDS_ENTRIES_MIME_TYPE = "application/x-orvel-entries";
 inline constexpr const char* IDS_NO_ENTRIES_IN_CLIPBOARD = "В буфере обмена нет записей";
 inline constexpr const char* IDS_ENTRIES_NOT_PASTED = "Записи не вставлены: %1";
+// A drag of entries also carries which drag of which process it is, so that a drop knows its own project.
+inline constexpr const char* IDS_DRAG_SOURCE_MIME_TYPE = "application/x-orvel-drag-source";
+inline constexpr const char* IDS_NO_ENTRIES_DROPPED = "Перетащенные данные не содержат записей";
+inline constexpr const char* IDS_ENTRIES_NOT_DROPPED = "Записи не скопированы: %1";
 // The entry pane while several lines are selected: the current entry and the number selected.
 inline constexpr const char* IDS_ENTRY_PANE_SELECTED = "%1 (выбрано %2)";
 // Filter, replace and go to, on the edit menu.
@@ -99,6 +103,7 @@ inline constexpr const char* IDS_UNDO_REMOVE_ENTRIES = "удаление зап�
 inline constexpr const char* IDS_UNDO_CUT_ENTRIES = "вырезание записей";
 inline constexpr const char* IDS_UNDO_PASTE_ENTRIES = "вставку записей";
 inline constexpr const char* IDS_UNDO_DUPLICATE_ENTRIES = "дублирование записей";
+inline constexpr const char* IDS_UNDO_COPY_ENTRIES = "копирование записей";
 
 // Texts of the recovery of unsaved changes and of the watch on the project file (UTF-8).
 inline constexpr const char* IDS_RECOVERY_QUESTION = "Проект %1 не был сохранён: восстановить изменения?";

@@ -5,6 +5,8 @@
 #include "KbJson.h"
 
 #include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -57,6 +59,44 @@ void clickLine(COrvelProjectEditorView* view, int row, Qt::KeyboardModifiers mod
     QTest::mouseClick(l.viewport(), Qt::LeftButton, modifiers, l.visualRect(index).center());
 }
 
+// A point of the list's viewport nearest to the place before line row (row == count: after the last line).
+QPoint dropPoint(COrvelProjectEditorView* view, int row)
+{
+    QListView& l = list(view);
+    const int count = l.model()->rowCount();
+    const QRect line = l.visualRect(l.model()->index(std::min(row, count - 1), 0));
+    return row < count ? QPoint(line.center().x(), line.top() + 1) : QPoint(line.center().x(), line.bottom() - 1);
+}
+
+// Delivers a drag's data to target's list as the platform does: enter, move and drop at the place before line
+// row, with modifiers held. The action the drop took.
+Qt::DropAction deliverDrop(
+    const QMimeData* data, COrvelProjectEditorView* target, int row, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* viewport = list(target).viewport();
+    const QPoint at = dropPoint(target, row);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+// Presses on line row of view and moves the pointer away with the button held, as a drag begins.
+void dragLine(COrvelProjectEditorView* view, int row)
+{
+    QListView& l = list(view);
+    const QPoint from = l.visualRect(l.model()->index(row, 0)).center();
+    QTest::mousePress(l.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(l.viewport(), from + QPoint(0, 3 * QApplication::startDragDistance()));
+    QTest::mouseRelease(l.viewport(), Qt::LeftButton, {}, from + QPoint(0, 3 * QApplication::startDragDistance()));
+}
+
 int selectedCount(COrvelProjectEditorView* view)
 {
     return static_cast<int>(list(view).selectionModel()->selectedRows().size());
@@ -79,6 +119,9 @@ private slots:
     void pastedIntoAnotherProject();
     void pasteRefusesWhatIsNoEntry_data();
     void pasteRefusesWhatIsNoEntry();
+    void dragAndDrop_data();
+    void dragAndDrop();
+    void dropRefusedOnFieldsAndForOtherData();
 
 private:
     COrvelProjectEditorView* openProject(int count = kEntries);
@@ -221,6 +264,8 @@ void TestEntryBlocks::commandOnSelection()
     if (now.contains(6))
         QCOMPARE(other->currentEntry(), now.indexOf(6));
     QCOMPARE(edit(view, 0).text(), lines(view).value(view->currentEntry()));
+    if (expected == original && command == QLatin1String("Del"))
+        QCOMPARE(m_editor->frame.statusBar()->currentMessage(), QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
     if (expected == original)
         return;
     const bool move = command.startsWith(QLatin1String("Alt+")) || command.startsWith(QLatin1String("ID_ENTRY_MOVE"));
@@ -407,6 +452,145 @@ void TestEntryBlocks::pasteRefusesWhatIsNoEntry()
     QCOMPARE(view->GetDocument()->GetUndoStack().count(), 0);
     const QString shown = m_editor->frame.statusBar()->currentMessage();
     QVERIFY2(shown.contains(message, Qt::CaseInsensitive), qPrintable(shown));
+}
+
+void TestEntryBlocks::dragAndDrop_data()
+{
+    // Lines selected as in commandOnSelection, dragged from one of them and dropped before line dropRow of the
+    // window target: "same" (the source's), "window" (another window of the project), "project" (another one).
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<int>("dragRow");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("dropRow");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<QList<int>>("expected"); // the target project's order afterwards
+    QTest::addColumn<QString>("undo");
+
+    const QString move = QString::fromUtf8(IDS_UNDO_MOVE_ENTRIES);
+    const QString copy = QString::fromUtf8(IDS_UNDO_COPY_ENTRIES);
+    QTest::newRow("a range down inside the list")
+        << QStringList { "1", "s2" } << 1 << "same" << 6 << false << QList<int> { 0, 3, 4, 5, 1, 2, 6, 7 } << move;
+    QTest::newRow("a range up, dragged by its last line")
+        << QStringList { "5", "s6" } << 6 << "same" << 0 << false << QList<int> { 5, 6, 0, 1, 2, 3, 4, 7 } << move;
+    QTest::newRow("after the last line") << QStringList { "2" } << 2 << "same" << 8 << false
+                                         << QList<int> { 0, 1, 3, 4, 5, 6, 7, 2 } << move;
+    QTest::newRow("Ctrl lines apart as one block")
+        << QStringList { "1", "c5" } << 5 << "same" << 4 << false << QList<int> { 0, 2, 3, 1, 5, 4, 6, 7 } << move;
+    QTest::newRow("with Ctrl copies inside the project")
+        << QStringList { "4" } << 4 << "same" << 1 << true << QList<int> { 0, 4, 1, 2, 3, 4, 5, 6, 7 } << copy;
+    QTest::newRow("onto another window of the project moves")
+        << QStringList { "6", "s7" } << 7 << "window" << 2 << false << QList<int> { 0, 1, 6, 7, 2, 3, 4, 5 } << move;
+    QTest::newRow("onto another project copies at the drop line")
+        << QStringList { "2", "c4" } << 2 << "project" << 1 << false << QList<int> { 0, 2, 4, 1 } << copy;
+    QTest::newRow("onto another project with Ctrl copies too")
+        << QStringList { "3" } << 3 << "project" << 2 << true << QList<int> { 0, 1, 3 } << copy;
+    QTest::newRow("dropped where it is changes nothing")
+        << QStringList { "3", "s4" } << 3 << "same" << 4 << false << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << QString();
+}
+
+void TestEntryBlocks::dragAndDrop()
+{
+    QFETCH(QStringList, selection);
+    QFETCH(int, dragRow);
+    QFETCH(QString, target);
+    QFETCH(int, dropRow);
+    QFETCH(bool, ctrl);
+    QFETCH(QList<int>, expected);
+    QFETCH(QString, undo);
+
+    COrvelProjectEditorView* source = openProject();
+    QVERIFY(source);
+    COrvelProjectEditorView* to = source;
+    if (target == QLatin1String("window")) {
+        to = m_editor->newWindow();
+    } else if (target == QLatin1String("project")) {
+        // Another project of entries 0 and 1 (its own, numbered as this project's).
+        const QString path = m_dir->filePath(QStringLiteral("other.op"));
+        QVERIFY(writeProject(path, { entry(keyOf(0).toUtf8().constData()), entry(keyOf(1).toUtf8().constData()) }));
+        to = m_editor->open(path);
+    }
+    QVERIFY(to);
+    m_editor->activate(source);
+    for (const QString& step : selection) {
+        if (step.startsWith(u's') || step.startsWith(u'c'))
+            clickLine(source, step.mid(1).toInt(), step.startsWith(u's') ? Qt::ShiftModifier : Qt::ControlModifier);
+        else
+            clickLine(source, step.toInt(), {});
+    }
+    const int selected = selectedCount(source);
+    const QList<int> sourceBefore = orderOf(kbOf(source));
+    const QList<int> targetBefore = orderOf(kbOf(to));
+    const int steps = to->GetDocument()->GetUndoStack().count();
+
+    Qt::DropAction taken = Qt::IgnoreAction;
+    m_editor->prompts.setNextDragAction([&](QDrag& drag) {
+        // The data is the clipboard's JSON of the selected entries, both as entries and as text.
+        const QByteArray json = drag.mimeData()->data(QStringLiteral("application/x-orvel-entries"));
+        const CKnowledgeBase read = KbJson::readEntries(std::string_view(json.constData(), std::size_t(json.size())));
+        if (read.GetCount() != selected || drag.mimeData()->text().toUtf8() != json)
+            return Qt::IgnoreAction;
+        taken = deliverDrop(drag.mimeData(), to, dropRow, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        return taken;
+    });
+    dragLine(source, dragRow);
+    QVERIFY(m_editor->prompts.allAnswersUsed());
+    QCOMPARE(taken, undo == QString::fromUtf8(IDS_UNDO_COPY_ENTRIES) ? Qt::CopyAction : Qt::MoveAction);
+    QCOMPARE(orderOf(kbOf(to)), expected);
+    QCOMPARE(orderOfLines(to), expected);
+    if (to->GetDocument() != source->GetDocument())
+        QCOMPARE(orderOf(kbOf(source)), sourceBefore);
+    if (undo.isEmpty()) {
+        QCOMPARE(to->GetDocument()->GetUndoStack().count(), steps);
+        return;
+    }
+    // One change, in the window that took the drop, which is now the active one and shows what came.
+    QCOMPARE(to->GetDocument()->GetUndoStack().count(), steps + 1);
+    QCOMPARE(to->GetDocument()->GetUndoStack().undoText(), undo);
+    QCOMPARE(m_editor->activeView(), to);
+    QCOMPARE(selectedCount(to), selected);
+    QCOMPARE(edit(to, 0).text(), lines(to).value(to->currentEntry()));
+    QVERIFY(m_editor->trigger("ID_EDIT_UNDO"));
+    QCOMPARE(orderOf(kbOf(to)), targetBefore);
+    QCOMPARE(orderOfLines(to), targetBefore);
+    if (to != source)
+        QCOMPARE(orderOfLines(source), sourceBefore);
+    QVERIFY(m_editor->trigger("ID_EDIT_REDO"));
+    QCOMPARE(orderOf(kbOf(to)), expected);
+}
+
+void TestEntryBlocks::dropRefusedOnFieldsAndForOtherData()
+{
+    COrvelProjectEditorView* view = openProject();
+    QVERIFY(view);
+    clickLine(view, 2, {});
+    // Dragged entries dropped on a field edit: nothing goes into the field, nothing into the list.
+    m_editor->prompts.setNextDragAction([&](QDrag& drag) {
+        QLineEdit& field = edit(view, 4);
+        const QPoint at = field.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(&field, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(&field, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    const QString replies = edit(view, 4).text();
+    dragLine(view, 2);
+    QCOMPARE(edit(view, 4).text(), replies);
+    QCOMPARE(view->GetDocument()->GetUndoStack().count(), 0);
+
+    // Plain text and files dragged onto the list are no entries: the list does not take them.
+    QMimeData text;
+    text.setText(QStringLiteral("{\"entries\": []}"));
+    QDragEnterEvent enter(dropPoint(view, 1), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(list(view).viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    // A drag that says it holds entries but does not is refused at the drop, with a message.
+    QMimeData broken;
+    broken.setData(QStringLiteral("application/x-orvel-entries"), "{\"entries\": 3}");
+    QCOMPARE(deliverDrop(&broken, view, 1, {}), Qt::IgnoreAction);
+    QCOMPARE(kbOf(view).GetCount(), kEntries);
+    QCOMPARE(view->GetDocument()->GetUndoStack().count(), 0);
+    QCOMPARE(m_editor->frame.statusBar()->currentMessage(), QString::fromUtf8(IDS_NO_ENTRIES_DROPPED));
 }
 
 QTEST_MAIN(TestEntryBlocks)
