@@ -414,9 +414,12 @@ void MainFrame::OnWindowCascade()
         step
             = style()->pixelMetric(QStyle::PM_TitleBarHeight) + style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const QRect area = m_mdiArea->viewport()->rect();
-    // The offsets take at most a third of the area; more windows start again at the top left.
+    // The offsets take at most a third of the area, and leave each window its minimum inside it; more windows
+    // start again at the top left.
     const int count = static_cast<int>(windows.size());
-    const int perRound = std::clamp(std::min(area.width(), area.height()) / 3 / step + 1, 1, count);
+    const int roomForOffsets = std::min({ std::min(area.width(), area.height()) / 3, area.width() - minimum.width(),
+        area.height() - minimum.height() });
+    const int perRound = std::clamp(roomForOffsets / step + 1, 1, count);
     const QSize size
         = QSize(area.width() - (perRound - 1) * step, area.height() - (perRound - 1) * step).expandedTo(minimum);
     for (int i = 0; i < count; ++i) {
@@ -445,11 +448,24 @@ void MainFrame::OnWindowTileHorz()
     }
     const QRect area = m_mdiArea->viewport()->rect();
     const int count = static_cast<int>(windows.size());
+    int minimumHeight = 1;
+    for (const QMdiSubWindow* window : std::as_const(windows))
+        minimumHeight = std::max(minimumHeight, window->minimumSizeHint().height());
     const int height = std::max(area.height() / count, 1);
-    for (int i = 0; i < count; ++i) {
-        const int top = i * height;
-        const int bottom = i == count - 1 ? area.height() : top + height;
-        windows[i]->setGeometry(0, top, area.width(), std::max(bottom - top, 1));
+    if (height >= minimumHeight || count == 1) {
+        for (int i = 0; i < count; ++i) {
+            const int top = i * height;
+            const int bottom = i == count - 1 ? area.height() : top + height;
+            windows[i]->setGeometry(0, top, area.width(), std::max(bottom - top, 1));
+        }
+    } else {
+        // Too many to stand one above the other at their minimum: they overlap, evenly spread down the area, so
+        // that each keeps the whole of its form inside it and its caption in sight.
+        const int spread = std::max(area.height() - minimumHeight, 0);
+        for (int i = 0; i < count; ++i)
+            windows[i]->setGeometry(0, spread * i / (count - 1), area.width(), minimumHeight);
+        if (active)
+            active->raise();
     }
     if (active)
         m_mdiArea->setActiveSubWindow(active);

@@ -5,9 +5,11 @@
 #include "ProjectProblems.h"
 #include "Resource.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -66,7 +68,8 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
         { Kind::EdgeSpaces, IDS_FIX_EDGE_SPACES, "ID_FIX_EDGE_SPACES" },
         { Kind::DuplicateEntry, IDS_FIX_REPEATED_ENTRIES, "ID_FIX_REPEATED_ENTRIES" },
     };
-    auto* fixRow = new QHBoxLayout;
+    // The fixes stand in a column beside the list, so that the panel is narrow and its list shows a few lines.
+    auto* fixColumn = new QVBoxLayout;
     for (std::size_t i = 0; i < std::size(fixes); ++i) {
         auto* action = new QAction(QString::fromUtf8(fixes[i].text), this);
         action->setObjectName(QString::fromLatin1(fixes[i].name));
@@ -77,22 +80,24 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
         const Kind kind = fixes[i].kind;
         connect(action, &QAction::triggered, this, [this, kind] { emit fixRequested(kind); });
         m_fixes[i] = { kind, button, action };
-        fixRow->addWidget(button);
+        fixColumn->addWidget(button);
     }
-    fixRow->addStretch(1);
+    fixColumn->addStretch(1);
 
     auto* top = new QHBoxLayout;
     top->addWidget(&m_choice);
     top->addWidget(&m_checkHide);
     top->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(&m_list, 1);
+    middle->addLayout(fixColumn);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(&m_labelSummary, 1);
     bottom->addWidget(&m_btnFixAll);
     auto* layout = new QVBoxLayout(&m_contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
-    layout->addWidget(&m_list, 1);
-    layout->addLayout(fixRow);
+    layout->addLayout(middle, 1);
     layout->addLayout(bottom);
     setWidget(&m_contents);
 
@@ -255,6 +260,13 @@ void ProblemsPanel::updateSummary()
                   .arg(static_cast<int>(100LL * findings->tally().ComputedCount() / total));
     }
     m_labelSummary.setText(summary);
+    // Nothing at all to list, none even of a hidden kind: the panel is the one line that says so.
+    std::int64_t findingCount = 0;
+    if (findings) {
+        for (const LintCheck::KindInfo& info : LintCheck::Kinds())
+            findingCount += findings->tally().KindCount(info.kind);
+    }
+    showListing(count > 0 || findingCount > 0 || (findings && findings->isChecking()));
     // A disabled button hands the keyboard on along the tab chain, which may lead into another project's window
     // and so activate it: the list keeps the keyboard instead.
     if (count == 0 && m_btnFixAll.hasFocus())
@@ -267,6 +279,47 @@ void ProblemsPanel::updateSummary()
         fix.button->setEnabled(some);
         fix.action->setEnabled(some);
     }
+}
+
+void ProblemsPanel::showListing(bool listing)
+{
+    if (listing == m_bListing)
+        return;
+    m_bListing = listing;
+    // The keyboard stays in the panel: handed on along the tab chain it could activate another project's window.
+    if (!listing && m_contents.isAncestorOf(QApplication::focusWidget()))
+        m_contents.setFocus(Qt::OtherFocusReason);
+    QList<QWidget*> parts { &m_choice, &m_checkHide, &m_list, &m_btnFixAll };
+    for (const QuickFix& fix : m_fixes)
+        parts.append(fix.button);
+    for (QWidget* part : std::as_const(parts))
+        part->setVisible(listing);
+    m_contents.layout()->activate();
+    m_contents.setMaximumHeight(listing ? QWIDGETSIZE_MAX : m_contents.minimumSizeHint().height());
+    // The parts shown take their places at once, before the next click can land on them.
+    layout()->activate();
+    if (listing)
+        fitDefaultHeight();
+}
+
+void ProblemsPanel::fitDefaultHeight()
+{
+    auto* mainWindow = qobject_cast<QMainWindow*>(parentWidget());
+    if (!mainWindow || isFloating() || isHidden())
+        return;
+    // The main window sizes its docks from what its layout knows: the panel's new parts and limits first.
+    m_contents.layout()->activate();
+    layout()->activate();
+    mainWindow->layout()->activate();
+    mainWindow->resizeDocks({ this }, { minimumSizeHint().height() }, Qt::Vertical);
+}
+
+void ProblemsPanel::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    // The main window's first guess is the panel's size hint, which at a small window takes half its height.
+    if (!std::exchange(m_bShownOnce, true) && m_bListing)
+        fitDefaultHeight();
 }
 
 void ProblemsPanel::chooseLine(const QModelIndex& index)

@@ -47,6 +47,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 signals:
     // A line was chosen: show field of entry (RoundTripCheck::kHeader for the header).
@@ -64,6 +65,10 @@ private:
     };
 
     void updateSummary();
+    // Shows the choice, the list and the fixes, or only the summary line when there is nothing to list.
+    void showListing(bool listing);
+    // Gives the docked panel its small default height: the list with the fixes beside it.
+    void fitDefaultHeight();
     void updateChoice();
     void applyChoice();
     void chooseLine(const QModelIndex& index);
@@ -81,4 +86,6 @@ private:
     ProblemListModel m_model;
     QMetaObject::Connection m_countsConnection;
     QMetaObject::Connection m_findingCountsConnection;
+    bool m_bListing = true;
+    bool m_bShownOnce = false;
 };

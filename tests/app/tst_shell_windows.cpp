@@ -10,12 +10,14 @@
 #include "OrvelProjectEditorApp.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
+#include "ProblemsPanel.h"
 #include "Resource.h"
 #include "ScriptedPrompts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -66,6 +69,9 @@ private slots:
     void creditBarGivesWayBeforeTheToolBar();
     void cascadeGivesUsefulSizesAndShowsEveryCaption_data();
     void cascadeGivesUsefulSizesAndShowsEveryCaption();
+    void problemPanelLeavesRoomAt800x600();
+    void arrangedWindowsKeepTheirRowsAt800x600_data();
+    void arrangedWindowsKeepTheirRowsAt800x600();
     void windowListAndRecentFilesNameTheirPaths();
     void everyWindowCarriesTheProgramIcon();
     void entryCommandsHaveKeys();
@@ -375,6 +381,95 @@ void TestShellWindows::cascadeGivesUsefulSizesAndShowsEveryCaption()
         const QRect caption(window->pos(), QSize(window->width(), window->contentsMargins().top()));
         for (int j = i + 1; j < stack.size(); ++j)
             QVERIFY2(!stack.at(j)->geometry().intersects(caption), qPrintable(u"caption %1 under %2"_s.arg(i).arg(j)));
+    }
+}
+
+void TestShellWindows::problemPanelLeavesRoomAt800x600()
+{
+    frame().showNormal();
+    frame().resize(800, 600);
+    idle();
+    COrvelProjectEditorView* view = newProject();
+    QVERIFY(view);
+    auto* panel = frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s);
+    QVERIFY(panel && panel->isHidden());
+    trigger(u"ID_VIEW_PROBLEMS"_s);
+    QVERIFY(panel->isVisible());
+    auto* summary = panel->findChild<QLabel*>(u"IDC_PROBLEM_SUMMARY"_s);
+    QCOMPARE(summary->text(), u"Проблем нет"_s);
+
+    // Nothing to list: the panel is its caption and the one line that says so.
+    QVERIFY(summary->isVisible());
+    QVERIFY(!panel->list().isVisible());
+    QVERIFY2(panel->height() <= frame().height() / 8, qPrintable(QString::number(panel->height())));
+    QVERIFY2(rectIn(summary, panel).bottom() < panel->height(), "the line is shown whole");
+
+    // A problem typed: the list comes back, in a small share of the window that still shows a few lines.
+    auto* keys = static_cast<QLineEdit*>(view->control(IDC_FIELD_EDIT0));
+    keys->setFocus();
+    keys->selectAll();
+    for (const QChar c : u"как"_s)
+        QTest::sendKeyEvent(QTest::Click, keys, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), {});
+    idle();
+    QVERIFY(panel->list().isVisible());
+    QVERIFY2(panel->height() <= frame().height() / 3, qPrintable(QString::number(panel->height())));
+    QVERIFY(panel->list().viewport()->height() >= 3 * panel->list().verticalHeader()->defaultSectionSize());
+    QVERIFY(panel->fixAllButton().isVisible());
+
+    // And goes again with the problem.
+    keys->selectAll();
+    for (const QChar c : u"|как"_s)
+        QTest::sendKeyEvent(QTest::Click, keys, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), {});
+    idle();
+    QCOMPARE(summary->text(), u"Проблем нет"_s);
+    QVERIFY(!panel->list().isVisible());
+    QVERIFY2(panel->height() <= frame().height() / 8, qPrintable(QString::number(panel->height())));
+}
+
+void TestShellWindows::arrangedWindowsKeepTheirRowsAt800x600_data()
+{
+    QTest::addColumn<QString>("arrangement");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<bool>("problems");
+    QTest::newRow("tile 2") << u"ID_WINDOW_TILE_HORZ"_s << 2 << false;
+    QTest::newRow("tile 3") << u"ID_WINDOW_TILE_HORZ"_s << 3 << false;
+    QTest::newRow("tile 2, problem panel shown") << u"ID_WINDOW_TILE_HORZ"_s << 2 << true;
+    QTest::newRow("tile 5, problem panel shown") << u"ID_WINDOW_TILE_HORZ"_s << 5 << true;
+    QTest::newRow("cascade 3") << u"ID_WINDOW_CASCADE"_s << 3 << false;
+    QTest::newRow("cascade 8") << u"ID_WINDOW_CASCADE"_s << 8 << false;
+    QTest::newRow("cascade 4, problem panel shown") << u"ID_WINDOW_CASCADE"_s << 4 << true;
+}
+
+void TestShellWindows::arrangedWindowsKeepTheirRowsAt800x600()
+{
+    QFETCH(QString, arrangement);
+    QFETCH(int, windows);
+    QFETCH(bool, problems);
+    frame().showNormal();
+    frame().resize(800, 600);
+    idle();
+    for (int i = 0; i < windows; ++i)
+        QVERIFY(newProject());
+    if (problems)
+        trigger(u"ID_VIEW_PROBLEMS"_s);
+    trigger(arrangement);
+    QCOMPARE(frame().size(), QSize(800, 600));
+
+    // Each window lies in the area, and shows its five rows within itself: the list gives way first.
+    QWidget* viewport = frame().GetMdiArea()->viewport();
+    for (ChildFrame* child : frame().GetChildFrames()) {
+        auto* view = qobject_cast<COrvelProjectEditorView*>(child->widget());
+        QVERIFY(view);
+        const QString name = child->windowTitle();
+        QVERIFY2(viewport->rect().contains(rectIn(child, viewport)), qPrintable(name + u" leaves the area"_s));
+        QVERIFY2(child->contentsRect().contains(rectIn(view, child)), qPrintable(name + u": the form is cut"_s));
+        for (int k = 0; k < 5; ++k) {
+            QWidget* edit = view->control(IDC_FIELD_EDIT0 + k);
+            QVERIFY(edit->isVisibleTo(child));
+            QVERIFY2(view->rect().contains(rectIn(edit, view)),
+                qPrintable(u"%1: row %2 at %3 of %4"_s.arg(name).arg(k).arg(edit->y()).arg(view->height())));
+        }
+        QVERIFY(view->control(IDC_ENTRY_LIST)->height() > 0);
     }
 }
 
