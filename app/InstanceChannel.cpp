@@ -22,10 +22,12 @@ constexpr QByteArrayView kRequestHead = "[open(\"";
 constexpr QByteArrayView kRequestTail = "\")]";
 constexpr int kConnectMilliseconds = 2000;
 constexpr int kTransferMilliseconds = 5000;
-// How long a connection may take to deliver its request, and how many may be open at a time: idle clients must
-// not pile up descriptors and slow down the ones that do send.
-constexpr int kRequestMilliseconds = 2000;
+// How many connections may be open at a time, each for a limited time: idle clients must not pile up descriptors
+// and slow down the ones that do send.
 constexpr int kMaxConnections = 32;
+// The names by which a connection's deadline and its bytes so far are found again.
+constexpr char kDeadlineName[] = "requestDeadline";
+constexpr char kReceivedProperty[] = "requestBytes";
 
 // A folder only this user can enter: a real directory (not a link), owned by the user, mode exactly 0700.
 bool isPrivateFolder(const QString& path)
@@ -204,6 +206,23 @@ QString InstanceChannel::admissiblePath(const QString& requested)
     return canonical;
 }
 
+void InstanceChannel::setRequestTimeLimit(std::chrono::milliseconds limit)
+{
+    m_requestTimeLimit = limit;
+    for (QTimer* deadline : m_server.findChildren<QTimer*>(QLatin1String(kDeadlineName))) {
+        if (deadline->isActive())
+            deadline->start(limit);
+    }
+}
+
+qsizetype InstanceChannel::pendingRequestBytes() const
+{
+    qsizetype bytes = 0;
+    for (const QLocalSocket* socket : m_server.findChildren<QLocalSocket*>())
+        bytes += socket->property(kReceivedProperty).toLongLong();
+    return bytes;
+}
+
 void InstanceChannel::acceptConnections()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
@@ -224,7 +243,10 @@ void InstanceChannel::acceptConnections()
         socket->setReadBufferSize(kMaxRequestSize + 1);
         auto request = std::make_shared<QByteArray>();
         auto refused = std::make_shared<bool>(false);
-        QTimer::singleShot(kRequestMilliseconds, socket, [this, socket, refused] {
+        auto* deadline = new QTimer(socket);
+        deadline->setObjectName(QLatin1String(kDeadlineName));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, socket, refused] {
             if (*refused)
                 return;
             *refused = true;
@@ -232,18 +254,22 @@ void InstanceChannel::acceptConnections()
             socket->abort();
             socket->deleteLater();
         });
+        deadline->start(m_requestTimeLimit);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, request, refused] {
             if (*refused)
                 return;
             *request += socket->readAll();
+            socket->setProperty(kReceivedProperty, request->size());
             if (request->size() > kMaxRequestSize) {
                 *refused = true;
                 request->clear();
+                socket->setProperty(kReceivedProperty, 0);
                 emit requestRefused(QStringLiteral("request longer than 64 KiB"));
                 socket->abort();
             }
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, request, refused] {
+            socket->setProperty(kReceivedProperty, 0);
             if (!*refused) {
                 *request += socket->readAll();
                 if (request->size() > kMaxRequestSize)

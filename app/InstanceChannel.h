@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 // The desktop's way into a running editor: a local socket per user, named after the executable, that takes
 // requests of the form [open("PATH")] from a second start of the editor. Only the same user can connect, any
 // other request is refused without effect, and only an existing regular file is ever handed on. A connection has
@@ -14,6 +16,8 @@ class InstanceChannel : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxRequestSize = 64 * 1024;
+    // How long a connection may take to deliver its request.
+    static constexpr std::chrono::milliseconds kRequestTimeLimit { 2000 };
 
     enum class HandOver { NoEditor, Delivered, Failed };
 
@@ -36,6 +40,11 @@ public:
     bool isListening() const;
     // The socket this channel listens on; empty while it does not.
     QString serverPath() const;
+    // From now on every open connection, and every new one, has limit to deliver its request (kRequestTimeLimit
+    // unless set): the clock of the idle-connection rule, which tests move on instead of waiting it out.
+    void setRequestTimeLimit(std::chrono::milliseconds limit);
+    // Bytes received on open connections whose request is not complete yet.
+    qsizetype pendingRequestBytes() const;
 
     // True when an editor listens on channel name.
     static bool editorAnswers(const QString& name);
@@ -65,4 +74,5 @@ private:
     QLocalServer m_server;
     // Connections accepted and not yet closed.
     int m_nConnections = 0;
+    std::chrono::milliseconds m_requestTimeLimit = kRequestTimeLimit;
 };

@@ -10,6 +10,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <unistd.h>
@@ -254,6 +255,13 @@ std::uint64_t RecoveryRecorder::writtenSize() const
 std::uint64_t RecoveryRecorder::syncedSize() const
 {
     return m_journal ? m_journal->SyncedSize() : 0;
+}
+
+std::optional<std::chrono::milliseconds> RecoveryRecorder::flushDue() const
+{
+    if (!m_flushTimer.isActive())
+        return std::nullopt;
+    return std::max(m_flushTimer.remainingTimeAsDuration(), std::chrono::milliseconds(0));
 }
 
 int RecoveryRecorder::syncCount() const

@@ -83,6 +83,8 @@ public:
     std::uint64_t writtenSize() const;
     std::uint64_t syncedSize() const;
     int syncCount() const;
+    // How long until the recorder's own timer writes and syncs what is pending; empty while nothing is pending.
+    std::optional<std::chrono::milliseconds> flushDue() const;
 
     // The files that make up one record: its name followed by each of these.
     static QStringList recordSuffixes() { return { QStringLiteral(".journal"), QStringLiteral(".base") }; }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -88,7 +89,7 @@ private slots:
     void refusesWrongRequestsAndKeepsAnswering();
     void refusesOverlongRequest();
     void idleConnectionsAreClosed();
-    void slowClientWithinTheTimeIsServed();
+    void requestInPiecesIsServed();
     void handsOverPathsThatAreNotText();
     void socketIsUserOnly();
     void replacesStaleSocket();
@@ -279,12 +280,17 @@ void TestStartupChannel::idleConnectionsAreClosed()
         }
         return closed;
     };
-    // Beyond 32 at a time they are closed at once.
-    QTRY_COMPARE_WITH_TIMEOUT(closedByTheEditor(), 8, 1500);
-    // The rest when their two seconds are up.
-    QTRY_COMPARE_WITH_TIMEOUT(closedByTheEditor(), 40, 10000);
+    // Beyond 32 at a time they are closed at once: while the others' time runs, which here it never runs out.
+    channel.setRequestTimeLimit(std::chrono::hours(1));
+    QTRY_COMPARE(closedByTheEditor(), 8);
     QCOMPARE(refused.count(QVariantList { u"too many connections at a time"_s }), 8);
+    QCOMPARE(refused.size(), 8);
+    // The rest when their time is up: the clock moved on to it.
+    channel.setRequestTimeLimit(std::chrono::milliseconds(0));
+    QTRY_COMPARE(closedByTheEditor(), 40);
     QCOMPARE(refused.count(QVariantList { u"no request within two seconds"_s }), 32);
+    QCOMPARE(refused.size(), 40);
+    channel.setRequestTimeLimit(InstanceChannel::kRequestTimeLimit);
     for (int fd : clients)
         ::close(fd);
 
@@ -294,7 +300,7 @@ void TestStartupChannel::idleConnectionsAreClosed()
     QCOMPARE(opened[0][0].toString(), file);
 }
 
-void TestStartupChannel::slowClientWithinTheTimeIsServed()
+void TestStartupChannel::requestInPiecesIsServed()
 {
     QTemporaryDir dir;
     const QString file = makeFile(dir, u"kb.op"_s);
@@ -303,15 +309,17 @@ void TestStartupChannel::slowClientWithinTheTimeIsServed()
     QSignalSpy opened(&channel, &InstanceChannel::openRequested);
     QSignalSpy refused(&channel, &InstanceChannel::requestRefused);
 
-    // The request comes in two halves, the second a second after the connection. The pause is the slow client
-    // itself, not a wait for the editor: the editor's loop runs through it and takes the first half.
+    // The request comes in two halves, the second once the editor has taken the first: the editor's loop runs
+    // between them. The time limit is not what this is about, so it cannot run out here.
+    channel.setRequestTimeLimit(std::chrono::hours(1));
     const QByteArray request = InstanceChannel::makeOpenRequest(file);
     QLocalSocket socket;
     socket.connectToServer(channel.serverPath());
     QVERIFY(socket.waitForConnected(2000));
     socket.write(request.left(5));
     QVERIFY(socket.waitForBytesWritten(2000));
-    QTest::qWait(1000);
+    QTRY_COMPARE(channel.pendingRequestBytes(), 5);
+    QCOMPARE(opened.size(), 0);
     socket.write(request.mid(5));
     QVERIFY(socket.waitForBytesWritten(2000));
     socket.disconnectFromServer();

@@ -69,7 +69,7 @@ private slots:
     void init();
     void cleanup();
 
-    void typingReachesTheRecordWithinTwoSeconds();
+    void typingReachesTheRecordByTheRecordersTimer();
     void theRecordEndsWithSaveNoAndUndo_data();
     void theRecordEndsWithSaveNoAndUndo();
     void twoProjectsKeepTwoRecords();
@@ -121,20 +121,24 @@ QString TestRecovery::project(const QString& name, const std::vector<KbEntry>& e
     return QFileInfo(path).canonicalFilePath();
 }
 
-void TestRecovery::typingReachesTheRecordWithinTwoSeconds()
+void TestRecovery::typingReachesTheRecordByTheRecordersTimer()
 {
     const QString path = project(QStringLiteral("t.op"), { keys("|one"), keys("|two") });
     Editor editor;
     COrvelProjectEditorView* view = editor.open(path);
     QVERIFY(view);
     QVERIFY(journals().isEmpty());
-    QElapsedTimer clock;
-    clock.start();
+    const RecoveryRecorder& recorder = view->GetDocument()->GetRecoveryRecorder();
     typeInto(view, 0, QStringLiteral("|typed"));
     QCOMPARE(journals().size(), 1);
+    // The keystrokes wait for the recorder's own timer, due within a second (a coarse timer may move its time
+    // out by up to 5%), which writes and syncs them.
+    QVERIFY(recorder.flushDue());
+    QVERIFY(*recorder.flushDue() <= std::chrono::milliseconds(1050));
+    const int syncs = recorder.syncCount();
     const QString journal = recoveryFolder() + u'/' + journals().first();
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(journal).contains("|one|typed"), 2000);
-    QVERIFY(clock.elapsed() < 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.syncCount() == syncs + 1, 30000);
+    QVERIFY(readAll(journal).contains("|one|typed"));
     struct stat status { };
     QCOMPARE(::stat(QFile::encodeName(recoveryFolder()).constData(), &status), 0);
     QCOMPARE(status.st_mode & 0777, 0700u);

@@ -9,12 +9,13 @@
 #include "RecoveryRecorder.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,12 @@
 using namespace fixture;
 
 namespace {
+
+// A change is written and synced by the recorder's own timer, armed for a second at most (a coarse timer may
+// move its time out by up to 5%).
+constexpr std::chrono::milliseconds kWithinASecond { 1050 };
+// Long enough for that timer to fire on a loaded machine; a bound on waiting, not a measured duration.
+constexpr int kEventually = 30000;
 
 // The project that replaying the record's journal on base gives.
 CKnowledgeBase replayed(const QString& journal, CKnowledgeBase base, int* lost = nullptr)
@@ -66,12 +73,12 @@ private slots:
     }
     void cleanup() { QDir(m_folder).removeRecursively(); }
 
-    void aChangeReachesTheRecordWithinTwoSeconds();
+    void aChangeReachesTheRecordByTheFlushTimer();
     void theRecordGoesWithSaveDiscardAndNormalEnd();
     void aBaseThatChangedMakesTheRecordCarryTheWholeProject();
     void aSmallProjectIsCarriedWhole();
     void aFolderThatCannotBeMadeIsToldOnce();
-    void aRecordWrittenIsSyncedWithinTwoSeconds();
+    void aRecordWrittenIsSyncedByTheFlushTimer();
     void recordingResumesOnceTheFolderTakesData();
     void aJournalGrownPastItsProjectIsCompactedBetweenEvents();
     void theWatcherTellsEachOutsideChangeOnce_data();
@@ -83,23 +90,27 @@ private:
     QString m_folder;
 };
 
-void TestRecoveryRecorder::aChangeReachesTheRecordWithinTwoSeconds()
+void TestRecoveryRecorder::aChangeReachesTheRecordByTheFlushTimer()
 {
     CKnowledgeBase kb = defaults();
     RecoveryRecorder recorder(kb, m_folder);
     recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
     QVERIFY(!recorder.isRecording());
+    QVERIFY(!recorder.flushDue());
 
-    QElapsedTimer clock;
-    clock.start();
     kb.GetEntry(0).m_strKeys = "|typed";
     recorder.fieldChanged(0, 0);
     QVERIFY(recorder.isRecording());
     const QString journal = recorder.journalPath();
     QVERIFY(journal.startsWith(m_folder));
-    // The record is there at once, the change within the flush interval, read as a crash would leave it.
-    QTRY_VERIFY_WITH_TIMEOUT(sameContent(replayed(journal, defaults()), kb), 2000);
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // The record is there at once; the change waits for the recorder's own timer, due within a second.
+    QVERIFY(recorder.flushDue());
+    QVERIFY(*recorder.flushDue() <= kWithinASecond);
+    const int syncs = recorder.syncCount();
+    // Read as a crash would leave it, once that timer has written and synced it; nothing here flushes.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.syncCount() == syncs + 1, kEventually);
+    QVERIFY(sameContent(replayed(journal, defaults()), kb));
+    QVERIFY(!recorder.flushDue());
 
     // A run of keystrokes in between flushes: only the last text matters.
     for (const char* text : { "|t", "|ty", "|typ" }) {
@@ -108,7 +119,10 @@ void TestRecoveryRecorder::aChangeReachesTheRecordWithinTwoSeconds()
     }
     kb.InsertEntry(0, KbEntry { "|new", "", "", "", "" });
     recorder.entryInserted(0);
-    QTRY_VERIFY_WITH_TIMEOUT(sameContent(replayed(journal, defaults()), kb), 2000);
+    QVERIFY(recorder.flushDue());
+    QVERIFY(*recorder.flushDue() <= kWithinASecond);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.syncCount() == syncs + 2, kEventually);
+    QVERIFY(sameContent(replayed(journal, defaults()), kb));
 
     struct stat status { };
     QCOMPARE(::stat(QFile::encodeName(m_folder).constData(), &status), 0);
@@ -221,24 +235,23 @@ void TestRecoveryRecorder::aFolderThatCannotBeMadeIsToldOnce()
     QVERIFY(!recorder.isRecording());
 }
 
-void TestRecoveryRecorder::aRecordWrittenIsSyncedWithinTwoSeconds()
+void TestRecoveryRecorder::aRecordWrittenIsSyncedByTheFlushTimer()
 {
     CKnowledgeBase kb = defaults();
     RecoveryRecorder recorder(kb, m_folder);
     recorder.setBase(QString(), std::nullopt, QStringLiteral("Project1"));
     for (int round = 0; round < 3; ++round) {
-        QElapsedTimer clock;
-        clock.start();
         kb.GetEntry(0).m_strReplies += "|typed";
         recorder.changeBegins();
         recorder.fieldChanged(0, 4);
-        // Every byte of the journal on the disk is forced there, by a sync of the journal's own.
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.syncedSize() > 0
-                && recorder.syncedSize() == static_cast<std::uint64_t>(QFileInfo(recorder.journalPath()).size())
-                && sameContent(replayed(recorder.journalPath(), defaults()), kb),
-            2000);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(recorder.syncCount(), round + 1);
+        QVERIFY(recorder.flushDue());
+        QVERIFY2(*recorder.flushDue() <= kWithinASecond, qPrintable(QString::number(recorder.flushDue()->count())));
+        // Every byte of the journal on the disk is forced there, by a sync of the journal's own, once per flush.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.syncCount() == round + 1, kEventually);
+        QVERIFY(recorder.syncedSize() > 0);
+        QCOMPARE(recorder.syncedSize(), static_cast<std::uint64_t>(QFileInfo(recorder.journalPath()).size()));
+        QVERIFY(sameContent(replayed(recorder.journalPath(), defaults()), kb));
+        QVERIFY(!recorder.flushDue());
     }
 }
 
