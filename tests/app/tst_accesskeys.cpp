@@ -12,9 +12,16 @@
 #include "ScriptedPrompts.h"
 #include "TextCodec.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -26,6 +33,74 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The places whose parts answer Alt and a letter together, each checked on its own.
+enum class Place {
+    MenusWithoutProject,
+    MenusOfAProject,
+    MainWindowWithPanels,
+    Properties,
+    GoTo,
+    Statistics,
+    About,
+    Replace
+};
+
+// The access key of a text: the letter after a single "&", lower case; none when the text has no such "&".
+QChar accessKey(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+// The texts under root that carry access keys: buttons, labels and group boxes shown in it. Menus are not
+// among them: a menu's items answer their keys only while it is open.
+QStringList keyedTexts(const QWidget* root)
+{
+    QStringList texts;
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root) || qobject_cast<const QMenu*>(widget->window()))
+            continue;
+        QString text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            text = box->title();
+        if (!accessKey(text).isNull())
+            texts << text;
+    }
+    return texts;
+}
+
+// Items that the File menu has always shown with one key, kept as they are: the key moves between them.
+const QStringList kKeptClash { u"«&Сохранить»"_s, u"«&Свойства проекта»"_s };
+
+// Each key that more than one of texts carries, with those texts: "з: «&Заменить на:», «&Заменить»". A text is
+// compared without the shortcut shown after its tab.
+QStringList clashes(const QString& where, const QStringList& texts)
+{
+    QMap<QChar, QStringList> byKey;
+    for (const QString& text : texts) {
+        if (const QChar key = accessKey(text); !key.isNull())
+            byKey[key] << u"«"_s + text.section(u'\t', 0, 0) + u"»"_s;
+    }
+    QStringList found;
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+        if (it.value().size() > 1 && it.value() != kKeptClash)
+            found << where + u": "_s + it.key() + u": "_s + it.value().join(u", "_s);
+    }
+    return found;
+}
 
 // Where the keyboard goes in the window: which widget gets the key.
 enum class Target { EntryEdit, SearchEdit, ItemPanel, FilterBar, EntryList };
@@ -39,6 +114,7 @@ struct LatinKey {
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(Place)
 
 class TestAccessKeys : public QObject {
     Q_OBJECT
@@ -55,6 +131,8 @@ private slots:
     void altWithAKeyTypesNothing_data();
     void altWithAKeyTypesNothing();
     void aPanelButtonAnswersItsKey();
+    void noTwoPartsShareAnAccessKey_data();
+    void noTwoPartsShareAnAccessKey();
 
 private:
     CMainFrame& frame() const { return *m_app->mainFrame(); }
@@ -300,6 +378,119 @@ void TestAccessKeys::aPanelButtonAnswersItsKey()
     // A button pressed by its key shows itself pressed for a moment first.
     QTRY_VERIFY(!doc->GetProblems().hasProblems());
     QCOMPARE(edit->text(), u"|zz"_s);
+}
+
+void TestAccessKeys::noTwoPartsShareAnAccessKey_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::newRow("every menu without a project") << Place::MenusWithoutProject;
+    QTest::newRow("every menu of a project") << Place::MenusOfAProject;
+    QTest::newRow("the menu bar with the panels and the filter bar") << Place::MainWindowWithPanels;
+    QTest::newRow("Описание проекта") << Place::Properties;
+    QTest::newRow("Перейти к записи") << Place::GoTo;
+    QTest::newRow("Статистика") << Place::Statistics;
+    QTest::newRow("О программе") << Place::About;
+    QTest::newRow("Заменить") << Place::Replace;
+}
+
+void TestAccessKeys::noTwoPartsShareAnAccessKey()
+{
+    QFETCH(Place, place);
+    // A remembered file puts its "&1" item into the File menu.
+    const QString path
+        = QDir(QDir::tempPath()).filePath(u"tst_accesskeys_%1.op"_s.arg(QCoreApplication::applicationPid()));
+    m_prompts->setNextFileName(path);
+    QVERIFY(trigger(u"ID_FILE_SAVE_AS"_s));
+    QVERIFY(QFile::exists(path));
+    QFile::remove(path);
+    if (place == Place::MenusWithoutProject) {
+        m_app->GetDocManager().CloseAllDocuments();
+        QCoreApplication::processEvents();
+        QVERIFY(!frame().GetActiveView());
+    }
+
+    QStringList found;
+    const auto dialogKeys = [&](const QString& command) {
+        m_prompts->setNextDialogAction([&](QDialog& dialog) {
+            found << clashes(dialog.windowTitle(), keyedTexts(&dialog));
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(trigger(command));
+        QVERIFY2(m_prompts->dialogTitles().size() == 1, "the dialog came up");
+    };
+    switch (place) {
+    case Place::MenusWithoutProject:
+    case Place::MenusOfAProject: {
+        frame().UpdateCommandUI();
+        QStringList titles;
+        QList<QMenu*> menus;
+        for (QAction* title : frame().menuBar()->actions()) {
+            titles << title->text();
+            if (title->menu())
+                menus << title->menu();
+        }
+        found << clashes(u"menu bar"_s, titles);
+        while (!menus.isEmpty()) {
+            QMenu* menu = menus.takeFirst();
+            // The items as the menu shows them when it opens.
+            emit menu->aboutToShow();
+            QStringList items;
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator() || !item->isVisible())
+                    continue;
+                items << item->text();
+                if (item->menu())
+                    menus << item->menu();
+            }
+            QVERIFY(!items.isEmpty());
+            found << clashes(menu->title(), items);
+        }
+        break;
+    }
+    case Place::MainWindowWithPanels: {
+        // A problem to list, so that the problem panel shows its buttons.
+        auto* keys = qobject_cast<QLineEdit*>(view().control(IDC_FIELD_EDIT0));
+        keys->setFocus();
+        keys->selectAll();
+        QTest::keyClicks(keys, u"abc"_s);
+        QVERIFY(frame().findChild<ProblemsPanel*>()->isHidden());
+        for (const char* command : { "ID_VIEW_PROBLEMS", "ID_VIEW_ITEMS", "ID_EDIT_FILTER" })
+            QVERIFY(trigger(QString::fromLatin1(command)));
+        auto* problems = frame().findChild<ProblemsPanel*>();
+        QVERIFY(problems && problems->isVisible() && problems->fixAllButton().isVisible());
+        QVERIFY(view().filterBar().isVisible());
+        QStringList texts = keyedTexts(&frame());
+        for (QAction* title : frame().menuBar()->actions())
+            texts << title->text();
+        found << clashes(u"main window"_s, texts);
+        break;
+    }
+    case Place::Properties:
+        dialogKeys(u"ID_PROJECT_PROPERTIES"_s);
+        break;
+    case Place::GoTo:
+        dialogKeys(u"ID_EDIT_GOTO"_s);
+        break;
+    case Place::Statistics:
+        dialogKeys(u"ID_VIEW_STATISTICS"_s);
+        break;
+    case Place::About:
+        dialogKeys(u"ID_APP_ABOUT"_s);
+        break;
+    case Place::Replace: {
+        QVERIFY(trigger(u"ID_EDIT_REPLACE"_s));
+        QDialog* dialog = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->objectName() == u"IDD_REPLACE"_s)
+                dialog = qobject_cast<QDialog*>(window);
+        }
+        QVERIFY(dialog);
+        found << clashes(dialog->windowTitle(), keyedTexts(dialog));
+        dialog->close();
+        break;
+    }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
 QTEST_MAIN(TestAccessKeys)

@@ -169,7 +169,7 @@ void TestProblems::viewMenuTogglesThePanel()
     // Without a project the item is there too, and the panel lists nothing.
     QAction* item = viewProblemsItem();
     QVERIFY(item);
-    QCOMPARE(item->text(), u"&Проблемы"_s);
+    QCOMPARE(item->text(), u"Про&блемы"_s);
     QVERIFY(item->isCheckable());
     QVERIFY(!item->isChecked());
     QVERIFY(panel().isHidden());
