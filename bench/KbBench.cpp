@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <malloc.h>
 #include <map>
@@ -162,26 +165,35 @@ std::map<std::string, double>& timings()
     return seconds;
 }
 
+// The median of the runs: one slow run (another program, a page-cache miss) moves it little.
+double median(std::vector<double> runs)
+{
+    if (runs.empty())
+        return 0;
+    std::sort(runs.begin(), runs.end());
+    const std::size_t middle = runs.size() / 2;
+    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
+}
+
 template <typename Setup, typename Work, typename Teardown>
 void measure(benchmark::State& state, const char* name, Setup setup, Work work, Teardown teardown)
 {
     const Project& p = project(static_cast<int>(state.range(0)));
-    double total = 0;
+    std::vector<double> runs;
     for (auto _ : state) {
         auto subject = setup(p);
         const auto start = Clock::now();
         work(p, subject);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
-        total += seconds;
+        runs.push_back(seconds);
         teardown(subject);
         // Every run starts from a heap that gave its free memory back, so none inherits another's leftovers.
         ::malloc_trim(0);
     }
     state.SetBytesProcessed(state.iterations() * p.fileBytes);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    timings()[std::string(name) + "/" + std::to_string(state.range(0))]
-        = total / static_cast<double>(state.iterations());
+    timings()[std::string(name) + "/" + std::to_string(state.range(0))] = median(runs);
 }
 
 struct FileBytes {
@@ -383,6 +395,79 @@ void BM_Dump(benchmark::State& state)
                 std::abort();
         },
         [](int&) {});
+}
+
+// The project as orvel-kb dump writes it, in a file of its own, for the commands that read JSON.
+const std::string& jsonFileOf(const Project& p)
+{
+    static std::map<const Project*, std::string> paths;
+    std::string& path = paths[&p];
+    if (path.empty()) {
+        path = p.path + ".json";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        KbJson::write(p.kb, out);
+        if (!out.flush())
+            std::abort();
+    }
+    return path;
+}
+
+// One orvel-kb command as the tool runs it; its output goes to g_folder.
+void tool(benchmark::State& state, const char* name, const std::function<std::vector<std::string>(const Project&)>& args)
+{
+    measure(
+        state, name, [&](const Project& p) { return args(p); },
+        [](const Project&, const std::vector<std::string>& line) {
+            std::ostringstream out, err;
+            std::istringstream in;
+            if (KbTool::run(line, out, err, in) != 0) {
+                std::fputs(err.str().c_str(), stderr);
+                std::abort();
+            }
+        },
+        [](const std::vector<std::string>&) {});
+}
+
+void BM_ToolMerge(benchmark::State& state)
+{
+    tool(state, "ToolMerge",
+        [](const Project& p) -> std::vector<std::string> { return { "merge", p.path, p.sourcePath, "-o", p.savePath }; });
+}
+
+// What orvel-kb merge cannot save: loading both projects, merging with the source moved, saving the result.
+void BM_ToolMergeReference(benchmark::State& state)
+{
+    measure(
+        state, "ToolMergeReference", [](const Project&) { return 0; },
+        [](const Project& p, int&) {
+            CKnowledgeBase target;
+            CKnowledgeBase source;
+            if (!target.Load(p.path) || !source.Load(p.sourcePath))
+                std::abort();
+            target.MergeEntries(std::move(source));
+            if (!target.Save(p.savePath))
+                std::abort();
+        },
+        [](int&) {});
+}
+
+void BM_ToolExport(benchmark::State& state)
+{
+    tool(state, "ToolExport", [](const Project& p) -> std::vector<std::string> {
+        return { "export", p.path, "-o", g_folder + "/export.json" };
+    });
+}
+
+void BM_ToolCreate(benchmark::State& state)
+{
+    tool(state, "ToolCreate",
+        [](const Project& p) -> std::vector<std::string> { return { "create", jsonFileOf(p), "-o", p.savePath }; });
+}
+
+void BM_ToolImport(benchmark::State& state)
+{
+    tool(state, "ToolImport",
+        [](const Project& p) -> std::vector<std::string> { return { "import", jsonFileOf(p), "-o", p.savePath }; });
 }
 
 // Writing as many bytes as the dump writes, the same way: what the dump cannot save.
@@ -777,6 +862,47 @@ void printRatios()
     }
 }
 
+// A row of the target table: "met" or "MISSED" against a target that the program is held to; aims beyond reach
+// so far are "reached" or "not yet". below: the figure must stay under the target rather than at most reach it.
+void targetRow(const std::string& what, double ratio, double target, bool below = false, bool aim = false)
+{
+    if (ratio < 0)
+        return;
+    const bool ok = below ? ratio < target : ratio <= target;
+    std::printf("%-64s %9.4f  (%s %s %g) %s\n", what.c_str(), ratio, aim ? "aim" : "target", below ? "<" : "<=",
+        target, ok ? (aim ? "reached" : "met") : (aim ? "not yet" : "MISSED"));
+}
+
+void printTargets()
+{
+    const auto& t = timings();
+    auto ratio = [&](const std::string& a, const std::string& b) {
+        const auto x = t.find(a), y = t.find(b);
+        return x == t.end() || y == t.end() ? -1.0 : x->second / y->second;
+    };
+    std::printf("\nTargets of this run:\n");
+    for (const char* n : { "/100000", "/1000000" }) {
+        const std::string size = n == std::string("/100000") ? ", 100,000 entries" : ", 1,000,000 entries";
+        targetRow("orvel-kb merge / (2 Loads + moved merge + Save)" + size, ratio(std::string("ToolMerge") + n,
+            std::string("ToolMergeReference") + n), 1.1);
+        targetRow("orvel-kb export -o x.json / orvel-kb dump" + size, ratio(std::string("ToolExport") + n,
+            std::string("Dump") + n), 1.1);
+        targetRow("orvel-kb create of its JSON / orvel-kb dump" + size, ratio(std::string("ToolCreate") + n,
+            std::string("Dump") + n), 1.5);
+        targetRow("orvel-kb import of its JSON / orvel-kb dump" + size, ratio(std::string("ToolImport") + n,
+            std::string("Dump") + n), 1.5);
+    }
+    targetRow("RemoveEntry(0) / Load, 1,000,000 entries", ratio("RemoveFirstEntry/1000000", "Load/1000000"), 0.005,
+        true);
+    for (const char* n : { "/2000", "/100000", "/1000000", "/5000000" })
+        targetRow(std::string("Load / reading the file's bytes into strings, ") + (n + 1) + " entries",
+            ratio(std::string("Load") + n, std::string("LoadReference") + n), 1.5, false, true);
+    targetRow("MergeEntries(moved source) / Load, 5,000,000 entries",
+        ratio("MergeEntriesMoved/5000000", "Load/5000000"), 1.0, false, true);
+    targetRow("Save / writing and syncing the bytes, 1,000,000 entries",
+        ratio("Save/1000000", "SaveReferenceSynced/1000000"), 1.2, false, true);
+}
+
 void removeFolder()
 {
     std::error_code ignored;
@@ -785,41 +911,75 @@ void removeFolder()
 
 } // namespace
 
-BENCHMARK(BM_Load)->Arg(2000)->Arg(100000)->Arg(1000000)->Arg(5000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadReference)
-    ->Arg(2000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Arg(5000000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveChecked)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReference)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReferenceSynced)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeEntries)->Arg(2000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanMemmem)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanPlain)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanFolded)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lint)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LintKeystroke)->Arg(1000000)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stats)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplaceAll)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplaceUndo)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeEntriesMoved)
-    ->Arg(2000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Arg(5000000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergePeakMemory)->Arg(100000)->Arg(1000000)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveFirstEntry)->Arg(1000000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dump)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DumpWriteReference)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Close)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAfterClose)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPeakMemory)->Arg(2000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+namespace {
+
+// Registers a benchmark for each size. The large sizes take seconds a run, so the automatic choice runs them
+// once or twice; a fixed number of runs and their median keep one run's figure within a few percent of the next.
+void sized(const char* name, void (*function)(benchmark::State&), std::initializer_list<int> sizes)
+{
+    for (int n : sizes) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, function);
+        b->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond);
+        if (n >= 5000000)
+            b->Iterations(5);
+        else if (n >= 1000000)
+            b->Iterations(7);
+        else if (n >= 100000)
+            b->Iterations(15);
+    }
+}
+
+void registerAll()
+{
+    sized("BM_Load", BM_Load, { 2000, 100000, 1000000, 5000000 });
+    sized("BM_LoadReference", BM_LoadReference, { 2000, 100000, 1000000, 5000000 });
+    sized("BM_Save", BM_Save, { 2000, 100000, 1000000 });
+    sized("BM_SaveChecked", BM_SaveChecked, { 2000, 100000, 1000000 });
+    sized("BM_SaveReference", BM_SaveReference, { 2000, 100000, 1000000 });
+    sized("BM_SaveReferenceSynced", BM_SaveReferenceSynced, { 2000, 100000, 1000000 });
+    sized("BM_MergeEntries", BM_MergeEntries, { 2000, 100000, 1000000 });
+    sized("BM_ScanMemmem", BM_ScanMemmem, { 1000000 });
+    sized("BM_ScanPlain", BM_ScanPlain, { 1000000 });
+    sized("BM_ScanFolded", BM_ScanFolded, { 1000000 });
+    sized("BM_Lint", BM_Lint, { 1000000 });
+    benchmark::RegisterBenchmark("BM_LintKeystroke", BM_LintKeystroke)
+        ->Arg(1000000)
+        ->Iterations(2000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    sized("BM_Stats", BM_Stats, { 1000000 });
+    sized("BM_ReplaceAll", BM_ReplaceAll, { 1000000 });
+    sized("BM_ReplaceUndo", BM_ReplaceUndo, { 1000000 });
+    sized("BM_MergeEntriesMoved", BM_MergeEntriesMoved, { 2000, 100000, 1000000, 5000000 });
+    benchmark::RegisterBenchmark("BM_MergePeakMemory", BM_MergePeakMemory)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Arg(5000000)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RemoveFirstEntry", BM_RemoveFirstEntry)
+        ->Arg(1000000)
+        ->Iterations(100)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    sized("BM_Dump", BM_Dump, { 100000, 1000000 });
+    sized("BM_DumpWriteReference", BM_DumpWriteReference, { 100000, 1000000 });
+    sized("BM_ToolExport", BM_ToolExport, { 100000, 1000000 });
+    sized("BM_ToolCreate", BM_ToolCreate, { 100000, 1000000 });
+    sized("BM_ToolImport", BM_ToolImport, { 100000, 1000000 });
+    sized("BM_ToolMerge", BM_ToolMerge, { 100000, 1000000 });
+    sized("BM_ToolMergeReference", BM_ToolMergeReference, { 100000, 1000000 });
+    sized("BM_Close", BM_Close, { 1000000 });
+    sized("BM_LoadAfterClose", BM_LoadAfterClose, { 1000000 });
+    benchmark::RegisterBenchmark("BM_LoadPeakMemory", BM_LoadPeakMemory)
+        ->Arg(2000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -837,11 +997,13 @@ int main(int argc, char** argv)
     g_folder = pattern;
     std::atexit(removeFolder);
 
+    registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printRatios();
+    printTargets();
     return 0;
 }

@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -115,6 +116,30 @@ void BM_LoadAndCheck(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadAndCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The check alone, timed where it runs inside that Load: each call that checks the entries read so far, then the
+// rest of the tally. Timed directly, it is never the small difference of two large timings.
+void BM_Check(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto kb = std::make_unique<CKnowledgeBase>();
+        auto tally = std::make_unique<RoundTripTally>();
+        Clock::duration spent {};
+        tally->BeginReading();
+        kb->Load(g_path, [&](int complete) {
+            const auto start = Clock::now();
+            tally->EntriesRead(*kb, complete);
+            spent += Clock::now() - start;
+        });
+        const auto start = Clock::now();
+        tally->FinishReading(*kb);
+        spent += Clock::now() - start;
+        benchmark::DoNotOptimize(tally->ProblemCount());
+        state.SetIterationTime(std::chrono::duration<double>(spent).count());
+    }
+}
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 void BM_OpenWindow(benchmark::State& state)
 {
@@ -231,7 +256,10 @@ public:
     }
     double of(const std::string& name, int iterations) const
     {
-        const auto found = seconds.find(name + "/iterations:" + std::to_string(iterations));
+        const std::string key = name + "/iterations:" + std::to_string(iterations);
+        auto found = seconds.find(key);
+        if (found == seconds.end())
+            found = seconds.find(key + "/manual_time");
         return found == seconds.end() ? -1 : found->second;
     }
 };
@@ -259,7 +287,7 @@ int main(int argc, char** argv)
     g_window.reset();
 
     const double load = r.of("BM_Load", 10);
-    const double check = r.of("BM_LoadAndCheck", 10) - load;
+    const double check = r.of("BM_Check", 10);
     const double open = r.of("BM_OpenWindow", 5);
     std::printf("\nRatios of this run:\n");
     if (load > 0 && open > 0) {

@@ -2,8 +2,6 @@
 // shown field, searching, merging and taking a merge back, filtering and replacing, each against the plain
 // knowledge-base work it wraps, and the memory that the history of a long run of typing holds.
 #include "FilterBar.h"
-// shown field, searching, merging and taking a merge back, each against the plain knowledge-base work it wraps,
-// and the memory that the history of a long run of typing holds.
 #include "HeapTuning.h"
 #include "ItemEditorPanel.h"
 #include "KnowledgeBase.h"
@@ -43,8 +41,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -140,7 +140,7 @@ void BM_Load(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_OpenAndFill(benchmark::State& state)
 {
@@ -152,7 +152,7 @@ void BM_OpenAndFill(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenAndFill)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenAndFill)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The findings of the opened project, found in slices on the window's thread: the time until the last slice,
 // and the longest the window went without its events meanwhile.
@@ -244,6 +244,9 @@ struct OpenedWindow {
         view->OnInitialUpdate();
         view->show();
         QCoreApplication::processEvents();
+        // As Window does: otherwise every keystroke timed here takes a slice of the findings along.
+        while (doc->GetFindings().isChecking())
+            QCoreApplication::processEvents();
     }
 };
 
@@ -913,7 +916,8 @@ void BM_DeleteAllButOne(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteAllButOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Collects the mean real time of every benchmark, for the ratios printed at the end.
+// Collects the real time per iteration of every benchmark by its function's name, for the ratios printed at the
+// end; of a benchmark run several times, the median of the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
@@ -922,37 +926,90 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            for (const auto& [name, counter] : run.counters)
-                counters[run.benchmark_name() + "." + name] = counter.value;
+            const std::string name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            if (median || !medians.count(name))
+                seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (median)
+                medians.insert(name);
+            for (const auto& [counter, value] : run.counters)
+                counters[name + "." + counter] = value.value;
         }
     }
+
+private:
+    std::set<std::string> medians;
 };
 
-// target 0: no target, the figure only.
-void printRatio(RatioReporter& r, const char* what, const std::string& a, const std::string& b, double target)
+// A row of the table: a benchmark's time beside another's, and its target (0: the figure alone).
+struct Row {
+    const char* what;
+    const char* measured;
+    const char* against;
+    double target;
+    bool below; // the figure must stay under the target rather than at most reach it
+};
+
+constexpr Row kRows[] = {
+    { "open (load and fill) / Load", "BM_OpenAndFill", "BM_Load", 1.2, false },
+    { "keystroke (history recording) / Load", "BM_Keystroke", "BM_Load", 0.01, true },
+    { "all findings, in slices on the window's thread / Load", "BM_FindingsInSlices", "BM_Load", 1.0, false },
+    { "keystroke, recovery record written and synced / Load", "BM_KeystrokeFlushed", "BM_Load", 0.01, true },
+    { "keystroke in a 1 MB field / Load", "BM_KeystrokeInMegabyteField", "BM_Load", 0.05, true },
+    { "keystroke in a 64 KB field / Load", "BM_KeystrokeIn64KField", "BM_Load", 0.01, true },
+    { "select the entry of a 1 MB field / Load", "BM_SelectMegabyteEntry", "BM_Load", 0.05, true },
+    { "add / Load", "BM_EntryAdd", "BM_Load", 0.01, true },
+    { "delete entry 0 / Load", "BM_DeleteFirstEntry", "BM_Load", 0.005, true },
+    { "field switch / Load", "BM_FieldSwitch", "BM_Load", 0.01, true },
+    { "search (last entry) / memmem scan", "BM_Search", "BM_MemmemScan", 2.0, false },
+    { "merge command / (Load source + MergeEntries)", "BM_MergeCommand", "BM_LoadSourceAndMerge", 1.2, false },
+    { "undo of a merge of 500,000 entries / Load", "BM_MergeUndo", "BM_Load", 1.0, false },
+    { "redo of a merge of 500,000 entries / Load", "BM_MergeRedo", "BM_Load", 1.0, false },
+    { "filter update / memmem scan (shown field)", "BM_FilterPlain", "BM_FilterMemmemScan", 2.0, false },
+    { "filter update / memmem scan (all fields)", "BM_FilterPlainAllFields", "BM_FilterMemmemScanAllFields", 2.0,
+        false },
+    { "case-insensitive filter update / memmem scan", "BM_FilterCaseInsensitive", "BM_FilterMemmemScan", 4.0, false },
+    { "regular-expression filter update / memmem scan", "BM_FilterRegex", "BM_FilterMemmemScan", 20.0, false },
+    { "replace-all of 100,000 matches / Load", "BM_ReplaceAll", "BM_Load", 1.0, false },
+    { "undo of that replace-all / Load", "BM_ReplaceUndo", "BM_Load", 1.0, false },
+    { "outside touch, no byte changed (window's time) / Load", "BM_OutsideTouch", "BM_Load", 0.3, false },
+    { "first keystroke after the open / Load", "BM_FirstKeystrokeAfterOpen", "BM_Load", 0.01, true },
+    { "item panel: show a 1 MB list / Load", "BM_ItemPanelShowEntry", "BM_Load", 0.05, true },
+    { "item panel: keystroke in a 1 MB list / Load", "BM_ItemPanelKeystroke", "BM_Load", 0.01, true },
+    { "move one entry one place / Load", "BM_MoveOneEntry", "BM_Load", 0.005, true },
+    { "move 100,000 entries to the end / Load", "BM_MoveBlockToEnd", "BM_Load", 0.3, true },
+    { "undo of that move / Load", "BM_MoveBlockToEndUndo", "BM_Load", 0.3, true },
+    { "paste 100,000 entries (JSON read included) / Load", "BM_Paste100k", "BM_Load", 1.0, true },
+    { "undo of that paste / Load", "BM_Paste100kUndo", "BM_Load", 1.0, true },
+    { "Ctrl+A on a million lines / Load", "BM_SelectAll", "BM_Load", 1.0, true },
+    { "delete all but one of a million / Load", "BM_DeleteAllButOne", "BM_Load", 1.0, true },
+};
+
+void printRow(const char* what, double figure, double target, bool below, const char* unit = "")
 {
-    if (!r.seconds.count(a) || !r.seconds.count(b))
-        return;
-    const double ratio = r.seconds[a] / r.seconds[b];
     if (target == 0) {
-        std::printf("%-48s %10.5f  (no target)\n", what, ratio);
+        std::printf("%-64s %9.5f%s  (no target)\n", what, figure, unit);
         return;
     }
-    std::printf("%-48s %10.5f  (target %s %g) %s\n", what, ratio, target < 1 ? "<" : "<=", target,
-        (target < 1 ? ratio < target : ratio <= target) ? "met" : "MISSED");
+    std::printf("%-64s %9.5f%s  (target %s %g) %s\n", what, figure, unit, below ? "<" : "<=", target,
+        (below ? figure < target : figure <= target) ? "met" : "MISSED");
 }
 
-void printBlockRatios(RatioReporter& r)
+void printRows(RatioReporter& r)
 {
-    const std::string load = "BM_Load/iterations:5";
-    printRatio(r, "move one entry one place / Load", "BM_MoveOneEntry/iterations:100", load, 0.005);
-    printRatio(r, "move 100,000 entries to the end / Load", "BM_MoveBlockToEnd/iterations:3", load, 0.3);
-    printRatio(r, "undo of that move / Load", "BM_MoveBlockToEndUndo/iterations:3", load, 0.3);
-    printRatio(r, "paste 100,000 entries (JSON read included) / Load", "BM_Paste100k/iterations:3", load, 1.0);
-    printRatio(r, "undo of that paste / Load", "BM_Paste100kUndo/iterations:3", load, 1.0);
-    printRatio(r, "Ctrl+A on a million lines / Load", "BM_SelectAll/iterations:3", load, 1.0);
-    printRatio(r, "delete all but one of a million / Load", "BM_DeleteAllButOne/iterations:3", load, 1.0);
+    std::printf("\nTargets of this run:\n");
+    for (const Row& row : kRows) {
+        if (r.seconds.count(row.measured) && r.seconds.count(row.against))
+            printRow(row.what, r.seconds[row.measured] / r.seconds[row.against], row.target, row.below);
+        if (std::string_view(row.measured) == "BM_FindingsInSlices" && g_longestFindingSliceMs > 0)
+            std::printf("%-64s %9.1f ms (a slice is %lld ms)\n", "longest pause of the window while finding",
+                g_longestFindingSliceMs, static_cast<long long>(ProjectFindings::kSlice.count()));
+    }
+    const std::string history = "BM_HistoryOfTypingRun.history_bytes";
+    if (r.counters.count(history))
+        printRow("heap after 10,000 keystrokes in one field, MB", r.counters[history] / (1 << 20), 1.0, true);
 }
 
 } // namespace
@@ -990,59 +1047,7 @@ int main(int argc, char** argv)
     g_projectWindow.reset();
     g_mergedWindow.reset();
 
-    std::printf("\nRatios of this run:\n");
-    printRatio(reporter, "open (load and fill) / Load", "BM_OpenAndFill/iterations:5", "BM_Load/iterations:5", 1.2);
-    printRatio(
-        reporter, "keystroke (history recording) / Load", "BM_Keystroke/iterations:200", "BM_Load/iterations:5", 0.01);
-    printRatio(reporter, "all findings, in slices on the window's thread / Load", "BM_FindingsInSlices/iterations:3",
-        "BM_Load/iterations:5", 1.0);
-    std::printf("%-48s %10.1f ms (target: a slice of %lld ms)\n", "longest pause of the window while finding",
-        g_longestFindingSliceMs, static_cast<long long>(ProjectFindings::kSlice.count()));
-    printRatio(reporter, "keystroke, recovery record written and synced / Load", "BM_KeystrokeFlushed/iterations:200",
-        "BM_Load/iterations:5", 0.01);
-    printRatio(reporter, "keystroke in a 1 MB field / Load", "BM_KeystrokeInMegabyteField/iterations:50",
-        "BM_Load/iterations:5", 0.05);
-    printRatio(reporter, "keystroke in a 64 KB field / Load", "BM_KeystrokeIn64KField/iterations:50",
-        "BM_Load/iterations:5", 0.01);
-    printRatio(reporter, "select the entry of a 1 MB field / Load", "BM_SelectMegabyteEntry/iterations:50",
-        "BM_Load/iterations:5", 0.05);
-    printRatio(reporter, "add / Load", "BM_EntryAdd/iterations:200", "BM_Load/iterations:5", 0.01);
-    printRatio(reporter, "delete entry 0 / Load", "BM_DeleteFirstEntry/iterations:50", "BM_Load/iterations:5", 0.005);
-    printRatio(reporter, "field switch / Load", "BM_FieldSwitch/iterations:50", "BM_Load/iterations:5", 0.01);
-    printRatio(
-        reporter, "search (last entry) / memmem scan", "BM_Search/iterations:20", "BM_MemmemScan/iterations:20", 2.0);
-    printRatio(reporter, "merge command / (Load source + MergeEntries)", "BM_MergeCommand/iterations:3",
-        "BM_LoadSourceAndMerge/iterations:3", 1.2);
-    printRatio(reporter, "undo of a merge of 500,000 entries / Load", "BM_MergeUndo/iterations:3",
-        "BM_Load/iterations:5", 1.0);
-    printRatio(reporter, "redo of a merge of 500,000 entries / Load", "BM_MergeRedo/iterations:3",
-        "BM_Load/iterations:5", 1.0);
-    printRatio(reporter, "filter update / memmem scan (shown field)", "BM_FilterPlain/iterations:10",
-        "BM_FilterMemmemScan/iterations:10", 2.0);
-    printRatio(reporter, "filter update / memmem scan (all fields)", "BM_FilterPlainAllFields/iterations:10",
-        "BM_FilterMemmemScanAllFields/iterations:10", 2.0);
-    printRatio(reporter, "case-insensitive filter update / memmem scan", "BM_FilterCaseInsensitive/iterations:10",
-        "BM_FilterMemmemScan/iterations:10", 4.0);
-    printRatio(reporter, "regular-expression filter update / memmem scan", "BM_FilterRegex/iterations:5",
-        "BM_FilterMemmemScan/iterations:10", 20.0);
-    printRatio(
-        reporter, "replace-all of 100,000 matches / Load", "BM_ReplaceAll/iterations:5", "BM_Load/iterations:5", 1.0);
-    printRatio(reporter, "undo of that replace-all / Load", "BM_ReplaceUndo/iterations:5", "BM_Load/iterations:5", 1.0);
-    const std::string history = "BM_HistoryOfTypingRun/iterations:1.history_bytes";
-    if (reporter.counters.count(history)) {
-        const double bytes = reporter.counters[history];
-        std::printf("%-48s %10.0f  (target < %d bytes) %s\n", "heap after 10,000 keystrokes in one field", bytes,
-            1 << 20, bytes < (1 << 20) ? "met" : "MISSED");
-    }
-    printRatio(reporter, "outside touch, no byte changed (window's time) / Load", "BM_OutsideTouch/iterations:10",
-        "BM_Load/iterations:5", 0.3);
-    printRatio(reporter, "first keystroke after the open / Load", "BM_FirstKeystrokeAfterOpen/iterations:20",
-        "BM_Load/iterations:5", 0.01);
-    printRatio(reporter, "item panel: show a 1 MB list / Load", "BM_ItemPanelShowEntry/iterations:20",
-        "BM_Load/iterations:5", 0.05);
-    printRatio(reporter, "item panel: keystroke in a 1 MB list / Load", "BM_ItemPanelKeystroke/iterations:200",
-        "BM_Load/iterations:5", 0.01);
-    printBlockRatios(reporter);
+    printRows(reporter);
     std::fflush(stdout);
     return 0;
 }
