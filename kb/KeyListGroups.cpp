@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -40,6 +41,18 @@ void KeyListGroups::Changed(const CKnowledgeBase& kb, int i, std::vector<int>& t
 {
     Leave(i, touched);
     Join(kb, i, Hash(kb.GetEntry(i).m_strKeys), touched);
+}
+
+void KeyListGroups::ChangedMany(const CKnowledgeBase& kb, const std::vector<int>& indexes, std::vector<int>& touched)
+{
+    // Leaving from the last: an entry that has left is in no group, so none of them becomes a group's first.
+    constexpr std::uint32_t kNoGroup = UINT32_MAX;
+    for (auto i = indexes.rbegin(); i != indexes.rend(); ++i) {
+        Leave(*i, touched);
+        m_groupOf[static_cast<std::size_t>(*i)] = kNoGroup;
+    }
+    for (int i : indexes)
+        Join(kb, i, Hash(kb.GetEntry(i).m_strKeys), touched);
 }
 
 void KeyListGroups::Inserted(const CKnowledgeBase& kb, int i, std::vector<int>& touched)

@@ -21,6 +21,9 @@ public:
     // Entry i's key list changed in kb. Appends to touched the other entries that stopped or started
     // repeating an earlier entry's key list.
     void Changed(const CKnowledgeBase& kb, int i, std::vector<int>& touched);
+    // The key lists of the entries listed (ascending) changed together: the groups compare the texts of their
+    // first entries, so every changed entry leaves first and then all join again.
+    void ChangedMany(const CKnowledgeBase& kb, const std::vector<int>& indexes, std::vector<int>& touched);
     // An entry was inserted at i in kb (later entries moved up one); touched as for Changed, numbered after
     // the insertion.
     void Inserted(const CKnowledgeBase& kb, int i, std::vector<int>& touched);

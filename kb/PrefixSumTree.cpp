@@ -9,6 +9,21 @@ void PrefixSumTree::Add(std::size_t i, std::int64_t delta)
         m_tree[at] += delta;
 }
 
+void PrefixSumTree::PushBack(std::int64_t count)
+{
+    // Node i holds the counts of positions i - lowbit(i) to i - 1: the new count and those before it.
+    const std::size_t i = m_tree.size();
+    m_tree.push_back(count + SumBefore(i - 1) - SumBefore(i - (i & (~i + 1))));
+    m_nTotal += count;
+}
+
+void PrefixSumTree::PopBack()
+{
+    const std::size_t n = size();
+    m_nTotal -= SumBefore(n) - SumBefore(n - 1);
+    m_tree.pop_back();
+}
+
 std::int64_t PrefixSumTree::SumBefore(std::size_t i) const
 {
     std::int64_t sum = 0;

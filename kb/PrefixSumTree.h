@@ -12,6 +12,9 @@ public:
     template <typename CountOf> void Assign(std::size_t n, CountOf countOf);
     // Adds delta to the count at position i.
     void Add(std::size_t i, std::int64_t delta);
+    // Appends a count at the end, or takes the last one away; O(log n).
+    void PushBack(std::int64_t count);
+    void PopBack();
     // The sum of the counts before position i, 0 <= i <= size.
     std::int64_t SumBefore(std::size_t i) const;
     // The position i whose count holds running sum r: SumBefore(i) <= r < SumBefore(i + 1); 0 <= r < Total().

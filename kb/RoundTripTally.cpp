@@ -100,10 +100,23 @@ void RoundTripTally::EntryChanged(const CKnowledgeBase& kb, int i, bool keysChan
     EndUpdate();
 }
 
+void RoundTripTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes)
+{
+    BeginUpdate(false);
+    if (m_bCountRepeats)
+        m_groups.ChangedMany(kb, indexes, m_touched);
+    for (int i : indexes)
+        Recheck(kb, i);
+    for (int t : m_touched)
+        Recheck(kb, t);
+    EndUpdate();
+}
+
 void RoundTripTally::EntryInserted(const CKnowledgeBase& kb, int i)
 {
-    BeginUpdate(true);
+    BeginUpdate(true, true);
     m_masks.insert(m_masks.begin() + i, 0);
+    ShiftBlocks(i, 0, true);
     if (m_bCountRepeats)
         m_groups.Inserted(kb, i, m_touched);
     // Besides the new entry, only the entries that stopped being the first or the last look different.
@@ -118,9 +131,11 @@ void RoundTripTally::EntryInserted(const CKnowledgeBase& kb, int i)
 
 void RoundTripTally::EntryRemoved(const CKnowledgeBase& kb, int i)
 {
-    BeginUpdate(true);
-    Count(m_masks[static_cast<std::size_t>(i)], -1);
+    BeginUpdate(true, true);
+    const Mask removed = m_masks[static_cast<std::size_t>(i)];
+    Count(removed, -1);
     m_masks.erase(m_masks.begin() + i);
+    ShiftBlocks(i, linesOf(removed), false);
     if (m_bCountRepeats)
         m_groups.Removed(i, m_touched);
     const int n = GetEntryCount();
@@ -268,12 +283,12 @@ void RoundTripTally::SetMask(int i, Mask mask)
         return;
     Count(old, -1);
     Count(mask, 1);
-    if (!m_bRenumbered)
+    if (!m_bRenumbered || m_bBlocksKept)
         m_blockLines.Add(static_cast<std::size_t>(i / kBlock), linesOf(mask) - linesOf(old));
-    const auto known
-        = std::find_if(m_changes.begin(), m_changes.end(), [i](const LineChange& c) { return c.entry == i; });
-    if (known != m_changes.end())
-        known->newLines = linesOf(mask);
+    // An update of many entries may touch one twice (a text and its group's first); it keeps one change.
+    const auto [known, added] = m_changeAt.try_emplace(i, m_changes.size());
+    if (!added)
+        m_changes[known->second].newLines = linesOf(mask);
     else
         m_changes.push_back({ i, 0, linesOf(old), linesOf(mask) });
     old = mask;
@@ -304,16 +319,45 @@ void RoundTripTally::RecountAll()
     });
 }
 
-void RoundTripTally::BeginUpdate(bool renumbered)
+void RoundTripTally::BeginUpdate(bool renumbered, bool blocksKept)
 {
     m_changes.clear();
+    m_changeAt.clear();
     m_touched.clear();
     m_bRenumbered = renumbered;
+    m_bBlocksKept = blocksKept;
+}
+
+void RoundTripTally::ShiftBlocks(int i, int removedLines, bool inserted)
+{
+    // Every block from i's on takes in one entry at one end and gives one up at the other; most entries have
+    // no line, so a few block sums change, and a million entries cost a pass over their 15,625 blocks.
+    const auto n = m_masks.size();
+    auto linesAt = [&](std::size_t at) { return at < n ? linesOf(m_masks[at]) : 0; };
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    const auto first = static_cast<std::size_t>(i) / kBlock;
+    if (inserted && blocks > m_blockLines.size())
+        m_blockLines.PushBack(0);
+    const std::size_t oldBlocks = m_blockLines.size();
+    for (std::size_t b = first; b < oldBlocks; ++b) {
+        const std::size_t start = b * kBlock;
+        int delta = 0;
+        if (inserted) {
+            // The new entry has no line yet; from the next block on, the entry before each block's start moved in.
+            delta = (b == first ? 0 : linesAt(start)) - linesAt(start + kBlock);
+        } else {
+            delta = (b == first ? -removedLines : -linesAt(start - 1)) + linesAt(start + kBlock - 1);
+        }
+        if (delta != 0)
+            m_blockLines.Add(b, delta);
+    }
+    if (!inserted && blocks < m_blockLines.size())
+        m_blockLines.PopBack();
 }
 
 void RoundTripTally::EndUpdate()
 {
-    if (m_bRenumbered)
+    if (m_bRenumbered && !m_bBlocksKept)
         RecountAll();
     // Later entries first; each change's start counts the lines before it as they were.
     std::sort(

@@ -9,11 +9,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The problems and notices of a whole project, kept up to date one change at a time, and listed as lines in
 // file order: the header's first, then each entry's, by field. A change of one text costs that entry's length
-// and a few steps per line count; adding or removing an entry renumbers in O(number of entries).
+// and a few steps per line count; adding or removing an entry moves its masks and a sum per block of 64 entries.
 // The notices (repeated and empty key lists) are counted only once CountRepeatedKeys asked for them: grouping a
 // large project's key lists costs about as much as checking all its texts, and the editor lists them among its
 // findings instead.
@@ -46,6 +47,8 @@ public:
     void HeaderChanged(const KbHeader& header);
     // A text of entry i changed; keysChanged when it was the key list.
     void EntryChanged(const CKnowledgeBase& kb, int i, bool keysChanged);
+    // Any texts of the entries listed changed: one update, each entry checked again.
+    void EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes);
     // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
@@ -99,7 +102,10 @@ private:
     void SetMask(int i, Mask mask);
     void Count(Mask mask, int sign);
     void RecountAll();
-    void BeginUpdate(bool renumbered);
+    // blocksKept: the update keeps the block sums itself (ShiftBlocks), so a renumbering needs no recount.
+    void BeginUpdate(bool renumbered, bool blocksKept = false);
+    // The block sums after entry i was inserted (with no line yet) or removed (with removedLines lines).
+    void ShiftBlocks(int i, int removedLines, bool inserted);
     void EndUpdate();
 
     Mask m_headerMask = 0;
@@ -110,7 +116,9 @@ private:
     std::int64_t m_nProblems = 0;
     std::int64_t m_nNotices = 0;
     std::vector<LineChange> m_changes;
+    std::unordered_map<int, std::size_t> m_changeAt; // entry -> its place in m_changes
     std::vector<int> m_touched;
     int m_nRead = 0;
     bool m_bRenumbered = false;
+    bool m_bBlocksKept = false;
 };

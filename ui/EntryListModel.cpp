@@ -120,6 +120,23 @@ void EntryListModel::setFindings(const ProjectFindings* findings)
 
 void EntryListModel::marksChanged(const QList<int>& entries)
 {
+    // Many marks at once go as one range, which the list cuts to what it shows.
+    constexpr qsizetype kOneByOne = 64;
+    if (entries.size() > kOneByOne) {
+        int first = m_nRows;
+        int last = -1;
+        for (int entry : entries) {
+            const int row = lineOf(entry);
+            if (row >= 0 && row < m_nRows) {
+                first = std::min(first, row);
+                last = std::max(last, row);
+            }
+        }
+        if (first <= last)
+            emit dataChanged(
+                index(first), index(last), { Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole });
+        return;
+    }
     for (int entry : entries) {
         const int row = lineOf(entry);
         if (row >= 0 && row < m_nRows)

@@ -293,8 +293,17 @@ void EntryListView::scrollContentsBy(int, int dy)
 
 void EntryListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    // A changed text keeps its row's place and height: repaint it, lay out nothing.
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    // A changed text keeps its row's place and height: repaint it, lay out nothing. Qt measures every row of a
+    // changed range one by one, so a range is cut to the rows on screen (one partly shown at the foot included).
+    if (topLeft == bottomRight || !topLeft.isValid() || !bottomRight.isValid()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int first = std::max(topLeft.row(), firstRow());
+    const int last = std::min({ bottomRight.row(), firstRow() + fullRows(), rowCount() - 1 });
+    if (first > last)
+        return;
+    QAbstractItemView::dataChanged(topLeft.siblingAtRow(first), bottomRight.siblingAtRow(last), roles);
 }
 
 void EntryListView::changeEvent(QEvent* event)

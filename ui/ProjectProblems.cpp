@@ -122,31 +122,24 @@ void ProjectProblems::onEntryChanged(int index, int field)
 void ProjectProblems::onEntriesChanged(const std::vector<int>& indexes)
 {
     m_bLoadCounted = false;
-    // Beyond a few entries, one fresh check and one renumbering tell it all at once.
-    constexpr std::size_t kOneByOne = 64;
-    if (indexes.size() > kOneByOne) {
-        m_tally.Reset(m_knowledgeBase);
-        tell();
-        return;
-    }
-    for (int index : indexes) {
-        m_tally.EntryChanged(m_knowledgeBase, index, true);
-        tell();
-    }
+    // Only the entries listed are checked again, however many: a replace in a tenth of a million entries must
+    // not cost a check of all of them, nor must its undo.
+    m_tally.EntriesChanged(m_knowledgeBase, indexes);
+    tell();
 }
 
 void ProjectProblems::onEntryInserted(int index)
 {
     m_bLoadCounted = false;
     m_tally.EntryInserted(m_knowledgeBase, index);
-    tell();
+    tell(Marks::OfChangedEntries);
 }
 
 void ProjectProblems::onEntryRemoved(int index)
 {
     m_bLoadCounted = false;
     m_tally.EntryRemoved(m_knowledgeBase, index);
-    tell();
+    tell(Marks::OfChangedEntries);
 }
 
 void ProjectProblems::onHeaderChanged()
@@ -181,11 +174,13 @@ void ProjectProblems::onEntriesMoved(const EntryBlockMove& move, bool forward)
         emit marksChanged(entries);
 }
 
-void ProjectProblems::tell()
+void ProjectProblems::tell(Marks marks)
 {
     emit countsChanged();
     emit linesChanged();
-    if (m_tally.Renumbered()) {
+    // An insertion or a removal renumbers the lines, but the list moves its rows itself: only the entries whose
+    // masks changed look different.
+    if (m_tally.Renumbered() && marks == Marks::All) {
         emit marksReset();
         return;
     }

@@ -63,7 +63,9 @@ signals:
     void marksReset();
 
 private:
-    void tell();
+    // What a renumbering update tells of the marks: every one, or only those of the entries it lists.
+    enum class Marks { All, OfChangedEntries };
+    void tell(Marks marks = Marks::All);
 
     const CKnowledgeBase& m_knowledgeBase;
     RoundTripTally m_tally;

@@ -347,9 +347,20 @@ TEST(RoundTripTally, FollowsEveryChangeLikeAFreshCheck)
                 applyChanges(tally, mirror);
             }
             const int count = kb.GetCount();
-            const int what = generator.pick(0, 9);
+            const int what = generator.pick(0, 10);
             std::string done;
-            if (what <= 5) {
+            if (what == 10) {
+                // Many entries at once, as a replace-all or its undo changes them: every third to every entry.
+                std::vector<int> changed;
+                const int every = generator.pick(1, 3);
+                for (int i = generator.pick(0, every - 1); i < count; i += every) {
+                    const int k = generator.pick(0, 4);
+                    kb.GetEntry(i).GetField(k) = k == 0 ? generator.keys() : generator.text();
+                    changed.push_back(i);
+                }
+                tally.EntriesChanged(kb, changed);
+                done = "change " + std::to_string(changed.size()) + " entries";
+            } else if (what <= 5) {
                 const int i = generator.pick(0, count - 1);
                 const int k = what <= 2 ? 0 : generator.pick(0, 4);
                 kb.GetEntry(i).GetField(k) = k == 0 ? generator.keys() : generator.text();
