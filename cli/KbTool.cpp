@@ -17,6 +17,7 @@
 #include "ProgramVersion.h"
 #include "ProjectFileFormat.h"
 #include "RoundTripCheck.h"
+#include "SafeFileStreamBuffer.h"
 #include "SafeFileWriter.h"
 
 #include <array>
@@ -441,7 +442,8 @@ int KbTool::merge(const CommandLine& line)
     const std::string& sourcePath = line.operands[1];
     CKnowledgeBase target
         = readProject(targetPath, inputFormat(line, targetPath, KbFormats::projectFile()), nameOf(targetPath));
-    const CKnowledgeBase source
+    // Not const: the merge takes the source's texts instead of copying them.
+    CKnowledgeBase source
         = readProject(sourcePath, inputFormat(line, sourcePath, KbFormats::projectFile()), nameOf(sourcePath));
     KbMergeStats stats;
     target.MergeEntries(std::move(source), &stats);
@@ -526,9 +528,8 @@ int KbTool::exportTo(const CommandLine& line)
     const std::string& path = line.operands[0];
     const KbFormat* input = path == kStandardInput ? nullptr : KbFormats::byFileName(path);
     const CKnowledgeBase kb = readProject(path, input ? *input : KbFormats::projectFile(), nameOf(path));
-    std::ostringstream bytes;
-    format->write(kb, bytes);
-    return writeOutput(line.output, bytes.str()) ? kExitSuccess : kExitFileError;
+    return writeOutput(line.output, [&](std::ostream& out) { format->write(kb, out); }) ? kExitSuccess
+                                                                                     : kExitFileError;
 }
 
 int KbTool::importFrom(const CommandLine& line)
@@ -826,6 +827,26 @@ bool KbTool::writeOutput(const std::string& path, const std::string& bytes)
         return flushOut();
     }
     if (!SafeFileWriter::WriteBytes(path, bytes))
+        throw KbFileError("write", path, failureReason(path));
+    return true;
+}
+
+bool KbTool::writeOutput(const std::string& path, const std::function<void(std::ostream&)>& write)
+{
+    errno = 0;
+    if (path == kStandardInput) {
+        write(m_out);
+        return flushOut();
+    }
+    const auto written = SafeFileWriter::Write(path, [&](SafeFileWriter::Output& output) {
+        SafeFileStreamBuffer buffer(output);
+        std::ostream out(&buffer);
+        // The output's own failure comes through the stream as it was thrown.
+        out.exceptions(std::ios::badbit);
+        write(out);
+        out.flush();
+    });
+    if (!written)
         throw KbFileError("write", path, failureReason(path));
     return true;
 }

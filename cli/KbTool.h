@@ -2,6 +2,7 @@
 
 #include "LintCheck.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ private:
     bool save(CKnowledgeBase& kb, const std::string& path);
     // Writes the bytes to the file at path, or to standard output for "-"; as save.
     bool writeOutput(const std::string& path, const std::string& bytes);
+    // The same for what write puts into a stream, passed on as it comes.
+    bool writeOutput(const std::string& path, const std::function<void(std::ostream&)>& write);
     // Flushes the results; false, with a message, when standard output failed (errno cleared before writing).
     bool flushOut();
     std::string readInput(const std::string& path);

@@ -1,11 +1,13 @@
 #include "KbJson.h"
 
 #include "CodePage1251.h"
+#include "KbJsonFastReader.h"
 #include "KbJsonReader.h"
 #include "KnowledgeBase.h"
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -106,6 +108,8 @@ std::string KbJson::writeEntries(const CKnowledgeBase& kb)
 
 CKnowledgeBase KbJson::readEntries(std::string_view jsonText)
 {
+    if (std::optional<CKnowledgeBase> kb = KbJsonFastReader::read(jsonText, false))
+        return std::move(*kb);
     return KbJsonReader::read(jsonText, false);
 }
 
@@ -166,6 +170,9 @@ void KbJson::writeTo(const CKnowledgeBase& kb, std::ostream& out, bool withHeade
 
 CKnowledgeBase KbJson::read(std::string_view jsonText)
 {
+    // The fast reader reads what fits; what does not is read again by the reader that names the fault.
+    if (std::optional<CKnowledgeBase> kb = KbJsonFastReader::read(jsonText))
+        return std::move(*kb);
     return KbJsonReader::read(jsonText);
 }
 

@@ -1,6 +1,7 @@
 #include "CodePage1251.h"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -61,22 +62,57 @@ std::string CodePage1251::toUtf8(const std::string& bytes)
     return out;
 }
 
+namespace {
+
+// The byte of every character of two UTF-8 bytes or fewer (U+0000..U+07FF), -1 where the code page has none:
+// Cyrillic and Latin text converts by one look-up a character.
+std::array<std::int16_t, 0x800> shortCharacterBytes()
+{
+    std::array<std::int16_t, 0x800> bytes {};
+    for (char32_t c = 0; c < 0x800; ++c)
+        bytes[c] = static_cast<std::int16_t>(CodePage1251::fromUnicode(c));
+    return bytes;
+}
+
+} // namespace
+
 bool CodePage1251::fromUtf8(std::string_view utf8, std::string& out, Utf8Failure* failure)
 {
-    out.clear();
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
+    static const std::array<std::int16_t, 0x800> kShort = shortCharacterBytes();
+    // Never more bytes than the UTF-8 holds; written in place, then cut to what was made.
+    out.resize(utf8.size());
+    char* to = out.data();
+    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t size = utf8.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b0 = from[i];
+        if (b0 < 0x80) {
+            *to++ = static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < size && (from[i + 1] & 0xC0) == 0x80) {
+            const int b = kShort[((b0 & 0x1Fu) << 6) | (from[i + 1] & 0x3Fu)];
+            if (b >= 0) {
+                *to++ = static_cast<char>(b);
+                i += 2;
+                continue;
+            }
+        }
         char32_t c = 0;
         const std::size_t length = decodeUtf8(utf8, i, c);
         const int b = length == 0 ? -1 : fromUnicode(c);
         if (b < 0) {
+            out.resize(static_cast<std::size_t>(to - out.data()));
             if (failure)
                 *failure = Utf8Failure { length == 0, length == 0 ? 0 : c, i };
             return false;
         }
-        out.push_back(static_cast<char>(b));
+        *to++ = static_cast<char>(b);
         i += length;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return true;
 }
 

@@ -1,8 +1,8 @@
 # Debian packages the build and the tests need, and the one function that installs what is missing.
 # Sourced by run.sh and test.sh.
 
-RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libx11-dev nlohmann-json3-dev help2man
-    libhunspell-dev hunspell-ru hunspell-en-us
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libx11-dev nlohmann-json3-dev libsimdjson-dev
+    help2man libhunspell-dev hunspell-ru hunspell-en-us
     qt6-translations-l10n)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick git dpkg-dev file appstream desktop-file-utils openbox lintian)

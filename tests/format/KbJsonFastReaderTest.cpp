@@ -1,0 +1,144 @@
+#include "KbJsonFastReader.h"
+
+#include "KbGenerator.h"
+#include "KbJson.h"
+#include "KbJsonError.h"
+#include "KbJsonReader.h"
+#include "KnowledgeBase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kHeader
+    = R"("header": {"name": "n", "description": "d", "partnerName": "p", "author": "a", "authorMail": "m"})";
+const std::string kEntry = R"({"keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|r"})";
+
+std::string document(const std::string& entries)
+{
+    return "{" + kHeader + R"(, "entries": [)" + entries + "]}";
+}
+
+// What the reader that names faults makes of the text: the knowledge base, or nothing when it refuses it.
+std::optional<CKnowledgeBase> namingReader(const std::string& text, bool headerRequired)
+{
+    try {
+        return KbJsonReader::read(text, headerRequired);
+    } catch (const KbJsonError&) {
+        return std::nullopt;
+    }
+}
+
+// The bytes a mutation puts in: JSON's own structure, escapes, control bytes, a byte that is no UTF-8 and a
+// character outside code page 1251.
+const std::vector<std::string> kPieces = { "{", "}", "[", "]", ",", ":", "\"", "\\", " ", "\n", "\t", "\x01", "\x7F",
+    "\xFF", "\\u0041", "\\ud800", "\\u0000", "0", "-1e5", "null", "true", "\xE2\x82\xAC", "\xE4\xB8\xAD", "\"keys\"",
+    "\"header\"", "\"entries\"", "\xEF\xBB\xBF" };
+
+std::string mutated(std::string text, std::mt19937& random)
+{
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const int edits = static_cast<int>(pick(3)) + 1;
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        const std::size_t at = pick(text.size());
+        switch (pick(4)) {
+        case 0:
+            text.erase(at, pick(4) + 1);
+            break;
+        case 1:
+            text.insert(at, kPieces[pick(kPieces.size())]);
+            break;
+        case 2:
+            text[at] = static_cast<char>(pick(256));
+            break;
+        default:
+            text.replace(at, 1, kPieces[pick(kPieces.size())]);
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// Whatever the fast reader accepts, the reader that names faults reads the same; and it accepts every text that
+// KbJson writes, or it would never be the one that runs.
+TEST(KbJsonFastReader, AcceptsOnlyWhatTheNamingReaderReadsAndReadsItTheSame)
+{
+    KbGenerator generator(29);
+    std::mt19937 random(2029);
+    int accepted = 0;
+    int mutants = 0;
+    for (int round = 0; round < 300; ++round) {
+        const CKnowledgeBase kb = generator.roundTripSafe(6, 12);
+        const bool entriesOnly = round % 4 == 3;
+        const std::string written = entriesOnly ? KbJson::writeEntries(kb) : KbJson::write(kb);
+        const std::optional<CKnowledgeBase> whole = KbJsonFastReader::read(written, !entriesOnly);
+        ASSERT_TRUE(whole) << written;
+        const std::optional<CKnowledgeBase> expected = namingReader(written, !entriesOnly);
+        ASSERT_TRUE(expected);
+        EXPECT_TRUE(KbGenerator::sameContent(*whole, *expected)) << written;
+
+        for (int m = 0; m < 20; ++m) {
+            const std::string text = mutated(written, random);
+            const std::optional<CKnowledgeBase> fast = KbJsonFastReader::read(text, !entriesOnly);
+            const std::optional<CKnowledgeBase> named = namingReader(text, !entriesOnly);
+            ++mutants;
+            if (!fast)
+                continue;
+            ++accepted;
+            ASSERT_TRUE(named) << "accepted a text the naming reader refuses:\n" << KbGenerator::escape(text);
+            ASSERT_TRUE(KbGenerator::sameContent(*fast, *named)) << KbGenerator::escape(text);
+        }
+    }
+    // Some mutations keep the text valid (a changed letter, added white space): both paths were compared.
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, mutants);
+}
+
+// Texts that a lenient parser might let through, each refused, so that KbJson names the fault as it always has.
+TEST(KbJsonFastReader, RefusesWhatTheShapeOrJsonForbids)
+{
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        { "a control byte written as it is", document(R"({"keys": "|k)" "\t" R"(", "list2": "", "list3": "", "author": "", "replies": "|r"})") },
+        { "a line break written as it is", document(R"({"keys": "|k)" "\n" R"(", "list2": "", "list3": "", "author": "", "replies": "|r"})") },
+        { "text after the object", document(kEntry) + " x" },
+        { "a second object", document(kEntry) + document(kEntry) },
+        { "a key given twice", document(R"({"keys": "|k", "keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|r"})") },
+        { "entries given twice", "{" + kHeader + R"(, "entries": [)" + kEntry + R"(], "entries": [)" + kEntry + "]}" },
+        { "a missing text", document(R"({"keys": "|k", "list2": "", "list3": "", "author": ""})") },
+        { "an unknown key", document(R"({"keys": "|k", "list2": "", "list3": "", "author": "", "replies": "|r", "x": ""})") },
+        { "a number for a text", document(R"({"keys": 1, "list2": "", "list3": "", "author": "", "replies": "|r"})") },
+        { "no entry", document("") },
+        { "no header", R"({"entries": [)" + kEntry + "]}" },
+        { "a trailing comma", document(kEntry + ",") },
+        { "a character outside code page 1251", document(R"({"keys": "|)" "\xE4\xB8\xAD" R"(", "list2": "", "list3": "", "author": "", "replies": "|r"})") },
+        { "a lone surrogate", document(R"({"keys": "|\ud800", "list2": "", "list3": "", "author": "", "replies": "|r"})") },
+        { "bytes that are no UTF-8", document(R"({"keys": "|)" "\xFF" R"(", "list2": "", "list3": "", "author": "", "replies": "|r"})") },
+        { "an array at the top", "[" + kEntry + "]" },
+        { "an empty text", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(KbJsonFastReader::read(c.text));
+        EXPECT_THROW(KbJson::read(c.text), KbJsonError);
+    }
+}
+
+// The header may be left out of a text of entries alone; it keeps its defaults, as the naming reader keeps them.
+TEST(KbJsonFastReader, ReadsEntriesAloneWithTheDefaultHeader)
+{
+    const std::string text = R"({"entries": [)" + kEntry + "]}";
+    const std::optional<CKnowledgeBase> fast = KbJsonFastReader::read(text, false);
+    ASSERT_TRUE(fast);
+    EXPECT_TRUE(KbGenerator::sameContent(*fast, KbJsonReader::read(text, false)));
+    ASSERT_EQ(fast->GetCount(), KbJsonReader::read(text, false).GetCount());
+}
