@@ -687,6 +687,31 @@ TEST_F(KbToolTest, ExportAndImportGoThroughTheFormatsBothWays)
     }
 }
 
+// The file gets what standard output gets, byte for byte, for a project many times the size of the pieces the
+// output is written in, with a text larger than a piece among small ones.
+TEST_F(KbToolTest, ExportToAFileWritesWhatStandardOutputGets)
+{
+    KbGenerator generator(7);
+    CKnowledgeBase kb = generator.roundTripSafe(1, 8);
+    for (int i = 0; i < 4000; ++i)
+        kb.AddEntry({ "|k" + std::to_string(i), "", "", "", "|" + generator.plainText(60) });
+    kb.GetEntry(1234).m_strReplies = "|" + std::string(200000, 'w');
+    const std::string project = m_folder.file("big.op");
+    ASSERT_TRUE(kb.Save(project));
+    for (const char* format : { "json", "csv" }) {
+        SCOPED_TRACE(format);
+        const ToolResult toOutput = tool({ "export", "-f", format, project, "-o", "-" });
+        ASSERT_EQ(toOutput.status, 0) << toOutput.err;
+        ASSERT_GT(toOutput.out.size(), 300000u);
+        const std::string path = m_folder.file(std::string("big.") + format);
+        const ToolResult toFile = tool({ "export", project, "-o", path });
+        ASSERT_EQ(toFile.status, 0) << toFile.err;
+        EXPECT_TRUE(TempFolder::readBytes(path) == toOutput.out);
+    }
+    const ToolResult dumped = tool({ "dump", project });
+    EXPECT_TRUE(TempFolder::readBytes(m_folder.file("big.json")) == dumped.out);
+}
+
 TEST_F(KbToolTest, ImportRefusesWhatIsNoProjectAndWritesNothing)
 {
     const std::string target = m_folder.file("out.op");
