@@ -5,7 +5,6 @@
 #include "DocumentFileError.h"
 #include "EntryTextCommand.h"
 #include "FileErrorText.h"
-#include "HeaderCommand.h"
 #include "InsertEntriesCommand.h"
 #include "KbFileError.h"
 #include "LocalFileName.h"
@@ -14,7 +13,6 @@
 #include "ProjectFileGuard.h"
 #include "Prompts.h"
 #include "ReloadCommand.h"
-#include "ReplaceCommand.h"
 #include "Resource.h"
 #include "RestoreCommand.h"
 #include "RoundTripCheck.h"
@@ -124,7 +122,7 @@ bool COrvelProjectEditorDoc::FixAllProblems()
 {
     const RoundTripTally& tally = m_problems.tally();
     const int count = m_knowledgeBase.GetCount();
-    std::vector<FixTextsCommand::Text> fixed;
+    std::vector<SetTextsCommand::Text> fixed;
     auto fixField = [&](int entry, int k) {
         const bool header = entry == RoundTripCheck::kHeader;
         const std::string& text
@@ -142,7 +140,7 @@ bool COrvelProjectEditorDoc::FixAllProblems()
     }
     if (fixed.empty())
         return false;
-    push(new FixTextsCommand(this, std::move(fixed)));
+    push(new SetTextsCommand(this, std::move(fixed), IDS_UNDO_FIX_ALL));
     return true;
 }
 
@@ -173,7 +171,7 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
         push(new RemoveEntriesCommand(this, entries, IDS_UNDO_REMOVE_REPEATED_ENTRIES));
         return true;
     }
-    std::vector<FixTextsCommand::Text> fixed;
+    std::vector<SetTextsCommand::Text> fixed;
     for (int i : entries) {
         for (int k = 0; k < 5; ++k) {
             if ((tally.EntryMask(i) & LintCheck::Bit(k, kind)) == 0)
@@ -191,7 +189,7 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
     const char* title = kind == Kind::RepeatedItem ? IDS_UNDO_REMOVE_REPEATED_ITEMS
         : kind == Kind::EmptyItem                  ? IDS_UNDO_REMOVE_EMPTY_ITEMS
                                                    : IDS_UNDO_TRIM_ITEMS;
-    push(new FixTextsCommand(this, std::move(fixed), title));
+    push(new SetTextsCommand(this, std::move(fixed), title));
     return true;
 }
 
@@ -349,7 +347,10 @@ void COrvelProjectEditorDoc::MergeEntries(CKnowledgeBase source)
 
 void COrvelProjectEditorDoc::SetHeader(const KbHeader& header)
 {
-    push(new HeaderCommand(this, header));
+    std::vector<SetTextsCommand::Text> texts;
+    for (int k = 0; k < 5; ++k)
+        texts.push_back({ RoundTripCheck::kHeader, k, header.GetField(k) });
+    push(new SetTextsCommand(this, std::move(texts), IDS_UNDO_PROPERTIES));
 }
 
 void COrvelProjectEditorDoc::RestoreChanges(CKnowledgeBase restored)
@@ -450,7 +451,12 @@ void COrvelProjectEditorDoc::ReplaceTexts(std::vector<EntryReplacer::FieldChange
 {
     if (changes.empty())
         return;
-    push(new ReplaceCommand(this, std::move(changes), title));
+    std::vector<SetTextsCommand::Text> texts;
+    texts.reserve(changes.size());
+    for (EntryReplacer::FieldChange& change : changes)
+        texts.push_back({ change.entry, change.field, std::move(change.newText) });
+    push(new SetTextsCommand(
+        this, std::move(texts), title ? title : IDS_UNDO_REPLACE, SetTextsCommand::Telling::EntriesAtOnce));
 }
 
 bool COrvelProjectEditorDoc::IsReplayingHistory() const
@@ -551,39 +557,44 @@ bool COrvelProjectEditorDoc::prepareSave()
     return false;
 }
 
-void COrvelProjectEditorDoc::applyFixes(std::vector<FixTextsCommand::Text>& held)
+void COrvelProjectEditorDoc::applyTexts(std::vector<SetTextsCommand::Text>& held, SetTextsCommand::Telling telling)
 {
     const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
     EndTyping();
     bool header = false;
-    for (FixTextsCommand::Text& fix : held) {
-        header = header || fix.entry == RoundTripCheck::kHeader;
-        std::string& text = fix.entry == RoundTripCheck::kHeader
-            ? m_knowledgeBase.GetHeader().GetField(fix.field)
-            : m_knowledgeBase.GetEntry(fix.entry).GetField(fix.field);
-        std::swap(text, fix.text);
+    for (SetTextsCommand::Text& change : held) {
+        header = header || change.entry == RoundTripCheck::kHeader;
+        std::string& text = change.entry == RoundTripCheck::kHeader
+            ? m_knowledgeBase.GetHeader().GetField(change.field)
+            : m_knowledgeBase.GetEntry(change.entry).GetField(change.field);
+        std::swap(text, change.text);
     }
     if (header)
         emit headerChanged();
-    // A few texts are told one by one; many at once, as a replace of all tells its entries.
+    // A few texts are told one by one; many at once, as a replace tells its entries.
     constexpr std::size_t kToldOneByOne = 64;
-    if (held.size() > kToldOneByOne) {
+    if (telling == SetTextsCommand::Telling::EntriesAtOnce || held.size() > kToldOneByOne) {
         std::vector<int> indexes;
-        for (const FixTextsCommand::Text& fix : held) {
-            if (fix.entry == RoundTripCheck::kHeader)
+        for (const SetTextsCommand::Text& change : held) {
+            if (change.entry == RoundTripCheck::kHeader)
                 continue;
             // The recovery record hears of each text all the same.
-            m_recorder.fieldChanged(fix.entry, fix.field);
-            if (indexes.empty() || indexes.back() != fix.entry)
-                indexes.push_back(fix.entry);
+            m_recorder.fieldChanged(change.entry, change.field);
+            if (indexes.empty() || indexes.back() != change.entry)
+                indexes.push_back(change.entry);
         }
-        emit entriesChanged(indexes);
+        if (!std::is_sorted(indexes.begin(), indexes.end())) {
+            std::sort(indexes.begin(), indexes.end());
+            indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+        }
+        if (!indexes.empty())
+            emit entriesChanged(indexes);
         return;
     }
-    for (const FixTextsCommand::Text& fix : held) {
-        if (fix.entry != RoundTripCheck::kHeader) {
-            const std::string& text = m_knowledgeBase.GetEntry(fix.entry).GetField(fix.field);
-            emit entryChanged(fix.entry, fix.field, static_cast<int>(text.size()));
+    for (const SetTextsCommand::Text& change : held) {
+        if (change.entry != RoundTripCheck::kHeader) {
+            const std::string& text = m_knowledgeBase.GetEntry(change.entry).GetField(change.field);
+            emit entryChanged(change.entry, change.field, static_cast<int>(text.size()));
         }
     }
 }
@@ -623,15 +634,6 @@ void COrvelProjectEditorDoc::applyPresence(int i, KbEntry& held, bool insert)
         m_knowledgeBase.RemoveEntry(i);
         emit entryRemoved(i);
     }
-}
-
-void COrvelProjectEditorDoc::applyHeader(KbHeader& held)
-{
-    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
-    if (m_bReplaying)
-        EndTyping();
-    std::swap(m_knowledgeBase.GetHeader(), held);
-    emit headerChanged();
 }
 
 void COrvelProjectEditorDoc::applyMerge(
@@ -693,25 +695,4 @@ void COrvelProjectEditorDoc::fileMatched(
 {
     m_recorder.setBase(path, status, QFileInfo(path).fileName(), contentIsFile);
     m_fileGuard->fileMatched(path, status);
-}
-
-void COrvelProjectEditorDoc::applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward)
-{
-    const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
-    if (m_bReplaying)
-        EndTyping();
-    EntryReplacer::apply(m_knowledgeBase, changes, forward);
-    for (const EntryReplacer::FieldChange& change : changes)
-        m_recorder.fieldChanged(change.entry, change.field);
-    std::vector<int> indexes;
-    indexes.reserve(changes.size());
-    for (const EntryReplacer::FieldChange& change : changes) {
-        if (indexes.empty() || indexes.back() != change.entry)
-            indexes.push_back(change.entry);
-    }
-    if (!std::is_sorted(indexes.begin(), indexes.end())) {
-        std::sort(indexes.begin(), indexes.end());
-        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    }
-    emit entriesChanged(indexes);
 }

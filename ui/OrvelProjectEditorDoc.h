@@ -3,13 +3,13 @@
 #include "Document.h"
 #include "EntryReplacer.h"
 #include "FileIdentity.h"
-#include "FixTextsCommand.h"
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
 #include "ProjectFindings.h"
 #include "ProjectProblems.h"
 #include "RecoveryRecorder.h"
 #include "RemoveEntriesCommand.h"
+#include "SetTextsCommand.h"
 
 #include <chrono>
 #include <functional>
@@ -151,12 +151,10 @@ protected:
 private:
     friend class EntryTextCommand;
     friend class AddRemoveEntryCommand;
-    friend class HeaderCommand;
     friend class MergeCommand;
     friend class RestoreCommand;
     friend class ReloadCommand;
-    friend class ReplaceCommand;
-    friend class FixTextsCommand;
+    friend class SetTextsCommand;
     friend class RemoveEntriesCommand;
     friend class MoveEntriesCommand;
     friend class InsertEntriesCommand;
@@ -165,9 +163,8 @@ private:
     // and emits the signal that tells the change.
     void applyText(int i, int k, TextSplice& splice);
     void applyPresence(int i, KbEntry& held, bool insert);
-    void applyHeader(KbHeader& held);
     void applyMerge(CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
-    void applyFixes(std::vector<FixTextsCommand::Text>& held);
+    void applyTexts(std::vector<SetTextsCommand::Text>& held, SetTextsCommand::Telling telling);
     // Removes the held entries (ascending indexes) into held, or puts them back.
     void applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove);
     void applyContent(CKnowledgeBase& held);
@@ -176,7 +173,6 @@ private:
     void applyInsertion(int at, int count, std::vector<KbEntry>& held, bool insert);
     KbEntry newEntry() const;
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status, bool contentIsFile = true);
-    void applyReplace(const std::vector<EntryReplacer::FieldChange>& changes, bool forward);
     void push(QUndoCommand* command);
     int typingRun() const { return m_nTypingRun; }
 
