@@ -10,6 +10,7 @@
 #include "RoundTripCheck.h"
 
 #include <QAction>
+#include <QLineEdit>
 
 ProblemsDock::ProblemsDock(MainFrame& frame)
     : m_frame(frame)
@@ -24,6 +25,7 @@ ProblemsDock::ProblemsDock(MainFrame& frame)
     m_pane->hide();
     connect(&m_frame, &MainFrame::activeFrameChanged, this, &ProblemsDock::follow);
     connect(m_panel, &ProblemsPanel::lineChosen, this, &ProblemsDock::showLine);
+    connect(m_panel, &ProblemsPanel::wordChosen, this, &ProblemsDock::showWord);
     connect(m_panel, &ProblemsPanel::fixAllRequested, this, &ProblemsDock::fixAll);
     connect(m_panel, &ProblemsPanel::fixRequested, this, [this](LintCheck::Kind kind) {
         // The fix is the listed project's, whichever window is in front.
@@ -61,6 +63,7 @@ void ProblemsDock::follow(ChildFrame* frame)
         m_project = project;
         m_panel->setProblems(project ? &project->GetProblems() : nullptr);
         m_panel->setFindings(project ? &project->GetFindings() : nullptr);
+        m_panel->setSpelling(project ? &project->GetSpelling() : nullptr);
         if (project) {
             m_countsConnection
                 = connect(&project->GetProblems(), &ProjectProblems::countsChanged, this, &ProblemsDock::updatePane);
@@ -99,6 +102,20 @@ void ProblemsDock::showLine(int entry, int field)
 {
     if (auto* view = qobject_cast<COrvelProjectEditorView*>(m_frame.GetActiveView()))
         view->ShowProblem(entry, field);
+}
+
+void ProblemsDock::showWord(const QByteArray& word)
+{
+    auto* view = qobject_cast<COrvelProjectEditorView*>(m_frame.GetActiveView());
+    ProjectSpelling::Place place;
+    if (!view || !view->GetDocument()->GetSpelling().nextPlace(word.toStdString(), view->currentEntry(), place))
+        return;
+    view->ShowProblem(place.entry, place.field);
+    if (place.entry == SpellTally::kHeader)
+        return;
+    // One byte of the code page is one character of the edit.
+    if (auto* edit = qobject_cast<QLineEdit*>(view->control(IDC_FIELD_EDIT0 + place.field)))
+        edit->setSelection(static_cast<int>(place.begin), static_cast<int>(place.end - place.begin));
 }
 
 void ProblemsDock::fixAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLabel>
 #include <QList>
 #include <QObject>
@@ -33,6 +34,8 @@ private:
     void follow(ChildFrame* frame);
     void updatePane();
     void showLine(int entry, int field);
+    // The next entry after the active window's current one that holds the misspelt word, with the word selected.
+    void showWord(const QByteArray& word);
     void fixAll();
     void onProblemToShow(int entry, int field);
     COrvelProjectEditorDoc* activeProject() const;

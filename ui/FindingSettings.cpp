@@ -11,6 +11,7 @@ namespace {
 
 // The settings name kinds by their command-line names, so that a later kind or a removed one reads right.
 const QString kHiddenKinds = QStringLiteral("Findings/Hidden");
+const QString kSpelling = QStringLiteral("spelling");
 
 } // namespace
 
@@ -34,7 +35,10 @@ FindingSettings::FindingSettings(QObject* parent)
 void FindingSettings::read()
 {
     m_hidden = 0;
+    m_bSpellingHidden = false;
     for (const QString& name : QSettings().value(kHiddenKinds).toStringList()) {
+        if (name == kSpelling)
+            m_bSpellingHidden = true;
         LintCheck::Kind kind;
         if (LintCheck::KindOf(name.toStdString(), kind))
             m_hidden |= 1u << static_cast<int>(kind);
@@ -53,11 +57,26 @@ void FindingSettings::setHidden(LintCheck::Kind kind, bool hidden)
     if (wanted == m_hidden)
         return;
     m_hidden = wanted;
+    write();
+}
+
+void FindingSettings::setSpellingHidden(bool hidden)
+{
+    if (hidden == m_bSpellingHidden)
+        return;
+    m_bSpellingHidden = hidden;
+    write();
+}
+
+void FindingSettings::write()
+{
     QStringList names;
     for (const LintCheck::KindInfo& info : LintCheck::Kinds()) {
         if (isHidden(info.kind))
             names.append(QString::fromLatin1(info.id));
     }
+    if (m_bSpellingHidden)
+        names.append(kSpelling);
     QSettings().setValue(kHiddenKinds, names);
     emit changed();
 }

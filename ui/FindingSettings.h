@@ -14,6 +14,9 @@ public:
 
     bool isHidden(LintCheck::Kind kind) const;
     void setHidden(LintCheck::Kind kind, bool hidden);
+    // The misspelt words, a kind of their own beside the checks' kinds.
+    bool isSpellingHidden() const { return m_bSpellingHidden; }
+    void setSpellingHidden(bool hidden);
     // The bits (every field) of the kinds not hidden.
     LintCheck::Mask shownMask() const;
 
@@ -23,6 +26,8 @@ signals:
 private:
     explicit FindingSettings(QObject* parent);
     void read();
+    void write();
 
     unsigned m_hidden = 0; // bit per kind
+    bool m_bSpellingHidden = false;
 };

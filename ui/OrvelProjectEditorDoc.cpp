@@ -78,6 +78,7 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     m_knowledgeBase.InitDefaults();
     m_problems.onEntriesReset();
     m_findings.onEntriesReset();
+    m_spelling.onEntriesReset();
     // Connected before any view, so that the problems are counted by the time a view hears of a change.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_problems, &ProjectProblems::onEntryChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_problems, &ProjectProblems::onEntryInserted);
@@ -93,9 +94,17 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     // A move changes no text: the tallies rearrange what they found.
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_problems, &ProjectProblems::onEntriesMoved);
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_findings, &ProjectFindings::onEntriesMoved);
+    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_spelling, &ProjectSpelling::onEntryChanged);
+    connect(this, &COrvelProjectEditorDoc::entryInserted, &m_spelling, &ProjectSpelling::onEntryInserted);
+    connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_spelling, &ProjectSpelling::onEntryRemoved);
+    connect(this, &COrvelProjectEditorDoc::headerChanged, &m_spelling, &ProjectSpelling::onHeaderChanged);
+    connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_spelling, &ProjectSpelling::onEntriesChanged);
+    connect(this, &COrvelProjectEditorDoc::entriesReset, &m_spelling, &ProjectSpelling::onEntriesReset);
+    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_spelling, &ProjectSpelling::onEntriesReset);
     for (auto signal : { &COrvelProjectEditorDoc::entriesInserted, &COrvelProjectEditorDoc::entriesRemoved }) {
         connect(this, signal, &m_problems, &ProjectProblems::onEntriesReset);
         connect(this, signal, &m_findings, &ProjectFindings::onEntriesReset);
+        connect(this, signal, &m_spelling, &ProjectSpelling::onEntriesReset);
     }
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);

@@ -6,6 +6,7 @@
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
 #include "ProjectFindings.h"
+#include "ProjectSpelling.h"
 #include "ProjectProblems.h"
 #include "RecoveryRecorder.h"
 #include "RemoveEntriesCommand.h"
@@ -105,6 +106,8 @@ public:
     bool FixFindings(LintCheck::Kind kind);
     // Whether a kind of finding has a quick fix.
     static bool HasQuickFix(LintCheck::Kind kind);
+    // The misspelt words of the project, kept up to date while the check is on.
+    ProjectSpelling& GetSpelling() { return m_spelling; }
 
     // True while the history is undoing or redoing a change (not while a change is first made).
     bool IsReplayingHistory() const;
@@ -180,6 +183,7 @@ private:
     RecoveryRecorder m_recorder { m_knowledgeBase };
     ProjectProblems m_problems { m_knowledgeBase };
     ProjectFindings m_findings { m_knowledgeBase };
+    ProjectSpelling m_spelling { m_knowledgeBase };
     ProjectFileGuard* m_fileGuard;
     int m_nTypingRun = 0;
     TypingClock m_typingClock = &std::chrono::steady_clock::now;

@@ -2,9 +2,12 @@
 
 #include "ProjectFindings.h"
 #include "ProjectProblems.h"
+#include "ProjectSpelling.h"
 
+#include <QByteArray>
 #include <QIcon>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -36,6 +39,7 @@ void ProblemListModel::setProblems(ProjectProblems* problems)
             = connect(problems, &ProjectProblems::linesChanged, this, &ProblemListModel::onProblemLinesChanged);
     m_nProblemRows = problemLines();
     m_nFindingRows = findingLines();
+    m_nSpellingRows = spellingLines();
     endResetModel();
 }
 
@@ -51,7 +55,32 @@ void ProblemListModel::setFindings(ProjectFindings* findings)
             = connect(findings, &ProjectFindings::linesChanged, this, &ProblemListModel::onFindingLinesChanged);
     m_nProblemRows = problemLines();
     m_nFindingRows = findingLines();
+    m_nSpellingRows = spellingLines();
     endResetModel();
+}
+
+void ProblemListModel::setSpelling(ProjectSpelling* spelling)
+{
+    if (spelling == m_spelling)
+        return;
+    beginResetModel();
+    disconnect(m_spellingConnection);
+    m_spelling = spelling;
+    if (spelling)
+        m_spellingConnection
+            = connect(spelling, &ProjectSpelling::linesChanged, this, &ProblemListModel::onSpellingLinesChanged);
+    m_nProblemRows = problemLines();
+    m_nFindingRows = findingLines();
+    m_nSpellingRows = spellingLines();
+    endResetModel();
+}
+
+void ProblemListModel::setShowSpelling(bool show)
+{
+    if (show == m_bShowSpelling)
+        return;
+    m_bShowSpelling = show;
+    reset();
 }
 
 void ProblemListModel::setShowProblems(bool show)
@@ -67,21 +96,24 @@ void ProblemListModel::reset()
     beginResetModel();
     m_nProblemRows = problemLines();
     m_nFindingRows = findingLines();
+    m_nSpellingRows = spellingLines();
     endResetModel();
 }
 
 int ProblemListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_nProblemRows + m_nFindingRows;
+    return parent.isValid() ? 0 : m_nProblemRows + m_nFindingRows + m_nSpellingRows;
 }
 
 QVariant ProblemListModel::data(const QModelIndex& index, int role) const
 {
-    bool problem = false;
+    Source source = Source::Problem;
     std::int64_t line = 0;
-    if (!index.isValid() || !lineOfRow(index.row(), problem, line))
+    if (!index.isValid() || !lineOfRow(index.row(), source, line))
         return {};
-    if (problem) {
+    if (source == Source::Spelling)
+        return spellingData(line, role);
+    if (source == Source::Problem) {
         const RoundTripCheck::Problem p = m_problems->tally().LineAt(line);
         switch (role) {
         case Qt::DisplayRole:
@@ -121,7 +153,37 @@ QVariant ProblemListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool ProblemListModel::lineOfRow(int row, bool& problem, std::int64_t& line) const
+QVariant ProblemListModel::spellingData(std::int64_t line, int role) const
+{
+    const SpellTally& tally = *m_spelling->tally();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return QString::fromStdString(tally.Describe(line));
+    case Qt::DecorationRole:
+        return ProjectFindings::findingIcon();
+    case EntryRole: {
+        // The first entry holding the word, the header only when no entry does.
+        const std::vector<int>& entries = tally.LineEntries(line);
+        const auto entry = std::upper_bound(entries.begin(), entries.end(), SpellTally::kHeader);
+        return entry == entries.end() ? SpellTally::kHeader : *entry;
+    }
+    case FieldRole:
+        return 4;
+    case NoticeRole:
+        return true;
+    case KindRole:
+        return SpellingKind;
+    case WordRole: {
+        const std::string& word = tally.LineWord(line);
+        return QByteArray(word.data(), static_cast<qsizetype>(word.size()));
+    }
+    default:
+        return {};
+    }
+}
+
+bool ProblemListModel::lineOfRow(int row, Source& source, std::int64_t& line) const
 {
     std::int64_t r = row;
     if (m_nPendingRow >= 0 && row >= m_nPendingRow) {
@@ -132,13 +194,20 @@ bool ProblemListModel::lineOfRow(int row, bool& problem, std::int64_t& line) con
     }
     const int problems = problemLines();
     if (r < problems) {
-        problem = true;
+        source = Source::Problem;
         line = r;
         return true;
     }
     r -= problems;
-    if (r < findingLines()) {
-        problem = false;
+    const int findings = findingLines();
+    if (r < findings) {
+        source = Source::Finding;
+        line = r;
+        return true;
+    }
+    r -= findings;
+    if (r < spellingLines()) {
+        source = Source::Spelling;
         line = r;
         return true;
     }
@@ -153,6 +222,11 @@ int ProblemListModel::problemLines() const
 int ProblemListModel::findingLines() const
 {
     return m_findings ? shown(m_findings->tally().LineCount()) : 0;
+}
+
+int ProblemListModel::spellingLines() const
+{
+    return m_spelling && m_bShowSpelling ? shown(m_spelling->lineCount()) : 0;
 }
 
 template <typename Changes> void ProblemListModel::tellChanges(const Changes& changes, int offset, int& rows)
@@ -204,4 +278,16 @@ void ProblemListModel::onFindingLinesChanged()
         return;
     }
     tellChanges(tally.LastChanges(), m_nProblemRows, m_nFindingRows);
+}
+
+void ProblemListModel::onSpellingLinesChanged()
+{
+    if (!m_bShowSpelling)
+        return;
+    if (m_spelling->linesRenumbered() || m_spelling->tally()->LastChanges().size() > 1
+        || m_spelling->lineCount() > kMostLines) {
+        reset();
+        return;
+    }
+    tellChanges(m_spelling->tally()->LastChanges(), m_nProblemRows + m_nFindingRows, m_nSpellingRows);
 }

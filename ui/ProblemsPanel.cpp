@@ -3,6 +3,7 @@
 #include "FindingSettings.h"
 #include "ProjectFindings.h"
 #include "ProjectProblems.h"
+#include "ProjectSpelling.h"
 #include "Resource.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ using Kind = LintCheck::Kind;
 
 constexpr int kChoiceAll = -1;
 constexpr int kChoiceProblems = -2;
+constexpr int kChoiceSpelling = -3;
 
 } // namespace
 
@@ -34,6 +36,7 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     m_choice.addItem(QString(), kChoiceProblems);
     for (const LintCheck::KindInfo& info : LintCheck::Kinds())
         m_choice.addItem(QString(), static_cast<int>(info.kind));
+    m_choice.addItem(QString(), kChoiceSpelling);
     m_checkHide.setObjectName(QStringLiteral("IDC_FINDING_HIDE"));
     m_checkHide.setText(QString::fromUtf8(IDS_FINDINGS_HIDE));
     m_labelSummary.setObjectName(QStringLiteral("IDC_PROBLEM_SUMMARY"));
@@ -108,6 +111,8 @@ ProblemsPanel::ProblemsPanel(QWidget* parent)
     connect(&m_checkHide, &QCheckBox::toggled, this, [this](bool hide) {
         if (const int kind = chosenKind(); kind >= 0)
             FindingSettings::instance().setHidden(static_cast<Kind>(kind), hide);
+        else if (kind == kChoiceSpelling)
+            FindingSettings::instance().setSpellingHidden(hide);
     });
     connect(&FindingSettings::instance(), &FindingSettings::changed, this, &ProblemsPanel::applyChoice);
     applyChoice();
@@ -130,6 +135,21 @@ void ProblemsPanel::setFindings(ProjectFindings* findings)
         m_findingCountsConnection
             = connect(findings, &ProjectFindings::countsChanged, this, &ProblemsPanel::updateSummary);
     applyChoice();
+}
+
+void ProblemsPanel::setSpelling(ProjectSpelling* spelling)
+{
+    disconnect(m_spellingCountsConnection);
+    m_model.setSpelling(spelling);
+    if (spelling)
+        m_spellingCountsConnection
+            = connect(spelling, &ProjectSpelling::linesChanged, this, &ProblemsPanel::updateSummary);
+    applyChoice();
+}
+
+int ProblemsPanel::spellingItem() const
+{
+    return m_choice.findData(kChoiceSpelling);
 }
 
 QPushButton* ProblemsPanel::fixButton(LintCheck::Kind kind)
@@ -178,7 +198,15 @@ void ProblemsPanel::contextMenuEvent(QContextMenuEvent* event)
         menu.addAction(fix.action);
     const QModelIndex index = m_list.indexAt(m_list.viewport()->mapFromGlobal(event->globalPos()));
     const int kind = index.isValid() ? index.data(ProblemListModel::KindRole).toInt() : -1;
-    if (kind >= 0) {
+    if (kind == ProblemListModel::SpellingKind) {
+        menu.addSeparator();
+        QAction* hide = menu.addAction(QString::fromUtf8(IDS_FINDINGS_HIDE));
+        hide->setObjectName(QStringLiteral("ID_FINDING_HIDE"));
+        hide->setCheckable(true);
+        hide->setChecked(FindingSettings::instance().isSpellingHidden());
+        connect(hide, &QAction::toggled, this,
+            [](bool hidden) { FindingSettings::instance().setSpellingHidden(hidden); });
+    } else if (kind >= 0) {
         menu.addSeparator();
         QAction* hide = menu.addAction(QString::fromUtf8(IDS_FINDINGS_HIDE));
         hide->setObjectName(QStringLiteral("ID_FINDING_HIDE"));
@@ -202,15 +230,18 @@ void ProblemsPanel::applyChoice()
     const FindingSettings& settings = FindingSettings::instance();
     {
         const QSignalBlocker blocker(m_checkHide);
-        m_checkHide.setEnabled(kind >= 0);
-        m_checkHide.setChecked(kind >= 0 && settings.isHidden(static_cast<Kind>(kind)));
+        m_checkHide.setEnabled(kind >= 0 || kind == kChoiceSpelling);
+        m_checkHide.setChecked((kind >= 0 && settings.isHidden(static_cast<Kind>(kind)))
+            || (kind == kChoiceSpelling && settings.isSpellingHidden()));
     }
     LintCheck::Mask mask = settings.shownMask();
-    if (kind == kChoiceProblems)
+    if (kind == kChoiceProblems || kind == kChoiceSpelling)
         mask = 0;
     else if (kind >= 0)
         mask = LintCheck::KindBits(static_cast<Kind>(kind));
-    m_model.setShowProblems(kind < 0);
+    m_model.setShowProblems(kind == kChoiceAll || kind == kChoiceProblems);
+    // Chosen on their own, misspelt words are listed even when hidden, as a hidden kind of finding is.
+    m_model.setShowSpelling(kind == kChoiceSpelling || (kind == kChoiceAll && !settings.isSpellingHidden()));
     if (ProjectFindings* findings = m_model.findings())
         findings->setLineMask(mask);
     m_model.reset();
@@ -234,6 +265,13 @@ void ProblemsPanel::updateChoice()
                 .arg(QString::fromUtf8(info.title))
                 .arg(count));
     }
+    ProjectSpelling* spelling = m_model.spelling();
+    const std::int64_t words = spelling ? spelling->lineCount() : 0;
+    shownFindings += settings.isSpellingHidden() ? 0 : words;
+    m_choice.setItemText(spellingItem(),
+        QString::fromUtf8(settings.isSpellingHidden() ? IDS_FINDINGS_KIND_HIDDEN : IDS_FINDINGS_KIND)
+            .arg(QString::fromUtf8(IDS_SPELLING_KIND))
+            .arg(words));
     m_choice.setItemText(0, QString::fromUtf8(IDS_FINDINGS_ALL).arg(problemCount + shownFindings));
     m_choice.setItemText(1, QString::fromUtf8(IDS_FINDINGS_PROBLEMS).arg(problemCount));
 }
@@ -251,6 +289,9 @@ void ProblemsPanel::updateSummary()
                 shown += findings->tally().KindCount(info.kind);
         }
     }
+    ProjectSpelling* spelling = m_model.spelling();
+    if (spelling && !FindingSettings::instance().isSpellingHidden())
+        shown += spelling->lineCount();
     QString summary = count == 0 && shown == 0 ? QString::fromUtf8(IDS_PROBLEMS_NONE)
                                                : QString::fromUtf8(IDS_PROBLEMS_SUMMARY).arg(count).arg(shown);
     if (findings && findings->isChecking()) {
@@ -258,6 +299,12 @@ void ProblemsPanel::updateSummary()
         summary += QStringLiteral("; ")
             + QString::fromUtf8(IDS_FINDINGS_CHECKING)
                   .arg(static_cast<int>(100LL * findings->tally().ComputedCount() / total));
+    }
+    if (spelling && spelling->isChecking()) {
+        const int total = std::max(1, spelling->tally()->GetEntryCount());
+        summary += QStringLiteral("; ")
+            + QString::fromUtf8(IDS_SPELLING_CHECKING)
+                  .arg(static_cast<int>(100LL * spelling->tally()->ComputedCount() / total));
     }
     m_labelSummary.setText(summary);
     // Nothing at all to list, none even of a hidden kind: the panel is the one line that says so.
@@ -326,5 +373,9 @@ void ProblemsPanel::chooseLine(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
+    if (index.data(ProblemListModel::KindRole).toInt() == ProblemListModel::SpellingKind) {
+        emit wordChosen(index.data(ProblemListModel::WordRole).toByteArray());
+        return;
+    }
     emit lineChosen(index.data(ProblemListModel::EntryRole).toInt(), index.data(ProblemListModel::FieldRole).toInt());
 }

@@ -16,9 +16,11 @@
 
 class ProjectFindings;
 class ProjectProblems;
+class ProjectSpelling;
 
-// The dockable panel "Проблемы": one line per problem, then one per finding, of the active project; above the
-// list the choice of what it lists ("Все", "Проблемы", one item per kind of finding, each with its count) and
+// The dockable panel "Проблемы": one line per problem, then one per finding, then one per misspelt word, of the
+// active project; above the list the choice of what it lists ("Все", "Проблемы", one item per kind of finding,
+// "Орфография", each with its count) and
 // "Не показывать такие замечания" for the kind chosen; below it the quick fixes, a summary and "Исправить все".
 // Choosing a line (a click, Enter) asks for its text to be shown; the owner carries it out, and the fixes.
 class ProblemsPanel : public QDockWidget {
@@ -31,6 +33,8 @@ public:
     ProjectProblems* problems() const { return m_model.problems(); }
     // The project's findings, listed after the problems; null for none.
     void setFindings(ProjectFindings* findings);
+    // The project's misspelt words, listed last; null for none.
+    void setSpelling(ProjectSpelling* spelling);
 
     QTableView& list() { return m_list; }
     QPushButton& fixAllButton() { return m_btnFixAll; }
@@ -44,6 +48,8 @@ public:
 
     // The choice's items after "Все" and "Проблемы": one per kind, in the kinds' order.
     static constexpr int kFirstKindItem = 2;
+    // The choice's item "Орфография", after the kinds.
+    int spellingItem() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -52,6 +58,8 @@ protected:
 signals:
     // A line was chosen: show field of entry (RoundTripCheck::kHeader for the header).
     void lineChosen(int entry, int field);
+    // A misspelt word's line was chosen: show the next entry holding word (code page bytes).
+    void wordChosen(const QByteArray& word);
     // "Исправить все" was pressed.
     void fixAllRequested();
     // A quick fix was asked for.
@@ -86,6 +94,7 @@ private:
     ProblemListModel m_model;
     QMetaObject::Connection m_countsConnection;
     QMetaObject::Connection m_findingCountsConnection;
+    QMetaObject::Connection m_spellingCountsConnection;
     bool m_bListing = true;
     bool m_bShownOnce = false;
 };

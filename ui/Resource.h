@@ -291,6 +291,7 @@ inline constexpr const char* IDS_SPELLING_ADD = "Добавить в слова�
 inline constexpr const char* IDS_SPELLING_IGNORE = "Пропустить везде";
 inline constexpr const char* IDS_SPELLING_NO_SUGGESTIONS = "(нет вариантов)";
 inline constexpr const char* IDS_SPELLING_KIND = "Орфография";
+inline constexpr const char* IDS_SPELLING_CHECKING = "Орфография проверяется: %1%";
 inline constexpr const char* IDS_SPELLING_NO_DICTIONARY
     = "Проверка орфографии выключена: нет словаря Hunspell %1 (пакеты hunspell-ru и hunspell-en-us)";
 inline constexpr const char* IDS_SPELLING_NOT_ADDED = "Слово не добавлено в словарь: %1";

@@ -1,0 +1,158 @@
+#include "ProjectSpelling.h"
+
+#include "SpellService.h"
+
+#include <algorithm>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Entries checked between two looks at the clock.
+constexpr int kStep = 256;
+
+// Beyond this many entries changed at once (a replace over the project), the lines are read afresh.
+constexpr std::size_t kOneByOne = 64;
+
+} // namespace
+
+ProjectSpelling::ProjectSpelling(const CKnowledgeBase& knowledgeBase, QObject* parent)
+    : QObject(parent)
+    , m_knowledgeBase(knowledgeBase)
+    , m_service(&SpellService::instance())
+{
+    m_next.setSingleShot(true);
+    m_next.setInterval(0);
+    connect(&m_next, &QTimer::timeout, this, &ProjectSpelling::runSlice);
+    // A switch of the View menu: everything is read afresh, or the lines go.
+    connect(m_service, &SpellService::settingsChanged, this, &ProjectSpelling::onEntriesReset);
+    connect(m_service, &SpellService::wordsAccepted, this, [this] {
+        if (!m_tally)
+            return;
+        m_tally->Recheck();
+        tell();
+    });
+}
+
+ProjectSpelling::~ProjectSpelling() = default;
+
+bool ProjectSpelling::nextPlace(const std::string& word, int after, Place& place) const
+{
+    const std::int64_t line = m_tally ? m_tally->LineOf(word) : -1;
+    if (line < 0)
+        return false;
+    const std::vector<int>& entries = m_tally->LineEntries(line);
+    auto next = std::upper_bound(entries.begin(), entries.end(), std::max(after, SpellTally::kHeader));
+    if (next == entries.end())
+        next = std::upper_bound(entries.begin(), entries.end(), SpellTally::kHeader);
+    place.entry = next == entries.end() ? SpellTally::kHeader : *next;
+    for (int k = 0; k < 5; ++k) {
+        place.field = k;
+        if (place.entry == SpellTally::kHeader) {
+            if (findIn(m_knowledgeBase.GetHeader().GetField(k), word, place))
+                return true;
+        } else if (m_tally->ChecksField(k) && findIn(m_knowledgeBase.GetEntry(place.entry).GetField(k), word, place)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ProjectSpelling::findIn(const std::string& text, const std::string& word, Place& place) const
+{
+    bool found = false;
+    SpellWords::ForEach(text, [&](const SpellWords::Word& w) {
+        if (!found && std::string_view(text).substr(w.begin, w.end - w.begin) == word) {
+            place.begin = w.begin;
+            place.end = w.end;
+            found = true;
+        }
+    });
+    return found;
+}
+
+void ProjectSpelling::onEntryChanged(int index)
+{
+    if (!m_tally)
+        return;
+    m_tally->EntryChanged(m_knowledgeBase, index);
+    tell();
+}
+
+void ProjectSpelling::onEntriesChanged(const std::vector<int>& indexes)
+{
+    if (!m_tally)
+        return;
+    if (indexes.size() > kOneByOne) {
+        onEntriesReset();
+        return;
+    }
+    for (int i : indexes)
+        m_tally->EntryChanged(m_knowledgeBase, i);
+    tell(true);
+}
+
+void ProjectSpelling::onEntryInserted(int index)
+{
+    if (!m_tally)
+        return;
+    m_tally->EntryInserted(m_knowledgeBase, index);
+    tell();
+}
+
+void ProjectSpelling::onEntryRemoved(int index)
+{
+    if (!m_tally)
+        return;
+    m_tally->EntryRemoved(index);
+    tell();
+}
+
+void ProjectSpelling::onHeaderChanged()
+{
+    if (!m_tally)
+        return;
+    m_tally->HeaderChanged(m_knowledgeBase);
+    tell();
+}
+
+void ProjectSpelling::onEntriesReset()
+{
+    m_next.stop();
+    if (!m_service || !m_service->isEnabled()) {
+        const bool had = m_tally != nullptr;
+        m_tally.reset();
+        if (had)
+            tell(true);
+        return;
+    }
+    if (!m_tally)
+        m_tally = std::make_unique<SpellTally>(m_service->checker());
+    m_tally->SetCheckKeys(m_service->checksKeys());
+    m_tally->BeginCompute(m_knowledgeBase);
+    if (m_knowledgeBase.GetCount() <= kAtOnce)
+        m_tally->ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
+    else
+        m_next.start();
+    tell(true);
+}
+
+void ProjectSpelling::runSlice()
+{
+    if (!m_tally)
+        return;
+    const auto end = Clock::now() + kSlice;
+    bool done = false;
+    while (!done && Clock::now() < end)
+        done = m_tally->ComputeSome(m_knowledgeBase, kStep);
+    tell();
+    if (!done)
+        m_next.start();
+}
+
+void ProjectSpelling::tell(bool allLines)
+{
+    m_bAllLines = allLines;
+    emit linesChanged();
+    m_bAllLines = false;
+}
