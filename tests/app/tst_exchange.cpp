@@ -10,6 +10,7 @@
 #include "OrvelProjectEditorView.h"
 #include "ProblemsPanel.h"
 #include "ScriptedPrompts.h"
+#include "SpellService.h"
 
 #include <QAction>
 #include <QFile>
@@ -84,6 +85,8 @@ void TestExchange::init()
     m_app = std::make_unique<COrvelProjectEditorApp>(
         QStringList {}, u"tst_exchange_%1"_s.arg(QCoreApplication::applicationPid()));
     QVERIFY(m_app->InitInstance());
+    // The misspelt words have a test of their own; here they would stand among the lines looked at.
+    SpellService::instance().setEnabled(false);
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
     // Started without a file: one new project, "Project1".
     QCOMPARE(frame().GetChildFrames().size(), 1);

@@ -14,6 +14,7 @@
 #include "ProjectProblems.h"
 #include "Resource.h"
 #include "ScriptedPrompts.h"
+#include "SpellService.h"
 #include "StatisticsDlg.h"
 #include "TextCodec.h"
 
@@ -113,6 +114,8 @@ void TestFindings::startApp()
     m_app = std::make_unique<COrvelProjectEditorApp>(
         QStringList { u"-dde"_s }, u"tst_findings_%1"_s.arg(QCoreApplication::applicationPid()));
     QVERIFY(m_app->InitInstance());
+    // The misspelt words have a test of their own; here they would stand among the lines looked at.
+    SpellService::instance().setEnabled(false);
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
     QCoreApplication::processEvents();
 }

@@ -11,6 +11,7 @@
 #include "ProblemsPanel.h"
 #include "Resource.h"
 #include "ScriptedPrompts.h"
+#include "SpellService.h"
 #include "TextCodec.h"
 
 #include <QAction>
@@ -97,6 +98,8 @@ void TestProblems::init()
     m_app = std::make_unique<COrvelProjectEditorApp>(
         QStringList { u"-dde"_s }, u"tst_problems_%1"_s.arg(QCoreApplication::applicationPid()));
     QVERIFY(m_app->InitInstance());
+    // The misspelt words have a test of their own; here they would stand among the lines looked at.
+    SpellService::instance().setEnabled(false);
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
     QCoreApplication::processEvents();
 }
