@@ -313,7 +313,10 @@ void ProblemsPanel::updateSummary()
         for (const LintCheck::KindInfo& info : LintCheck::Kinds())
             findingCount += findings->tally().KindCount(info.kind);
     }
-    showListing(count > 0 || findingCount > 0 || (findings && findings->isChecking()));
+    if (spelling)
+        findingCount += spelling->lineCount();
+    showListing(count > 0 || findingCount > 0 || (findings && findings->isChecking())
+        || (spelling && spelling->isChecking()));
     // A disabled button hands the keyboard on along the tab chain, which may lead into another project's window
     // and so activate it: the list keeps the keyboard instead.
     if (count == 0 && m_btnFixAll.hasFocus())

@@ -13,6 +13,7 @@
 #include "ProblemsPanel.h"
 #include "Resource.h"
 #include "ScriptedPrompts.h"
+#include "SpellService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -386,6 +388,9 @@ void TestShellWindows::cascadeGivesUsefulSizesAndShowsEveryCaption()
 
 void TestShellWindows::problemPanelLeavesRoomAt800x600()
 {
+    // The new project's default replies hold words the spelling check reports: without it, nothing is to list.
+    SpellService::instance().setEnabled(false);
+    const auto spellingBack = qScopeGuard([] { SpellService::instance().setEnabled(true); });
     frame().showNormal();
     frame().resize(800, 600);
     idle();

@@ -210,6 +210,8 @@ void TestSpellingPanel::oneLinePerMisspeltWordWithItsEntries()
     // The key lists' misspellings are on purpose and stay unchecked; letter case aside, a word is one line.
     QCOMPARE(panelLines(),
         (QStringList { u"«ашипка» — 1 запись: 2"_s, u"«Превет» — 1 запись: 1"_s, u"«превет» — 2 записи: 2, 4"_s }));
+    // Misspelt words alone are something to list: the panel is not the one line of an empty project.
+    QVERIFY(panel().list().isVisible());
     QAbstractItemModel* model = panel().list().model();
     QCOMPARE(model->index(0, 0).data(ProblemListModel::KindRole).toInt(), ProblemListModel::SpellingKind);
     QVERIFY(model->index(0, 0).data(ProblemListModel::NoticeRole).toBool());
