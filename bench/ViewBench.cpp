@@ -908,8 +908,10 @@ void BM_DeleteAllButOne(benchmark::State& state)
         window.view->OnEntryDelete();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (window.doc->GetKnowledgeBase().GetCount() != 1)
+        if (window.doc->GetKnowledgeBase().GetCount() != 1) {
             state.SkipWithError("the delete left more than one entry");
+            break;
+        }
         undoOnce(window);
         state.ResumeTiming();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -48,6 +49,19 @@ public:
     // The same for a sequence of one element per entry, of which only the span is rearranged.
     template <typename Sequence> void ApplyToSpan(Sequence& sequence, bool forward) const
     {
+        if (m_runs.size() == 1) {
+            // One run is a rotation of the span: the block and the entries it passes swap places.
+            const auto at = [&](int i) { return sequence.begin() + i; };
+            const int first = m_runs.front().first;
+            const int length = m_runs.front().length;
+            if (m_nTarget < first)
+                forward ? std::rotate(at(m_nTarget), at(first), at(first + length))
+                        : std::rotate(at(m_nTarget), at(m_nTarget + length), at(first + length));
+            else
+                forward ? std::rotate(at(first), at(first + length), at(m_nTarget + length))
+                        : std::rotate(at(first), at(m_nTarget), at(m_nTarget + length));
+            return;
+        }
         const auto [first, last] = Span();
         std::vector<typename Sequence::value_type> result;
         result.reserve(static_cast<std::size_t>(last - first + 1));

@@ -109,7 +109,7 @@ public:
     // Removes the last n entries, n <= size().
     void popBack(std::size_t n);
     // Moves entries as a block (or undoes the move): only the order changes, no entry moves in memory.
-    void move(const EntryBlockMove& move, bool forward) { move.ApplyTo(m_order, forward); }
+    void move(const EntryBlockMove& move, bool forward) { move.ApplyToSpan(m_order, forward); }
     // Removes every entry and gives back all storage.
     void clear() noexcept;
     // A hint that entry i will be looked up soon.

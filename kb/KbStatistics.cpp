@@ -31,6 +31,19 @@ public:
         ++m_nCount;
     }
     std::int64_t size() const { return static_cast<std::int64_t>(m_nCount); }
+    // Room for about n hashes without growing.
+    void reserve(std::size_t n)
+    {
+        if (n * 2 > m_slots.size()) {
+            std::vector<std::uint64_t> old = std::move(m_slots);
+            m_slots.assign(std::bit_ceil(std::max<std::size_t>(1024, n * 2)), 0);
+            m_nCount = 0;
+            for (std::uint64_t hash : old) {
+                if (hash != 0)
+                    insert(hash);
+            }
+        }
+    }
 
 private:
     void grow()
@@ -68,7 +81,29 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
     for (int k = 0; k < 5; ++k)
         size += static_cast<std::int64_t>(kb.GetHeader().GetField(k).size());
     HashSet keyItems;
-    std::unordered_map<std::string_view, std::int64_t> authors;
+    keyItems.reserve(static_cast<std::size_t>(count) * 2);
+    // A project has few authors: they are looked for among those seen so far before any hashing, the one of the
+    // entry before first.
+    std::vector<std::pair<std::string_view, std::int64_t>> authors;
+    std::size_t lastAuthor = 0;
+    const auto countAuthor = [&](std::string_view author) {
+        if (lastAuthor < authors.size() && authors[lastAuthor].first == author) {
+            ++authors[lastAuthor].second;
+            return;
+        }
+        for (std::size_t a = 0; a < authors.size(); ++a) {
+            if (authors[a].first == author) {
+                ++authors[a].second;
+                lastAuthor = a;
+                return;
+            }
+        }
+        lastAuthor = authors.size();
+        authors.emplace_back(author, 1);
+    };
+    // Beyond a few dozen authors a table is the faster.
+    constexpr std::size_t kListedAuthors = 32;
+    std::unordered_map<std::string_view, std::int64_t> manyAuthors;
     for (int i = 0; i < count; ++i) {
         const KbEntry& entry = kb.GetEntry(i);
         for (int k = 0; k < 5; ++k) {
@@ -89,8 +124,18 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
         if ((replies.empty() || replies.front() == '|')
             && std::all_of(replies.begin(), replies.end(), [](char c) { return c == '|'; }))
             ++stats.entriesWithoutReplies;
-        ++authors[entry.m_strAuthor];
+        if (authors.size() < kListedAuthors || manyAuthors.empty()) {
+            countAuthor(entry.m_strAuthor);
+            if (authors.size() >= kListedAuthors) {
+                for (const auto& [author, entries] : authors)
+                    manyAuthors[author] += entries;
+            }
+        } else {
+            ++manyAuthors[entry.m_strAuthor];
+        }
     }
+    if (!manyAuthors.empty())
+        authors.assign(manyAuthors.begin(), manyAuthors.end());
     for (Field& field : stats.fields)
         field.mean = count > 0 ? static_cast<double>(field.items) / count : 0;
     stats.distinctKeyItems = keyItems.size();

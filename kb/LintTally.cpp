@@ -230,9 +230,20 @@ void LintTally::EntriesMoved(const EntryBlockMove& move, bool forward)
         m_indexOfId[m_idOf[static_cast<std::size_t>(j)]] = j;
     for (std::size_t b = firstBlock; b <= lastBlock; ++b)
         m_blockLines.Add(b, BlockLines(b) - before[b - firstBlock]);
-    // The groups of the entries in the span look for their first entry again, each group once.
+    // Only a group with a moved entry can have another first entry now: the entries it passes keep their order
+    // among themselves. Those groups look for their first entry again, each once.
+    std::vector<int> moved;
+    if (forward) {
+        for (int j = move.Target(); j < move.Target() + move.Count(); ++j)
+            moved.push_back(j);
+    } else {
+        for (const EntryBlockMove::Run& run : move.Runs()) {
+            for (int j = run.first; j < run.first + run.length; ++j)
+                moved.push_back(j);
+        }
+    }
     std::vector<std::uint64_t> groups; // kind << 32 | group
-    for (int j = first; j <= last; ++j) {
+    for (int j : moved) {
         const EntryState& state = m_states[m_idOf[static_cast<std::size_t>(j)]];
         groups.push_back(state.keysGroup);
         groups.push_back((std::uint64_t { 1 } << 32) | state.entryGroup);

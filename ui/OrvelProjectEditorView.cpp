@@ -805,13 +805,13 @@ void COrvelProjectEditorView::OnEntryDelete()
         ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
         return;
     }
-    const int i = selectedLine();
-    if (i < 0)
-        return;
+    // The selected lines go, also when the current line is not among them (taken out by Ctrl+click).
     const std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
-    int line = m_model.lineOf(i);
+    if (runs.empty())
+        return;
+    int line = m_model.lineOf(runs.front().first);
     if (runs.size() == 1 && runs.front().length == 1) {
-        GetDocument()->RemoveEntry(i);
+        GetDocument()->RemoveEntry(runs.front().first);
     } else {
         std::vector<int> entries;
         for (const EntryBlockMove::Run& run : runs) {

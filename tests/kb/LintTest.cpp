@@ -6,7 +6,9 @@
 #include "LintTally.h"
 #include "RoundTripCheck.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 #include <random>
 #include <string>
@@ -265,6 +267,30 @@ TEST(LintTest, StatisticsCountItemsKeysAuthorsAndTheFileSize)
     EXPECT_EQ(stats.authors[0].first, "") << "equal counts in byte order";
     EXPECT_EQ(stats.fileSize, static_cast<std::int64_t>(kb.EncodePlainText().size()));
     EXPECT_NE(stats.Text().find("Разных ключей: 12"), std::string::npos) << stats.Text();
+}
+
+TEST(LintTest, StatisticsCountEveryAuthorOfManyAsAPlainCount)
+{
+    // More authors than are looked for in a list, coming back in turns, so that the count passes from the list
+    // to the table half-way through.
+    CKnowledgeBase kb;
+    kb.InitDefaults();
+    kb.RemoveEntry(0);
+    std::map<std::string, std::int64_t> expected;
+    for (int i = 0; i < 500; ++i) {
+        KbEntry entry;
+        entry.m_strKeys = "|k" + std::to_string(i);
+        entry.m_strAuthor = "a" + std::to_string((i * 7) % 45);
+        entry.m_strReplies = "|r";
+        ++expected[entry.m_strAuthor];
+        kb.AddEntry(entry);
+    }
+    const KbStatistics stats = KbStatistics::Of(kb);
+    std::map<std::string, std::int64_t> counted(stats.authors.begin(), stats.authors.end());
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(stats.authors.size(), expected.size()) << "each author once";
+    EXPECT_TRUE(std::is_sorted(
+        stats.authors.begin(), stats.authors.end(), [](const auto& a, const auto& b) { return a.second > b.second; }));
 }
 
 } // namespace

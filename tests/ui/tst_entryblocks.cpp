@@ -193,6 +193,8 @@ void TestEntryBlocks::commandOnSelection_data()
         << QStringList { "2", "s3" } << "Ctrl+D" << QList<int> { 0, 1, 2, 3, 2, 3, 4, 5, 6, 7 } << 2;
     QTest::newRow("a new entry after the current one")
         << QStringList { "3" } << "Ctrl+Return" << QList<int> { 0, 1, 2, 3, -1, 4, 5, 6, 7 } << 1;
+    QTest::newRow("every line but the current one (Ctrl+click) deleted")
+        << QStringList { "2", "a", "c2" } << "Del" << QList<int> { 2 } << 1;
     QTest::newRow("every line to the top does nothing")
         << QStringList { "2", "a" } << "Alt+Home" << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << 8;
 }
