@@ -147,6 +147,44 @@ void RoundTripTally::EntryRemoved(const CKnowledgeBase& kb, int i)
     EndUpdate();
 }
 
+void RoundTripTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
+{
+    if (m_bCountRepeats) {
+        m_bCountRepeats = false;
+        Reset(kb);
+        CountRepeatedKeys(kb);
+        return;
+    }
+    BeginUpdate(true);
+    m_masks.insert(m_masks.begin() + first, static_cast<std::size_t>(count), 0);
+    const int n = GetEntryCount();
+    for (int i = first; i < first + count; ++i)
+        m_masks[static_cast<std::size_t>(i)] = MaskOf(kb, i);
+    for (int t : { 0, first - 1, first + count, n - 1 }) {
+        if (t >= 0 && t < n)
+            m_masks[static_cast<std::size_t>(t)] = MaskOf(kb, t);
+    }
+    EndUpdate();
+}
+
+void RoundTripTally::EntriesRemoved(const CKnowledgeBase& kb, int first, int count)
+{
+    if (m_bCountRepeats) {
+        m_bCountRepeats = false;
+        Reset(kb);
+        CountRepeatedKeys(kb);
+        return;
+    }
+    BeginUpdate(true);
+    m_masks.erase(m_masks.begin() + first, m_masks.begin() + first + count);
+    const int n = GetEntryCount();
+    for (int t : { 0, first - 1, first, n - 1 }) {
+        if (t >= 0 && t < n)
+            m_masks[static_cast<std::size_t>(t)] = MaskOf(kb, t);
+    }
+    EndUpdate();
+}
+
 void RoundTripTally::EntriesMoved(const CKnowledgeBase& kb, const EntryBlockMove& move, bool forward)
 {
     // Which entry repeats another's key list follows the order: counted repeats are counted afresh.

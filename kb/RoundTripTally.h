@@ -53,6 +53,10 @@ public:
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
     void EntryRemoved(const CKnowledgeBase& kb, int i);
+    // count entries were inserted at first, or removed from first on: only they and the entries that are or
+    // were first or last are checked; a renumbering update.
+    void EntriesInserted(const CKnowledgeBase& kb, int first, int count);
+    void EntriesRemoved(const CKnowledgeBase& kb, int first, int count);
     // Entries moved as one block (forward) or back: no text changed, so only the entries that are or were first
     // or last are checked again; a renumbering update that costs the span of the move.
     void EntriesMoved(const CKnowledgeBase& kb, const EntryBlockMove& move, bool forward);

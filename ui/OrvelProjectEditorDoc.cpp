@@ -101,8 +101,9 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_spelling, &ProjectSpelling::onEntriesChanged);
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_spelling, &ProjectSpelling::onEntriesReset);
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_spelling, &ProjectSpelling::onEntriesReset);
+    connect(this, &COrvelProjectEditorDoc::entriesInserted, &m_problems, &ProjectProblems::onEntriesInserted);
+    connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_problems, &ProjectProblems::onEntriesRemoved);
     for (auto signal : { &COrvelProjectEditorDoc::entriesInserted, &COrvelProjectEditorDoc::entriesRemoved }) {
-        connect(this, signal, &m_problems, &ProjectProblems::onEntriesReset);
         connect(this, signal, &m_findings, &ProjectFindings::onEntriesReset);
         connect(this, signal, &m_spelling, &ProjectSpelling::onEntriesReset);
     }

@@ -160,6 +160,20 @@ void ProjectProblems::onEntriesReset()
     tell();
 }
 
+void ProjectProblems::onEntriesInserted(int first, int count)
+{
+    m_bLoadCounted = false;
+    m_tally.EntriesInserted(m_knowledgeBase, first, count);
+    tell();
+}
+
+void ProjectProblems::onEntriesRemoved(int first, int count)
+{
+    m_bLoadCounted = false;
+    m_tally.EntriesRemoved(m_knowledgeBase, first, count);
+    tell();
+}
+
 void ProjectProblems::onEntriesMoved(const EntryBlockMove& move, bool forward)
 {
     m_bLoadCounted = false;

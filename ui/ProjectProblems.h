@@ -49,6 +49,9 @@ public:
     void onEntryRemoved(int index);
     void onHeaderChanged();
     void onEntriesReset();
+    // count entries came in at first, or went from first on: only they and the ends are checked.
+    void onEntriesInserted(int first, int count);
+    void onEntriesRemoved(int first, int count);
     // Entries moved as one block: no text changed, so no entry is checked afresh.
     void onEntriesMoved(const EntryBlockMove& move, bool forward);
 
