@@ -5,6 +5,9 @@
 
 namespace {
 
+// The table's first size: a reply or two never grows it.
+constexpr std::size_t kFirstSlots = 1024;
+
 std::string folded(std::string_view word)
 {
     std::string out(word);
@@ -18,6 +21,7 @@ std::string folded(std::string_view word)
 SpellChecker::SpellChecker(std::unique_ptr<SpellEngine> engine, PersonalDictionary dictionary)
     : m_engine(std::move(engine))
     , m_dictionary(std::move(dictionary))
+    , m_slots(kFirstSlots, 0)
 {
     ReadPersonalWords();
 }
@@ -33,24 +37,40 @@ void SpellChecker::ReadPersonalWords()
     }
 }
 
-bool SpellChecker::IsMisspelt(std::string_view word, Language language)
+std::uint32_t SpellChecker::Learn(std::string_view word, Language language, std::uint64_t hash, std::size_t slot)
 {
-    if (!m_engine->HasLanguage(language))
-        return false;
-    auto found = m_verdicts.find(word);
-    if (found == m_verdicts.end()) {
-        const bool misspelt = !m_engine->Check(language, SpellWords::ToUtf8(word)) && !Accepted(word);
-        found = m_verdicts.emplace(std::string(word), misspelt).first;
+    // Only here does a word become UTF-8: the dictionary sees each distinct word once.
+    const bool misspelt
+        = m_engine->HasLanguage(language) && !m_engine->Check(language, SpellWords::ToUtf8(word)) && !Accepted(word);
+    const auto index = static_cast<std::uint32_t>(m_known.size());
+    m_known.push_back({ hash, static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(word.size()),
+        misspelt });
+    m_bytes.append(word);
+    m_slots[slot] = index + 1;
+    if (m_known.size() * 2 > m_slots.size())
+        Grow();
+    return index;
+}
+
+void SpellChecker::Grow()
+{
+    std::vector<std::uint32_t> slots(m_slots.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < m_known.size(); ++i) {
+        std::size_t at = m_known[i].hash & mask;
+        while (slots[at] != 0)
+            at = (at + 1) & mask;
+        slots[at] = static_cast<std::uint32_t>(i + 1);
     }
-    return found->second;
+    m_slots = std::move(slots);
 }
 
 void SpellChecker::AcceptMore()
 {
     // Words are only ever accepted more: the verdicts of misspelt words are looked at again, the others stand.
-    for (auto& [word, misspelt] : m_verdicts) {
-        if (misspelt && Accepted(word))
-            misspelt = false;
+    for (Known& known : m_known) {
+        if (known.misspelt && Accepted(KnownWord(known)))
+            known.misspelt = false;
     }
     ++m_nGeneration;
 }

@@ -48,7 +48,10 @@ void SpellTally::Clear()
     BeginUpdate(true);
     m_words.clear();
     m_idOf.clear();
-    m_entryWords.clear();
+    m_idOfKnown.clear();
+    m_entrySpans.clear();
+    m_pool.clear();
+    m_nWasted = 0;
     m_headerWords.clear();
     m_lines.clear();
     m_nComputed = 0;
@@ -57,9 +60,9 @@ void SpellTally::Clear()
 void SpellTally::BeginCompute(const CKnowledgeBase& kb)
 {
     Clear();
-    m_entryWords.resize(static_cast<std::size_t>(kb.GetCount()));
+    m_entrySpans.resize(static_cast<std::size_t>(kb.GetCount()));
     m_bRecording = false;
-    m_headerWords = Scan(kb, kHeader);
+    Scan(kb, kHeader, m_headerWords);
     for (std::uint32_t id : m_headerWords)
         Join(id, kHeader);
     MergeNewLines(0);
@@ -73,10 +76,10 @@ bool SpellTally::ComputeSome(const CKnowledgeBase& kb, int n)
     const std::size_t sorted = m_lines.size();
     const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
     for (int i = m_nComputed; i < end; ++i) {
-        std::vector<std::uint32_t> ids = Scan(kb, i);
-        for (std::uint32_t id : ids)
+        Scan(kb, i, m_scan);
+        for (std::uint32_t id : m_scan)
             Join(id, i);
-        m_entryWords[static_cast<std::size_t>(i)] = std::move(ids);
+        StoreIds(i, m_scan);
     }
     m_nComputed = end;
     MergeNewLines(sorted);
@@ -89,8 +92,10 @@ void SpellTally::EntryChanged(const CKnowledgeBase& kb, int i)
     BeginUpdate(false);
     if (i < 0 || i >= m_nComputed)
         return;
-    std::vector<std::uint32_t>& old = m_entryWords[static_cast<std::size_t>(i)];
-    std::vector<std::uint32_t> now = Scan(kb, i);
+    const std::span<const std::uint32_t> stored = IdsOf(i);
+    const std::vector<std::uint32_t> old(stored.begin(), stored.end());
+    std::vector<std::uint32_t> now;
+    Scan(kb, i, now);
     // Typing changes a word or two: only those lines change.
     for (std::uint32_t id : old) {
         if (std::find(now.begin(), now.end(), id) == now.end())
@@ -100,13 +105,14 @@ void SpellTally::EntryChanged(const CKnowledgeBase& kb, int i)
         if (std::find(old.begin(), old.end(), id) == old.end())
             Join(id, i);
     }
-    old = std::move(now);
+    StoreIds(i, now);
 }
 
 void SpellTally::HeaderChanged(const CKnowledgeBase& kb)
 {
     BeginUpdate(false);
-    std::vector<std::uint32_t> now = Scan(kb, kHeader);
+    std::vector<std::uint32_t> now;
+    Scan(kb, kHeader, now);
     for (std::uint32_t id : m_headerWords) {
         if (std::find(now.begin(), now.end(), id) == now.end())
             Leave(id, kHeader);
@@ -121,17 +127,17 @@ void SpellTally::HeaderChanged(const CKnowledgeBase& kb)
 void SpellTally::EntryInserted(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(true);
-    m_entryWords.insert(m_entryWords.begin() + i, std::vector<std::uint32_t> {});
+    m_entrySpans.insert(m_entrySpans.begin() + i, Span {});
     if (i >= m_nComputed && m_nComputed < GetEntryCount() - 1)
         return;
     Renumber(i, 1);
     ++m_nComputed;
     m_bRecording = false;
     const std::size_t sorted = m_lines.size();
-    std::vector<std::uint32_t> ids = Scan(kb, i);
-    for (std::uint32_t id : ids)
+    Scan(kb, i, m_scan);
+    for (std::uint32_t id : m_scan)
         Join(id, i);
-    m_entryWords[static_cast<std::size_t>(i)] = std::move(ids);
+    StoreIds(i, m_scan);
     MergeNewLines(sorted);
     m_bRecording = true;
 }
@@ -141,13 +147,14 @@ void SpellTally::EntryRemoved(int i)
     BeginUpdate(true);
     if (i < m_nComputed) {
         m_bRecording = false;
-        for (std::uint32_t id : m_entryWords[static_cast<std::size_t>(i)])
+        for (std::uint32_t id : IdsOf(i))
             Leave(id, i);
         m_bRecording = true;
         Renumber(i + 1, -1);
         --m_nComputed;
     }
-    m_entryWords.erase(m_entryWords.begin() + i);
+    m_nWasted += m_entrySpans[static_cast<std::size_t>(i)].count;
+    m_entrySpans.erase(m_entrySpans.begin() + i);
 }
 
 void SpellTally::Recheck()
@@ -164,9 +171,10 @@ void SpellTally::Recheck()
     for (std::uint32_t id : accepted) {
         const std::vector<int> entries = m_words[id].entries;
         for (int entry : entries) {
-            std::vector<std::uint32_t>& ids
-                = entry == kHeader ? m_headerWords : m_entryWords[static_cast<std::size_t>(entry)];
-            ids.erase(std::find(ids.begin(), ids.end(), id));
+            if (entry == kHeader)
+                m_headerWords.erase(std::find(m_headerWords.begin(), m_headerWords.end(), id));
+            else
+                RemoveId(entry, id);
             Leave(id, entry);
         }
     }
@@ -210,7 +218,7 @@ std::string SpellTally::Describe(std::int64_t n) const
 std::vector<std::string> SpellTally::WordsOf(int i) const
 {
     std::vector<std::string> out;
-    const std::vector<std::uint32_t>& ids = i == kHeader ? m_headerWords : m_entryWords[static_cast<std::size_t>(i)];
+    const std::span<const std::uint32_t> ids = i == kHeader ? std::span<const std::uint32_t>(m_headerWords) : IdsOf(i);
     for (std::uint32_t id : ids)
         out.push_back(m_words[id].text);
     return out;
@@ -233,20 +241,81 @@ std::uint32_t SpellTally::IdOf(std::string_view word)
     return id;
 }
 
-std::vector<std::uint32_t> SpellTally::Scan(const CKnowledgeBase& kb, int i)
+std::uint32_t SpellTally::IdOfKnown(std::uint32_t known, std::string_view word)
 {
-    std::vector<std::uint32_t> ids;
+    if (known >= m_idOfKnown.size())
+        m_idOfKnown.resize(known + 1, 0);
+    if (m_idOfKnown[known] == 0)
+        m_idOfKnown[known] = IdOf(word) + 1;
+    return m_idOfKnown[known] - 1;
+}
+
+void SpellTally::Scan(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t>& ids)
+{
+    ids.clear();
     for (int k = 0; k < 5; ++k) {
         if (i != kHeader && !ChecksField(k))
             continue;
         const std::string& text = i == kHeader ? kb.GetHeader().GetField(k) : kb.GetEntry(i).GetField(k);
-        m_checker.ForEachMisspelt(text, [&](const SpellChecker::Word& w) {
-            const std::uint32_t id = IdOf(std::string_view(text).substr(w.begin, w.end - w.begin));
+        m_checker.ForEachMisspeltKnown(text, [&](const SpellChecker::Word& w, std::uint32_t known) {
+            const std::uint32_t id = IdOfKnown(known, std::string_view(text).substr(w.begin, w.end - w.begin));
             if (std::find(ids.begin(), ids.end(), id) == ids.end())
                 ids.push_back(id);
         });
     }
-    return ids;
+}
+
+std::span<const std::uint32_t> SpellTally::IdsOf(int i) const
+{
+    const Span& span = m_entrySpans[static_cast<std::size_t>(i)];
+    if (span.count == 0)
+        return {};
+    return { m_pool.data() + span.offset, span.count };
+}
+
+void SpellTally::StoreIds(int i, const std::vector<std::uint32_t>& ids)
+{
+    Span& span = m_entrySpans[static_cast<std::size_t>(i)];
+    if (ids.size() <= span.count) {
+        std::copy(ids.begin(), ids.end(), m_pool.begin() + span.offset);
+        m_nWasted += span.count - ids.size();
+        span.count = static_cast<std::uint32_t>(ids.size());
+        return;
+    }
+    m_nWasted += span.count;
+    span.count = 0;
+    constexpr std::size_t kLittleWaste = 64;
+    if (m_nWasted > kLittleWaste && m_nWasted * 2 > m_pool.size())
+        Compact();
+    span.offset = static_cast<std::uint32_t>(m_pool.size());
+    span.count = static_cast<std::uint32_t>(ids.size());
+    m_pool.insert(m_pool.end(), ids.begin(), ids.end());
+}
+
+void SpellTally::RemoveId(int i, std::uint32_t id)
+{
+    Span& span = m_entrySpans[static_cast<std::size_t>(i)];
+    const auto first = m_pool.begin() + span.offset;
+    const auto last = first + span.count;
+    const auto at = std::find(first, last, id);
+    if (at == last)
+        return;
+    std::copy(at + 1, last, at);
+    --span.count;
+    ++m_nWasted;
+}
+
+void SpellTally::Compact()
+{
+    std::vector<std::uint32_t> pool;
+    pool.reserve(m_pool.size() - m_nWasted);
+    for (Span& span : m_entrySpans) {
+        const auto first = m_pool.begin() + span.offset;
+        span.offset = static_cast<std::uint32_t>(pool.size());
+        pool.insert(pool.end(), first, first + span.count);
+    }
+    m_pool = std::move(pool);
+    m_nWasted = 0;
 }
 
 std::size_t SpellTally::LinePosition(std::uint32_t id) const

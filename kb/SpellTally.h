@@ -4,6 +4,7 @@
 #include "SpellChecker.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     bool ComputeSome(const CKnowledgeBase& kb, int n);
     bool IsComplete() const { return m_nComputed == GetEntryCount(); }
     int ComputedCount() const { return m_nComputed; }
-    int GetEntryCount() const { return static_cast<int>(m_entryWords.size()); }
+    int GetEntryCount() const { return static_cast<int>(m_entrySpans.size()); }
 
     void EntryChanged(const CKnowledgeBase& kb, int i);
     void HeaderChanged(const CKnowledgeBase& kb);
@@ -77,8 +78,15 @@ private:
 
     void BeginUpdate(bool renumbered);
     std::uint32_t IdOf(std::string_view word);
-    // The distinct misspelt words of the checked fields of entry i (or of the header).
-    std::vector<std::uint32_t> Scan(const CKnowledgeBase& kb, int i);
+    // The id of a word the checker knows by its index: one hash look-up per distinct word, not per sight.
+    std::uint32_t IdOfKnown(std::uint32_t known, std::string_view word);
+    // The distinct misspelt words of the checked fields of entry i (or of the header) into ids.
+    void Scan(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t>& ids);
+    std::span<const std::uint32_t> IdsOf(int i) const;
+    void StoreIds(int i, const std::vector<std::uint32_t>& ids);
+    void RemoveId(int i, std::uint32_t id);
+    // Packs the ids of every entry anew, leaving out the room that changes left behind.
+    void Compact();
     void Join(std::uint32_t id, int entry);
     void Leave(std::uint32_t id, int entry);
     std::size_t LinePosition(std::uint32_t id) const;
@@ -94,7 +102,17 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
     };
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> m_idOf;
-    std::vector<std::vector<std::uint32_t>> m_entryWords; // per entry
+    std::vector<std::uint32_t> m_idOfKnown; // the checker's known index: id + 1, 0 for none yet
+    // The ids of every entry side by side in one pool, rather than a vector per entry: a million entries cost
+    // no million allocations. A change that needs more room appends; the room left behind is packed away later.
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<Span> m_entrySpans; // per entry
+    std::vector<std::uint32_t> m_pool;
+    std::size_t m_nWasted = 0;
+    std::vector<std::uint32_t> m_scan;
     std::vector<std::uint32_t> m_headerWords;
     std::vector<std::uint32_t> m_lines; // ids with entries, in order of key then text
     int m_nComputed = 0;

@@ -25,33 +25,6 @@ const SpellWords::Class* SpellWords::Classes()
     return table.data();
 }
 
-std::size_t SpellWords::RunEnd(std::string_view text, std::size_t at, bool& word, bool& cyrillic)
-{
-    const Class* classes = Classes();
-    const std::size_t size = text.size();
-    std::size_t end = at;
-    while (end < size) {
-        const Class c = classes[static_cast<unsigned char>(text[end])];
-        if (c == Class::Cyrillic) {
-            cyrillic = true;
-        } else if (c == Class::Glue) {
-            word = false;
-        } else if (c == Class::Joiner) {
-            // A hyphen or apostrophe joins only when word bytes stand on both sides: "кто-то", "don't".
-            const bool before = end > at;
-            const bool after = end + 1 < size
-                && classes[static_cast<unsigned char>(text[end + 1])] != Class::Other
-                && classes[static_cast<unsigned char>(text[end + 1])] != Class::Joiner;
-            if (!before || !after)
-                break;
-        } else if (c != Class::Latin) {
-            break;
-        }
-        ++end;
-    }
-    return end;
-}
-
 SpellWords::Language SpellWords::LanguageOf(std::string_view word)
 {
     for (char b : word) {

@@ -31,8 +31,36 @@ private:
     enum class Class : unsigned char { Other, Cyrillic, Latin, Glue, Joiner };
     static const Class* Classes();
     // Scans the run of word bytes from at; end and whether it may be a word come back.
-    static std::size_t RunEnd(std::string_view text, std::size_t at, bool& word, bool& cyrillic);
+    static std::size_t RunEnd(const Class* classes, std::string_view text, std::size_t at, bool& word, bool& cyrillic);
 };
+
+// Inline: it runs once per word of every text checked.
+inline std::size_t SpellWords::RunEnd(
+    const Class* classes, std::string_view text, std::size_t at, bool& word, bool& cyrillic)
+{
+    const std::size_t size = text.size();
+    std::size_t end = at;
+    while (end < size) {
+        const Class c = classes[static_cast<unsigned char>(text[end])];
+        if (c == Class::Cyrillic) {
+            cyrillic = true;
+        } else if (c == Class::Glue) {
+            word = false;
+        } else if (c == Class::Joiner) {
+            // A hyphen or apostrophe joins only when word bytes stand on both sides: "кто-то", "don't".
+            const bool before = end > at;
+            const bool after = end + 1 < size
+                && classes[static_cast<unsigned char>(text[end + 1])] != Class::Other
+                && classes[static_cast<unsigned char>(text[end + 1])] != Class::Joiner;
+            if (!before || !after)
+                break;
+        } else if (c != Class::Latin) {
+            break;
+        }
+        ++end;
+    }
+    return end;
+}
 
 template <typename Visit> void SpellWords::ForEach(std::string_view text, Visit word)
 {
@@ -47,7 +75,7 @@ template <typename Visit> void SpellWords::ForEach(std::string_view text, Visit 
         }
         bool isWord = true;
         bool cyrillic = false;
-        const std::size_t end = RunEnd(text, at, isWord, cyrillic);
+        const std::size_t end = RunEnd(classes, text, at, isWord, cyrillic);
         if (isWord && end - at > 1)
             word(Word { at, end, cyrillic ? Language::Russian : Language::English });
         at = end;

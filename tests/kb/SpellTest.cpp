@@ -262,7 +262,7 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
         tally.BeginCompute(kb);
         while (!tally.ComputeSome(kb, 7)) {
         }
-        for (int step = 0; step < 60; ++step) {
+        for (int step = 0; step < 200; ++step) {
             const int count = kb.GetCount();
             const int i = static_cast<int>(random() % static_cast<unsigned>(count));
             switch (random() % 6) {
