@@ -362,6 +362,7 @@ inline constexpr Accelerator kListAccelerators[] = {
 
 // What --help prints.
 inline constexpr const char* kCommandLineUsage = R"(Usage: orvel-project-editor [FILE...]
+       orvel-project-editor --merge BASE LOCAL REMOTE MERGED
        orvel-project-editor /Unregister
 
 Opens each project FILE (.op) in a window of its own, or a new project when none is given. A second start while
@@ -369,6 +370,9 @@ the editor runs hands its files to the running editor and ends.
 
 Options:
   /dde           open no project: the desktop's open request brings it
+  --merge BASE LOCAL REMOTE MERGED
+                 git's merge tool: merges LOCAL and REMOTE against BASE, opens the result as MERGED with its
+                 conflicts listed, and ends with 0 once MERGED was saved with every conflict resolved, else 1
   /Unregister    remove the desktop registration of this user and the stored settings, then end
   --             what follows is a FILE, also when it begins with "-" or "/"
   -h, --help     show this help and end

@@ -49,6 +49,13 @@ CommandLineInfo CommandLineInfo::parse(const QStringList& arguments)
                 info.ParseParam(QString(), false, true);
             continue;
         }
+        // The four files of a merge are taken as they stand, whatever they begin with.
+        if (!switchesEnded && argument == u"--merge") {
+            info.m_nShellCommand = ShellCommand::FileMerge;
+            while (info.m_mergePaths.size() < 4 && i + 1 < arguments.size())
+                info.m_mergePaths.append(arguments[++i]);
+            continue;
+        }
         if (!switchesEnded && info.m_information == Information::None) {
             if (argument == u"--help" || argument == u"-h")
                 info.m_information = Information::Usage;

@@ -6,7 +6,7 @@
 // What the command line asks the editor to do at start: the parsed switches and paths.
 class CommandLineInfo {
 public:
-    enum class ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister };
+    enum class ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileMerge };
     // --help or --version: the program prints it and ends before anything else happens.
     enum class Information { None, Usage, Version };
 
@@ -26,6 +26,8 @@ public:
     QString m_strPrinterName;
     QString m_strDriverName;
     QString m_strPortName;
+    // --merge BASE LOCAL REMOTE MERGED, as git's merge tool passes them (fewer when the command line ended first).
+    QStringList m_mergePaths;
     bool m_bRunEmbedded = false;
     bool m_bRunAutomated = false;
     // The first of --help (-h) and --version (-V) on the command line, before "--".

@@ -55,6 +55,7 @@ COrvelProjectEditorApp::~COrvelProjectEditorApp()
 {
     // The windows go before the documents that the base class owns.
     CloseAllDocuments();
+    m_merge.reset();
     m_mainFrame.reset();
 }
 
@@ -109,7 +110,10 @@ bool COrvelProjectEditorApp::InitInstance()
     SetMainWnd(m_mainFrame.get());
 
     m_mainFrame->DragAcceptFiles(true);
-    m_channel.listen();
+    // A merge is a program of its own that git waits for: no other start hands its files to it.
+    const bool merging = m_cmdInfo.m_nShellCommand == CommandLineInfo::ShellCommand::FileMerge;
+    if (!merging)
+        m_channel.listen();
     ShellRegistration::forCurrentUser().RegisterShellFileTypes();
 
     if (!ProcessShellCommand(m_cmdInfo))
@@ -124,7 +128,9 @@ bool COrvelProjectEditorApp::InitInstance()
     for (const QString& path : std::exchange(m_pendingOpenRequests, {}))
         OnShellOpen(path);
     // What an editor that ended without saving left behind is offered once the window is up, at the size the
-    // window system gave it, so that the question stands in its middle.
+    // window system gave it, so that the question stands in its middle; a merge waits for the next start.
+    if (merging)
+        return true;
     if (QWindow* window = m_mainFrame->windowHandle(); window && !window->isExposed())
         window->installEventFilter(this);
     else
@@ -134,6 +140,8 @@ bool COrvelProjectEditorApp::InitInstance()
 
 int COrvelProjectEditorApp::ExitInstance()
 {
+    if (m_merge)
+        m_exitCode = m_merge->exitCode();
     if (!m_bUnregistering)
         Application::ExitInstance();
     return m_exitCode;
@@ -214,6 +222,16 @@ bool COrvelProjectEditorApp::ProcessShellCommand(const CommandLineInfo& info)
         printError(QStringLiteral("printing is not supported"));
         m_exitCode = ExitUnsupported;
         return false;
+    case Command::FileMerge: {
+        m_merge = std::make_unique<MergeSession>(*m_mainFrame, GetDocManager());
+        QString error;
+        if (m_merge->start(info.m_mergePaths, error))
+            return true;
+        printError(error);
+        m_merge.reset();
+        m_exitCode = ExitUnsupported;
+        return false;
+    }
     case Command::AppUnregister: {
         m_bUnregistering = true;
         const bool removed = Unregister();

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CommandLineInfo.h"
 #include "InstanceChannel.h"
+#include "MergeSession.h"
 #include "MnemonicKeys.h"
 #include "QtTranslation.h"
 
@@ -56,6 +57,8 @@ public:
     // The channel on which the desktop's open requests arrive; listening unless another editor took it.
     InstanceChannel& instanceChannel() { return m_channel; }
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }
+    // The merge that --merge started; null for every other start.
+    MergeSession* mergeSession() const { return m_merge.get(); }
 
 protected:
     // The main window's first showing on the screen starts the recovery offer.
@@ -81,6 +84,7 @@ private:
     // The access keys work in any keyboard layout, in every window of the program.
     MnemonicKeys m_mnemonicKeys;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<MergeSession> m_merge;
     QStringList m_pendingOpenRequests;
     bool m_bMainWindowShown = false;
     bool m_bUnregistering = false;

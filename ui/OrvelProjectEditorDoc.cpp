@@ -8,6 +8,7 @@
 #include "InsertEntriesCommand.h"
 #include "KbFileError.h"
 #include "LocalFileName.h"
+#include "MarkConflictsCommand.h"
 #include "MergeCommand.h"
 #include "MoveEntriesCommand.h"
 #include "ProjectFileGuard.h"
@@ -434,11 +435,21 @@ bool COrvelProjectEditorDoc::OnSaveDocument(const QString& path)
     // What Save wrote and hashed, so that nothing has to read the file again to know it. Texts saved as they are
     // although the file does not keep them: the file is not the project's content.
     fileMatched(path, m_knowledgeBase.GetLastFile(), !m_problems.hasProblems());
+    emit fileSaved(path);
     return true;
 }
 
 bool COrvelProjectEditorDoc::SaveModified()
 {
+    // A merge closed with conflicts left is a merge that did not end: asked before the save question.
+    if (const int left = m_conflicts ? m_conflicts->unresolvedCount() : 0; left > 0) {
+        const QString question = QString::fromUtf8(IDS_CONFLICT_CLOSE_QUESTION).arg(left).arg(GetTitle());
+        Application* app = Application::instance();
+        const int answer = Prompts::instance().askChoice(app ? app->GetMainWnd() : nullptr, question,
+            { QString::fromUtf8(IDS_CONFLICT_CLOSE), QString::fromUtf8(IDS_CONFLICT_CANCEL) });
+        if (answer != 0)
+            return false;
+    }
     if (!Document::SaveModified())
         return false;
     m_recorder.discard(!IsModified());
@@ -481,6 +492,25 @@ void COrvelProjectEditorDoc::ReplaceContent(CKnowledgeBase content)
     // The content is no file's: its recovery record carries it whole from now on.
     m_recorder.setBaseLost();
     emit entriesReset();
+}
+
+void COrvelProjectEditorDoc::ReplaceWithMerge(KbThreeWayMerge::Result merge, CKnowledgeBase base, CKnowledgeBase theirs)
+{
+    m_conflicts.reset();
+    ReplaceContent(std::move(merge.merged));
+    m_conflicts = std::make_unique<MergeConflicts>(*this, std::move(merge.conflicts), std::move(base), std::move(theirs));
+}
+
+void COrvelProjectEditorDoc::MarkConflicts(std::vector<MergeConflicts::Mark> marks)
+{
+    if (m_conflicts && !marks.empty())
+        push(new MarkConflictsCommand(this, std::move(marks)));
+}
+
+void COrvelProjectEditorDoc::applyConflictMarks(std::vector<MergeConflicts::Mark>& held)
+{
+    const FlagScope replaying(m_bReplaying, !m_bPushing);
+    m_conflicts->swapMarks(held);
 }
 
 bool COrvelProjectEditorDoc::loadFromPath(const QString& path)

@@ -5,6 +5,7 @@
 #include "FileIdentity.h"
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
+#include "MergeConflicts.h"
 #include "ProjectFindings.h"
 #include "ProjectSpelling.h"
 #include "ProjectProblems.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +122,14 @@ public:
     // The content becomes content, with no history before it (an import into a new project); the views show it.
     void ReplaceContent(CKnowledgeBase content);
 
+    // The content becomes a three-way merge's result, with no history before it, and the project keeps its
+    // conflicts until it closes; base and theirs are versions it merged. Closing asks while a conflict is unresolved.
+    void ReplaceWithMerge(KbThreeWayMerge::Result merge, CKnowledgeBase base, CKnowledgeBase theirs);
+    // The conflicts of the merge the project holds; null for every other project.
+    MergeConflicts* GetMergeConflicts() const { return m_conflicts.get(); }
+    // The marks of a choice made for merge conflicts, as one change (within the choice's change of the texts).
+    void MarkConflicts(std::vector<MergeConflicts::Mark> marks);
+
 signals:
     // Field k of entry i has a new text; the bytes that changed end at changeEnd of it.
     void entryChanged(int index, int field, int changeEnd);
@@ -138,6 +148,8 @@ signals:
     void entriesMoved(const EntryBlockMove& move, bool forward);
     // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
     void entriesReset();
+    // The project was written to path.
+    void fileSaved(const QString& path);
     // A save was cancelled so that this text could be mended: field of entry (RoundTripCheck::kHeader: header).
     void problemToShow(int entry, int field);
 
@@ -161,6 +173,7 @@ private:
     friend class RemoveEntriesCommand;
     friend class MoveEntriesCommand;
     friend class InsertEntriesCommand;
+    friend class MarkConflictsCommand;
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
@@ -174,6 +187,7 @@ private:
     void applyMove(const EntryBlockMove& move, bool forward);
     // Inserts the held entries at at, or takes the count entries there back into held.
     void applyInsertion(int at, int count, std::vector<KbEntry>& held, bool insert);
+    void applyConflictMarks(std::vector<MergeConflicts::Mark>& held);
     KbEntry newEntry() const;
     void fileMatched(const QString& path, const std::optional<FileIdentity>& status, bool contentIsFile = true);
     void push(QUndoCommand* command);
@@ -185,6 +199,7 @@ private:
     ProjectFindings m_findings { m_knowledgeBase };
     ProjectSpelling m_spelling { m_knowledgeBase };
     ProjectFileGuard* m_fileGuard;
+    std::unique_ptr<MergeConflicts> m_conflicts;
     int m_nTypingRun = 0;
     TypingClock m_typingClock = &std::chrono::steady_clock::now;
     bool m_bPushing = false;

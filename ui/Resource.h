@@ -295,3 +295,28 @@ inline constexpr const char* IDS_SPELLING_CHECKING = "Орфография пр�
 inline constexpr const char* IDS_SPELLING_NO_DICTIONARY
     = "Проверка орфографии выключена: нет словаря Hunspell %1 (пакеты hunspell-ru и hunspell-en-us)";
 inline constexpr const char* IDS_SPELLING_NOT_ADDED = "Слово не добавлено в словарь: %1";
+
+// The result of a three-way merge (git's merge tool): the panel "Конфликты" and its choices.
+inline constexpr const char* IDS_CONFLICT_PANEL_TITLE = "Конфликты";
+inline constexpr const char* IDS_CONFLICT_MERGED_INTO = "Слияние в %1";
+inline constexpr const char* IDS_CONFLICT_SUMMARY = "Конфликтов: %1, не разрешено: %2";
+inline constexpr const char* IDS_CONFLICT_ALL_RESOLVED = "Все конфликты разрешены (%1). Сохраните файл, чтобы завершить слияние.";
+inline constexpr const char* IDS_CONFLICT_NONE = "Слияние прошло без конфликтов. Сохраните файл, чтобы завершить его.";
+inline constexpr const char* IDS_CONFLICT_OURS = "Наше";
+inline constexpr const char* IDS_CONFLICT_THEIRS = "Их";
+inline constexpr const char* IDS_CONFLICT_BOTH = "Оба";
+inline constexpr const char* IDS_CONFLICT_BASE_TEXT = "Было:";
+inline constexpr const char* IDS_CONFLICT_OURS_TEXT = "Наше:";
+inline constexpr const char* IDS_CONFLICT_THEIRS_TEXT = "Их:";
+inline constexpr const char* IDS_CONFLICT_LINE_HEADER = "Заголовок, %1";
+inline constexpr const char* IDS_CONFLICT_LINE_ENTRY = "Запись %1 %2, %3";
+inline constexpr const char* IDS_CONFLICT_LINE_GONE = "Запись %1, %2 (удалена)";
+inline constexpr const char* IDS_CONFLICT_REMOVED_BY_US = " — у нас удалена";
+inline constexpr const char* IDS_CONFLICT_REMOVED_BY_THEM = " — у них удалена";
+inline constexpr const char* IDS_CONFLICT_RESOLVED = " — разрешён";
+inline constexpr const char* IDS_CONFLICT_ENTRY_REMOVED = "(запись удалена)";
+inline constexpr const char* IDS_UNDO_RESOLVE_CONFLICT = "разрешение конфликта";
+inline constexpr const char* IDS_CONFLICT_CLOSE_QUESTION
+    = "Не все конфликты слияния разрешены (осталось: %1).\nЗакрыть %2? Git сочтёт слияние незавершённым.";
+inline constexpr const char* IDS_CONFLICT_CLOSE = "Закрыть";
+inline constexpr const char* IDS_CONFLICT_CANCEL = "Отмена";
