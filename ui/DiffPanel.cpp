@@ -157,7 +157,8 @@ QList<QAction*> DiffPanel::lineActions() const
 
 void DiffPanel::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!m_list.isAncestorOf(childAt(mapFromGlobal(event->globalPos()))) && childAt(mapFromGlobal(event->globalPos())) != &m_list)
+    if (!m_list.isAncestorOf(childAt(mapFromGlobal(event->globalPos())))
+        && childAt(mapFromGlobal(event->globalPos())) != &m_list)
         return QDockWidget::contextMenuEvent(event);
     QMenu menu(this);
     menu.addActions(lineActions());
@@ -199,9 +200,17 @@ void DiffPanel::updateDetails()
     m_actTakeEntry->setEnabled(c && c->canTakeEntry(line));
     m_actAdd->setEnabled(c && c->canAddEntry(line));
     m_actDelete->setEnabled(c && c->canDeleteEntry(line));
-    m_btnTake.setEnabled(m_actTake->isEnabled());
-    m_btnAdd.setEnabled(m_actAdd->isEnabled());
-    m_btnDelete.setEnabled(m_actDelete->isEnabled());
+    for (QPushButton* button : { &m_btnTake, &m_btnAdd, &m_btnDelete }) {
+        const bool enabled = (button == &m_btnTake ? m_actTake
+                : button == &m_btnAdd              ? m_actAdd
+                                                   : m_actDelete)
+                                 ->isEnabled();
+        // A button disabled with the keyboard would hand it on along the tab chain, perhaps into another project's
+        // window, which that would activate: the list keeps it instead.
+        if (!enabled && button->hasFocus())
+            m_list.setFocus(Qt::OtherFocusReason);
+        button->setEnabled(enabled);
+    }
     if (!c || line < 0) {
         m_otherText.clear();
         return;

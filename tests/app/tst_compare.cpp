@@ -72,6 +72,7 @@ private slots:
     void comparedWithTheSavedFileAfterTyping();
     void theListFollowsTypingAndF8WalksFromTheEdits();
     void aFileThatCannotBeReadIsReported();
+    void aClickedButtonKeepsTheComparedProjectActive();
 
 private:
     CMainFrame& frame() const { return *m_app->mainFrame(); }
@@ -365,6 +366,28 @@ void TestCompare::aFileThatCannotBeReadIsReported()
     QCOMPARE(m_prompts->messages().size(), 1);
     QVERIFY(m_prompts->messages().value(0).startsWith(u"Не удалось сравнить с «"_s));
     QVERIFY(!panel().isVisible());
+}
+
+void TestCompare::aClickedButtonKeepsTheComparedProjectActive()
+{
+    // Another project's window stands behind the compared one.
+    QVERIFY(m_app->GetDocManager().OpenDocumentFile(save(u"first.op"_s, mine())));
+    CKnowledgeBase other = mine();
+    other.GetEntry(1).m_strReplies = "|two|zwei";
+    compareWith(other);
+    COrvelProjectEditorDoc* compared = activeDocument();
+    QCOMPARE(compared->GetTitle(), u"mine.op"_s);
+    panel().list().setCurrentIndex(panel().list().model()->index(0, 0));
+    // A click gives the button the keyboard; the last difference taken, the button is disabled with it.
+    QTest::mouseClick(&panel().takeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(compared->GetKnowledgeBase().GetEntry(1).m_strReplies, std::string("|two|zwei"));
+    QCOMPARE(activeDocument(), compared);
+    QVERIFY(panel().isAncestorOf(QApplication::focusWidget()));
+    // So undo takes back the change of the compared project.
+    frame().UpdateCommandUI();
+    frame().findChild<QAction*>(u"ID_EDIT_UNDO"_s)->trigger();
+    QCOMPARE(compared->GetKnowledgeBase().GetEntry(1).m_strReplies, std::string("|two"));
 }
 
 QTEST_MAIN(TestCompare)
