@@ -14,8 +14,9 @@ const SpellWords::Class* SpellWords::Classes()
                 t[b] = Class::Latin;
             else if ((c >= 0x0400 && c <= 0x045F) || c == 0x0490 || c == 0x0491)
                 t[b] = Class::Cyrillic;
-            // Digits and "_" glue to a run and make it no word: "2х", "_NAME_", "abc_def".
-            else if ((c >= U'0' && c <= U'9') || c == U'_')
+            // Digits, "_" and "@" glue to a run and make it no word: "2х", "_NAME_", "abc_def", letters stylised
+            // as "С@лют", an address "orvel@fasko-lab".
+            else if ((c >= U'0' && c <= U'9') || c == U'_' || c == U'@')
                 t[b] = Class::Glue;
             else if (c == U'-' || c == U'\'' || c == 0x2019)
                 t[b] = Class::Joiner;

@@ -24,6 +24,7 @@ inline const std::vector<SpellCase>& spellCases()
         { "ё and е both", "|ёлка елка ещё еще", {} },
         { "a word typed in the wrong layout", "|ghbdtn здраствуйте", { "ghbdtn", "здраствуйте" } },
         { "inner hyphen and apostrophe", "|кто-то don't", {} },
+        { "letters stylised with @ and an address", "|С@лют, здр@вствуй! Пиши: orvel@fasko-lab.example", {} },
     };
     return cases;
 }

@@ -93,6 +93,7 @@ TEST(SpellWords, SplitsRunsOfLettersAndSkipsWhatIsNoWord)
         { "кто-то -то то- don't 'quoted'", { "кто-то", "то", "то", "don't", "quoted" }, "inner hyphen and apostrophe join" },
         { "ёлка Ёж hello", { "ёлка", "Ёж", "hello" }, "ё is a letter" },
         { "abc123 x y", {}, "digits and single letters" },
+        { "С@лют, здр@вствуй и a@b-c", {}, "a run touching @ is none: stylised letters, an address" },
         { "", {}, "an empty text" },
         { "приvет", { "приvет" }, "mixed letters are one word" },
     };
