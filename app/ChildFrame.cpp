@@ -34,7 +34,7 @@ int systemCommandOf(const QAction* action)
 } // namespace
 
 CChildFrame::CChildFrame(QWidget* parent)
-    : ChildFrame(parent)
+    : MdiChildWindow(parent)
 {
     PreCreateWindow();
     setSystemMenuPrompts();
@@ -49,7 +49,7 @@ CChildFrame::CChildFrame(QWidget* parent)
 
 void CChildFrame::ActivateFrame(Qt::WindowStates /*state*/)
 {
-    ChildFrame::ActivateFrame(Qt::WindowMaximized);
+    MdiChildWindow::ActivateFrame(Qt::WindowMaximized);
 }
 
 bool CChildFrame::PreCreateWindow()

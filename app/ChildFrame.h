@@ -1,10 +1,10 @@
 #pragma once
 
 // The framework's frame of the same file name.
-#include "../framework/ChildFrame.h"
+#include "MdiChildWindow.h"
 
 // A project window: it always comes up maximized when it is activated as a new or re-opened project.
-class CChildFrame : public ChildFrame {
+class CChildFrame : public MdiChildWindow {
     Q_OBJECT
 public:
     explicit CChildFrame(QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "DiffDock.h"
 
-#include "../framework/MainFrame.h"
+#include "MdiMainWindow.h"
 #include "AppResource.h"
 #include "Application.h"
 #include "ChildFrame.h"
@@ -32,7 +32,7 @@ QString shownName(const QString& path)
 
 } // namespace
 
-DiffDock::DiffDock(MainFrame& frame)
+DiffDock::DiffDock(MdiMainWindow& frame)
     : m_frame(frame)
     , m_panel(new DiffPanel(&frame))
 {
@@ -132,7 +132,7 @@ void DiffDock::showLine(int entry, int field)
     View* view = m_frame.GetActiveView();
     if (!view || view->GetDocument() != comparison->document()) {
         view = comparison->document()->GetViews().value(0);
-        if (ChildFrame* frame = view ? view->GetParentFrame() : nullptr)
+        if (MdiChildWindow* frame = view ? view->GetParentFrame() : nullptr)
             frame->mdiArea()->setActiveSubWindow(frame);
     }
     auto* editor = qobject_cast<COrvelProjectEditorView*>(view);

@@ -6,7 +6,7 @@
 class COrvelProjectEditorDoc;
 class CKnowledgeBase;
 class DiffPanel;
-class MainFrame;
+class MdiMainWindow;
 
 // "Файл" > "Сравнить с файлом..." and "Сравнить с сохранённым" in the main window: the panel "Различия" docked at
 // the bottom, hidden until a comparison starts, and what choosing a line and F8 / Shift+F8 ask of the compared
@@ -14,7 +14,7 @@ class MainFrame;
 class DiffDock : public QObject {
     Q_OBJECT
 public:
-    explicit DiffDock(MainFrame& frame);
+    explicit DiffDock(MdiMainWindow& frame);
 
     DiffPanel& panel() { return *m_panel; }
     // Asks for a file and compares the active project with it.
@@ -33,6 +33,6 @@ private:
     void showLine(int entry, int field);
     COrvelProjectEditorDoc* activeProject() const;
 
-    MainFrame& m_frame;
+    MdiMainWindow& m_frame;
     DiffPanel* m_panel;
 };

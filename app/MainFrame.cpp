@@ -39,7 +39,7 @@ QString toolTipOf(int id)
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent)
-    : MainFrame(parent)
+    : MdiMainWindow(parent)
 {
 }
 
@@ -304,7 +304,7 @@ void CMainFrame::createItemPanel()
             showItemPanel(false);
     });
     // The frame decides once which window is active; every panel follows that decision.
-    connect(this, &MainFrame::activeFrameChanged, this, &CMainFrame::followActiveView);
+    connect(this, &MdiMainWindow::activeFrameChanged, this, &CMainFrame::followActiveView);
     followActiveView();
 }
 
@@ -369,7 +369,7 @@ bool CMainFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         updateCapsLockPane();
-    return MainFrame::event(event);
+    return MdiMainWindow::event(event);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
@@ -378,12 +378,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         return true;
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched == windowHandle())
         updateCapsLockPane();
-    return MainFrame::eventFilter(watched, event);
+    return MdiMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
 {
-    MainFrame::showEvent(event);
+    MdiMainWindow::showEvent(event);
     // Every key of this window passes its native window first, whichever child has the focus.
     if (!m_watchingWindow && windowHandle()) {
         windowHandle()->installEventFilter(this);

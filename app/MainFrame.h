@@ -1,7 +1,7 @@
 #pragma once
 
 // The framework's frame of the same file name.
-#include "../framework/MainFrame.h"
+#include "MdiMainWindow.h"
 
 #include "AppResource.h"
 #include "DiffDock.h"
@@ -21,7 +21,7 @@ class QMenu;
 // The main window of the editor: the area of project windows, the tool bar with the credit bar beside it,
 // the status bar with its message area, entry-index pane and Caps Lock pane, and menus 128 and 129; the
 // problem panel docked below the project windows.
-class CMainFrame : public MainFrame {
+class CMainFrame : public MdiMainWindow {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);

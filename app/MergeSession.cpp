@@ -1,6 +1,6 @@
 #include "MergeSession.h"
 
-#include "../framework/MainFrame.h"
+#include "MdiMainWindow.h"
 #include "ChildFrame.h"
 #include "ConflictPanel.h"
 #include "DocManager.h"
@@ -27,7 +27,7 @@ QString shownName(const QString& path)
 
 } // namespace
 
-MergeSession::MergeSession(MainFrame& frame, DocManager& docManager)
+MergeSession::MergeSession(MdiMainWindow& frame, DocManager& docManager)
     : m_frame(frame)
     , m_docManager(docManager)
     , m_panel(new ConflictPanel(&frame))
@@ -101,7 +101,7 @@ void MergeSession::showLine(int entry, int field)
     View* view = m_frame.GetActiveView();
     if (!view || view->GetDocument() != m_document) {
         view = m_document->GetViews().value(0);
-        if (ChildFrame* frame = view ? view->GetParentFrame() : nullptr)
+        if (MdiChildWindow* frame = view ? view->GetParentFrame() : nullptr)
             frame->mdiArea()->setActiveSubWindow(frame);
     }
     auto* editor = qobject_cast<COrvelProjectEditorView*>(view);

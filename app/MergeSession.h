@@ -9,7 +9,7 @@
 
 class ConflictPanel;
 class DocManager;
-class MainFrame;
+class MdiMainWindow;
 
 // The editor as git's merge tool (--merge BASE LOCAL REMOTE MERGED): the three versions merged as the
 // command-line tool merges them, the result opened as the project of MERGED with the panel "Конфликты", and the
@@ -18,7 +18,7 @@ class MainFrame;
 class MergeSession : public QObject {
     Q_OBJECT
 public:
-    MergeSession(MainFrame& frame, DocManager& docManager);
+    MergeSession(MdiMainWindow& frame, DocManager& docManager);
 
     // Reads the versions, merges them and opens the result; false, with the reason in error, when a version
     // cannot be read or MERGED is no project file.
@@ -32,7 +32,7 @@ private:
     void showLine(int entry, int field);
     void saved(const QString& path);
 
-    MainFrame& m_frame;
+    MdiMainWindow& m_frame;
     DocManager& m_docManager;
     ConflictPanel* m_panel;
     QPointer<COrvelProjectEditorDoc> m_document;

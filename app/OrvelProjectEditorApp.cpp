@@ -282,7 +282,7 @@ void COrvelProjectEditorApp::OnShellOpen(const QString& path)
 
 void COrvelProjectEditorApp::bringMainWindowToFront()
 {
-    MainFrame* mainWindow = GetMainWnd();
+    MdiMainWindow* mainWindow = GetMainWnd();
     if (!mainWindow)
         return;
     if (mainWindow->isMinimized())

@@ -1,6 +1,6 @@
 #include "ProblemsDock.h"
 
-#include "../framework/MainFrame.h"
+#include "MdiMainWindow.h"
 #include "ChildFrame.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
@@ -12,7 +12,7 @@
 #include <QAction>
 #include <QLineEdit>
 
-ProblemsDock::ProblemsDock(MainFrame& frame)
+ProblemsDock::ProblemsDock(MdiMainWindow& frame)
     : m_frame(frame)
     , m_panel(new ProblemsPanel(&frame))
     , m_pane(new QLabel(&frame))
@@ -23,7 +23,7 @@ ProblemsDock::ProblemsDock(MainFrame& frame)
     m_pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pane->setAlignment(Qt::AlignCenter);
     m_pane->hide();
-    connect(&m_frame, &MainFrame::activeFrameChanged, this, &ProblemsDock::follow);
+    connect(&m_frame, &MdiMainWindow::activeFrameChanged, this, &ProblemsDock::follow);
     connect(m_panel, &ProblemsPanel::lineChosen, this, &ProblemsDock::showLine);
     connect(m_panel, &ProblemsPanel::wordChosen, this, &ProblemsDock::showWord);
     connect(m_panel, &ProblemsPanel::fixAllRequested, this, &ProblemsDock::fixAll);
@@ -55,7 +55,7 @@ void ProblemsDock::updateActions()
     }
 }
 
-void ProblemsDock::follow(ChildFrame* frame)
+void ProblemsDock::follow(MdiChildWindow* frame)
 {
     auto* project = frame ? qobject_cast<COrvelProjectEditorDoc*>(frame->GetActiveDocument()) : nullptr;
     if (project != m_project) {

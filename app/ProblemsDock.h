@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QPointer>
 
-class ChildFrame;
+class MdiChildWindow;
 class COrvelProjectEditorDoc;
-class MainFrame;
+class MdiMainWindow;
 class ProblemsPanel;
 
 // The problem panel in the main window: docked at the bottom, hidden until asked for or until a project with
@@ -17,7 +17,7 @@ class ProblemsPanel;
 class ProblemsDock : public QObject {
     Q_OBJECT
 public:
-    explicit ProblemsDock(MainFrame& frame);
+    explicit ProblemsDock(MdiMainWindow& frame);
 
     ProblemsPanel& panel() { return *m_panel; }
     // Adds the status pane, after the panes added before.
@@ -31,7 +31,7 @@ public:
     void contentArrived(COrvelProjectEditorDoc& project);
 
 private:
-    void follow(ChildFrame* frame);
+    void follow(MdiChildWindow* frame);
     void updatePane();
     void showLine(int entry, int field);
     // The next entry after the active window's current one that holds the misspelt word, with the word selected.
@@ -40,7 +40,7 @@ private:
     void onProblemToShow(int entry, int field);
     COrvelProjectEditorDoc* activeProject() const;
 
-    MainFrame& m_frame;
+    MdiMainWindow& m_frame;
     ProblemsPanel* m_panel;
     QLabel* m_pane;
     QPointer<COrvelProjectEditorDoc> m_project;

@@ -2,7 +2,7 @@
 
 #include "DocTemplate.h"
 #include "FrameworkIds.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -96,12 +96,12 @@ void Application::AddToRecentFileList(const QString& path)
     m_recentFiles.Add(path);
 }
 
-void Application::SetMainWnd(MainFrame* mainFrame)
+void Application::SetMainWnd(MdiMainWindow* mainFrame)
 {
     m_mainWnd = mainFrame;
 }
 
-MainFrame* Application::GetMainWnd() const
+MdiMainWindow* Application::GetMainWnd() const
 {
     return m_mainWnd.data();
 }

@@ -11,7 +11,7 @@
 
 class DocTemplate;
 class Document;
-class MainFrame;
+class MdiMainWindow;
 
 // The one application object: document templates and manager, recent files, the main window, and the commands
 // New, Open, Exit and the recent-file items. The program derives from it and adds InitInstance.
@@ -50,8 +50,8 @@ public:
     void AddToRecentFileList(const QString& path);
 
     // The program's main window: parent of the prompts and home of the child frames; null when none is set.
-    void SetMainWnd(MainFrame* mainFrame);
-    MainFrame* GetMainWnd() const;
+    void SetMainWnd(MdiMainWindow* mainFrame);
+    MdiMainWindow* GetMainWnd() const;
 
     // Open by path (DocManager::OpenDocumentFile).
     Document* OpenDocumentFile(const QString& path);
@@ -70,6 +70,6 @@ public:
 private:
     DocManager m_docManager;
     RecentFileList m_recentFiles;
-    QPointer<MainFrame> m_mainWnd;
+    QPointer<MdiMainWindow> m_mainWnd;
     bool m_profileLoaded = false;
 };

@@ -3,11 +3,11 @@
 #include "FrameworkIds.h"
 
 #include "Application.h"
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "LocalFileName.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 #include "Prompts.h"
 #include "View.h"
 
@@ -137,7 +137,7 @@ Document* DocManager::OpenDocumentFile(const QString& path)
     if (Document* open = FindOpenDocument(fullPath)) {
         const QList<View*>& views = open->GetViews();
         if (!views.isEmpty()) {
-            if (ChildFrame* frame = views.first()->GetParentFrame())
+            if (MdiChildWindow* frame = views.first()->GetParentFrame())
                 frame->ActivateFrame();
         }
         return open;
@@ -180,7 +180,7 @@ QString DocManager::InitialFolder() const
 {
     QStringList candidates;
     Application* app = Application::instance();
-    const MainFrame* mainFrame = app ? app->GetMainWnd() : nullptr;
+    const MdiMainWindow* mainFrame = app ? app->GetMainWnd() : nullptr;
     if (const Document* active = mainFrame ? mainFrame->GetActiveDocument() : nullptr; active) {
         if (!active->GetPathName().isEmpty())
             candidates.append(QFileInfo(active->GetPathName()).absolutePath());

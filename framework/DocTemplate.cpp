@@ -1,9 +1,9 @@
 #include "DocTemplate.h"
 
 #include "Application.h"
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "Document.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 #include "View.h"
 
 #include <QMdiArea>
@@ -36,7 +36,7 @@ Document* DocTemplate::OpenDocumentFile(const QString& path)
     Document* document = created.get();
     AddDocument(std::move(created));
 
-    ChildFrame* frame = CreateNewFrame(document);
+    MdiChildWindow* frame = CreateNewFrame(document);
     if (!frame) {
         RemoveDocument(document);
         return nullptr;
@@ -63,19 +63,19 @@ Document* DocTemplate::OpenDocumentFile(const QString& path)
     return document;
 }
 
-ChildFrame* DocTemplate::CreateNewFrame(Document* document)
+MdiChildWindow* DocTemplate::CreateNewFrame(Document* document)
 {
     Application* app = Application::instance();
-    MainFrame* mainFrame = app ? app->GetMainWnd() : nullptr;
+    MdiMainWindow* mainFrame = app ? app->GetMainWnd() : nullptr;
     if (!mainFrame || !document || !m_factories.view)
         return nullptr;
 
-    std::unique_ptr<ChildFrame> frame = m_factories.frame ? m_factories.frame() : std::make_unique<ChildFrame>();
+    std::unique_ptr<MdiChildWindow> frame = m_factories.frame ? m_factories.frame() : std::make_unique<MdiChildWindow>();
     std::unique_ptr<View> view = m_factories.view(document);
     if (!frame || !view)
         return nullptr;
     frame->setWidget(view.release());
-    ChildFrame* created = frame.get();
+    MdiChildWindow* created = frame.get();
     // The area owns the window from here; it stays hidden until it is activated.
     mainFrame->GetMdiArea()->addSubWindow(frame.release());
     created->hide();
@@ -83,7 +83,7 @@ ChildFrame* DocTemplate::CreateNewFrame(Document* document)
     return created;
 }
 
-void DocTemplate::InitialUpdateFrame(ChildFrame* frame)
+void DocTemplate::InitialUpdateFrame(MdiChildWindow* frame)
 {
     if (!frame)
         return;
@@ -118,7 +118,7 @@ std::unique_ptr<Document> DocTemplate::createDocument()
     return m_factories.document ? m_factories.document() : nullptr;
 }
 
-void DocTemplate::discardFrame(ChildFrame* frame)
+void DocTemplate::discardFrame(MdiChildWindow* frame)
 {
     Document* document = frame->GetActiveDocument();
     if (document)

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-class ChildFrame;
+class MdiChildWindow;
 class Document;
 class View;
 
@@ -22,7 +22,7 @@ public:
 
     struct Factories {
         std::function<std::unique_ptr<Document>()> document;
-        std::function<std::unique_ptr<ChildFrame>()> frame;
+        std::function<std::unique_ptr<MdiChildWindow>()> frame;
         std::function<std::unique_ptr<View>(Document*)> view;
     };
 
@@ -39,9 +39,9 @@ public:
     Document* OpenDocumentFile(const QString& path);
     // Makes a window with a new view on document, inside the main frame's area, not shown yet; null without
     // a main frame.
-    ChildFrame* CreateNewFrame(Document* document);
+    MdiChildWindow* CreateNewFrame(Document* document);
     // Gives the frame's view its initial update (once), then activates the frame.
-    void InitialUpdateFrame(ChildFrame* frame);
+    void InitialUpdateFrame(MdiChildWindow* frame);
     // Titles a new document docName + the run's next number; the count never goes back.
     void SetDefaultTitle(Document* document);
 
@@ -52,7 +52,7 @@ public:
 
 private:
     std::unique_ptr<Document> createDocument();
-    void discardFrame(ChildFrame* frame);
+    void discardFrame(MdiChildWindow* frame);
 
     QStringList m_docStrings;
     Factories m_factories;

@@ -1,13 +1,13 @@
 #include "Document.h"
 
 #include "Application.h"
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "DocumentFileError.h"
 #include "FrameworkIds.h"
 #include "LocalFileName.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 #include "Prompts.h"
 #include "View.h"
 
@@ -134,7 +134,7 @@ void Document::tellModified()
         return;
     m_toldModified = modified;
     for (View* view : std::as_const(m_views)) {
-        if (ChildFrame* frame = view->GetParentFrame())
+        if (MdiChildWindow* frame = view->GetParentFrame())
             frame->setWindowModified(modified);
     }
     emit modifiedChanged(modified);
@@ -297,7 +297,7 @@ void Document::OnCloseDocument()
     m_closing = true;
     const QList<View*> views = m_views;
     for (View* view : views) {
-        if (ChildFrame* frame = view->GetParentFrame())
+        if (MdiChildWindow* frame = view->GetParentFrame())
             frame->close();
     }
     m_views.clear();
@@ -309,9 +309,9 @@ void Document::OnCloseDocument()
 
 void Document::UpdateFrameCounts()
 {
-    QList<ChildFrame*> frames;
+    QList<MdiChildWindow*> frames;
     for (View* view : std::as_const(m_views)) {
-        ChildFrame* frame = view->GetParentFrame();
+        MdiChildWindow* frame = view->GetParentFrame();
         if (frame && !frames.contains(frame))
             frames.append(frame);
     }

@@ -82,7 +82,7 @@ protected:
 private:
     friend class DocTemplate;
     friend class View;
-    friend class ChildFrame;
+    friend class MdiChildWindow;
     void attachTemplate(DocTemplate* docTemplate);
     void addView(View* view);
     void removeView(View* view);

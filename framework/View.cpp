@@ -1,8 +1,8 @@
 #include "View.h"
 
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "Document.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 
 View::View(Document* document, QWidget* parent)
     : QWidget(parent)
@@ -23,10 +23,10 @@ Document* View::GetDocument() const
     return m_document.data();
 }
 
-ChildFrame* View::GetParentFrame() const
+MdiChildWindow* View::GetParentFrame() const
 {
     for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto* frame = qobject_cast<ChildFrame*>(widget))
+        if (auto* frame = qobject_cast<MdiChildWindow*>(widget))
             return frame;
     }
     return nullptr;
@@ -36,12 +36,12 @@ void View::OnInitialUpdate() { }
 
 void View::SetStatusPaneText(int paneId, const QString& text)
 {
-    if (auto* mainFrame = qobject_cast<MainFrame*>(window()))
+    if (auto* mainFrame = qobject_cast<MdiMainWindow*>(window()))
         mainFrame->SetPaneText(paneId, text);
 }
 
 void View::ShowTransientMessage(const QString& text)
 {
-    if (auto* mainFrame = qobject_cast<MainFrame*>(window()))
+    if (auto* mainFrame = qobject_cast<MdiMainWindow*>(window()))
         mainFrame->ShowTransientMessage(text);
 }

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class ChildFrame;
+class MdiChildWindow;
 class Document;
 
 // The content of a child frame, attached to one document; first on the command route.
@@ -18,7 +18,7 @@ public:
     // The document; null once the document has been destroyed.
     Document* GetDocument() const;
     // The child frame this view sits in, or null.
-    ChildFrame* GetParentFrame() const;
+    MdiChildWindow* GetParentFrame() const;
     // Called once when the view has been made and attached to its document, before its frame is shown.
     virtual void OnInitialUpdate();
 

@@ -20,7 +20,7 @@
 #include "TextSplice.h"
 
 #include "Application.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 
 #include <QFileInfo>
 #include <QSet>

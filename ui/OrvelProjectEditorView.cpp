@@ -1,7 +1,7 @@
 #include "OrvelProjectEditorView.h"
 
 #include "Application.h"
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "Cp1251Validator.h"
 #include "DocManager.h"
 #include "ExchangeFileReader.h"
@@ -14,7 +14,7 @@
 #include "KbJsonError.h"
 #include "LineEditSpelling.h"
 #include "LocalFileName.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 #include "MatchPattern.h"
 #include "OrvelProjectEditorDoc.h"
 #include "ProjectPropertiesDlg.h"
@@ -330,8 +330,8 @@ void COrvelProjectEditorView::OnInitialUpdate()
     m_editField0.setFocus();
 
     // The entry pane of the main window shows the current entry of the active window.
-    if (auto* mainFrame = qobject_cast<MainFrame*>(window())) {
-        connect(mainFrame, &MainFrame::activeFrameChanged, this, [this](ChildFrame* frame) {
+    if (auto* mainFrame = qobject_cast<MdiMainWindow*>(window())) {
+        connect(mainFrame, &MdiMainWindow::activeFrameChanged, this, [this](MdiChildWindow* frame) {
             if (!frame || frame != GetParentFrame())
                 return;
             SetStatusPaneText(ID_INDICATOR_ENTRY, entryPaneText());
@@ -468,13 +468,13 @@ void COrvelProjectEditorView::writeBack(int k)
 
 bool COrvelProjectEditorView::isActiveView() const
 {
-    const auto* mainFrame = qobject_cast<const MainFrame*>(window());
+    const auto* mainFrame = qobject_cast<const MdiMainWindow*>(window());
     return !mainFrame || mainFrame->GetActiveView() == this;
 }
 
 bool COrvelProjectEditorView::isHistoryKey(const QKeyEvent& key) const
 {
-    const auto* mainFrame = qobject_cast<const MainFrame*>(window());
+    const auto* mainFrame = qobject_cast<const MdiMainWindow*>(window());
     return mainFrame && mainFrame->IsHistoryKey(key);
 }
 
@@ -718,7 +718,7 @@ void COrvelProjectEditorView::showContextMenu(QLineEdit& edit, const QPoint& glo
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     if (auto* spelling = edit.findChild<LineEditSpelling*>(QString(), Qt::FindDirectChildrenOnly))
         spelling->addToMenu(*menu, edit.mapFromGlobal(globalPos));
-    auto* mainFrame = qobject_cast<MainFrame*>(window());
+    auto* mainFrame = qobject_cast<MdiMainWindow*>(window());
     const QList<QAction*> actions = menu->actions();
     for (int i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -747,7 +747,7 @@ void COrvelProjectEditorView::issueSearchCommand()
 void COrvelProjectEditorView::issueCommand(int id)
 {
     // Through the main frame's route, as the tool bar's button does; a view outside a main frame is its own route.
-    if (auto* mainFrame = qobject_cast<MainFrame*>(window()); mainFrame && mainFrame->RouteCommand(id))
+    if (auto* mainFrame = qobject_cast<MdiMainWindow*>(window()); mainFrame && mainFrame->RouteCommand(id))
         return;
     OnCmdMsg(id);
 }
@@ -856,7 +856,7 @@ void COrvelProjectEditorView::showInserted(int at, int count)
 
 void COrvelProjectEditorView::showStatusMessage(const QString& message)
 {
-    if (auto* frame = qobject_cast<MainFrame*>(window()))
+    if (auto* frame = qobject_cast<MdiMainWindow*>(window()))
         frame->statusBar()->showMessage(message, 5000);
 }
 
@@ -945,7 +945,7 @@ void COrvelProjectEditorView::onDropped(QDropEvent* event, int row)
     const auto take = [&] {
         event->setDropAction(action);
         event->accept();
-        if (ChildFrame* frame = GetParentFrame(); frame && !isActiveView())
+        if (MdiChildWindow* frame = GetParentFrame(); frame && !isActiveView())
             frame->mdiArea()->setActiveSubWindow(frame);
     };
     const int before = entryBeforeLine(row);
@@ -1246,13 +1246,13 @@ void COrvelProjectEditorView::onProblemToShow(int entry, int field)
 {
     // One window shows it: the active one if it shows this project, else this project's first, which comes to
     // the front.
-    const auto* mainFrame = qobject_cast<const MainFrame*>(window());
+    const auto* mainFrame = qobject_cast<const MdiMainWindow*>(window());
     const View* active = mainFrame ? mainFrame->GetActiveView() : nullptr;
     const bool projectActive = active && active->GetDocument() == GetDocument();
     if (projectActive ? !isActiveView() : GetDocument()->GetViews().value(0) != this)
         return;
     if (!projectActive) {
-        if (ChildFrame* frame = GetParentFrame())
+        if (MdiChildWindow* frame = GetParentFrame())
             frame->mdiArea()->setActiveSubWindow(frame);
     }
     // The properties dialog is not opened unasked: a header text is shown in the problem panel only.

@@ -1,9 +1,9 @@
 #include "ProjectFileGuard.h"
 
 #include "Application.h"
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "KnowledgeBase.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 #include "OrvelProjectEditorDoc.h"
 #include "Prompts.h"
 #include "Resource.h"
@@ -51,7 +51,7 @@ ProjectFileGuard::ProjectFileGuard(COrvelProjectEditorDoc& document)
     connect(qApp, &QApplication::applicationStateChanged, this, &ProjectFileGuard::askWhenActive);
     connect(qApp, &QApplication::focusChanged, this, &ProjectFileGuard::askWhenActive);
     if (Application* app = Application::instance(); app && app->GetMainWnd())
-        connect(app->GetMainWnd(), &MainFrame::activeFrameChanged, this, &ProjectFileGuard::askWhenActive);
+        connect(app->GetMainWnd(), &MdiMainWindow::activeFrameChanged, this, &ProjectFileGuard::askWhenActive);
 }
 
 void ProjectFileGuard::fileMatched(const QString& path, const std::optional<FileIdentity>& status)
@@ -247,7 +247,7 @@ void ProjectFileGuard::askWhenActive()
 bool ProjectFileGuard::windowActive() const
 {
     Application* app = Application::instance();
-    MainFrame* frame = app ? app->GetMainWnd() : nullptr;
+    MdiMainWindow* frame = app ? app->GetMainWnd() : nullptr;
     if (!frame || QApplication::activeModalWidget() || !frame->isActiveWindow())
         return false;
     return frame->GetActiveDocument() == &m_document;
@@ -256,7 +256,7 @@ bool ProjectFileGuard::windowActive() const
 void ProjectFileGuard::showStatus(const QString& message) const
 {
     Application* app = Application::instance();
-    if (MainFrame* frame = app ? app->GetMainWnd() : nullptr)
+    if (MdiMainWindow* frame = app ? app->GetMainWnd() : nullptr)
         frame->statusBar()->showMessage(message, kStatusMs);
 }
 

@@ -1,8 +1,8 @@
 #include "ReplaceDlg.h"
 
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "Cp1251Validator.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 #include "OrvelProjectEditorView.h"
 #include "Resource.h"
 
@@ -69,8 +69,8 @@ ReplaceDlg::ReplaceDlg(QWidget* parent)
     connect(&m_btnReplaceAll, &QPushButton::clicked, this, &ReplaceDlg::onReplaceAll);
     connect(&m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
     // The dialog works on whatever window the main window makes active, and on none while none is.
-    if (auto* frame = qobject_cast<MainFrame*>(parent)) {
-        connect(frame, &MainFrame::activeFrameChanged, this, [this](ChildFrame* active) {
+    if (auto* frame = qobject_cast<MdiMainWindow*>(parent)) {
+        connect(frame, &MdiMainWindow::activeFrameChanged, this, [this](MdiChildWindow* active) {
             setView(active ? qobject_cast<COrvelProjectEditorView*>(active->GetActiveView()) : nullptr);
         });
     }

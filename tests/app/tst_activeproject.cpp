@@ -246,7 +246,7 @@ void TestActiveProject::bringUp(Way way)
         // Two windows side by side; a click into the other one's list.
         QVERIFY(openByMenu(m_pathB));
         QVERIFY(trigger(u"ID_WINDOW_TILE_HORZ"_s));
-        ChildFrame* other = frame().GetChildFrames().first();
+        MdiChildWindow* other = frame().GetChildFrames().first();
         auto* list = static_cast<QListView*>(
             static_cast<COrvelProjectEditorView*>(other->GetActiveView())->control(IDC_ENTRY_LIST));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());

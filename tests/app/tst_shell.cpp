@@ -492,7 +492,7 @@ void TestShell::menuItemPrompts()
 void TestShell::systemMenuPromptsOfProjectWindow()
 {
     newProject();
-    ChildFrame* child = frame().MDIGetActive();
+    MdiChildWindow* child = frame().MDIGetActive();
     QVERIFY(child);
     QMenu* menu = child->systemMenu();
     QVERIFY(menu);
@@ -557,7 +557,7 @@ void TestShell::statusPanes()
 
 void TestShell::frameTitleAndIcons()
 {
-    QCOMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel"_s);
+    QCOMPARE(MdiChildWindow::ShownCaption(frame()), u"Редактор проектов orvel"_s);
     QVERIFY(frame().isMaximized());
     QVERIFY(!frame().windowIcon().isNull());
     QVERIFY(frame().windowIcon().availableSizes().contains(QSize(16, 16)));
@@ -565,11 +565,11 @@ void TestShell::frameTitleAndIcons()
 
     newProject();
     // A maximized project window stands beside the frame title in brackets, a restored one after " - ".
-    QTRY_COMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - [Project1]"_s);
-    ChildFrame* child = frame().MDIGetActive();
+    QTRY_COMPARE(MdiChildWindow::ShownCaption(frame()), u"Редактор проектов orvel - [Project1]"_s);
+    MdiChildWindow* child = frame().MDIGetActive();
     child->showNormal();
-    QTRY_COMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - Project1"_s);
-    QCOMPARE(ChildFrame::ShownCaption(*child), u"Project1"_s);
+    QTRY_COMPARE(MdiChildWindow::ShownCaption(frame()), u"Редактор проектов orvel - Project1"_s);
+    QCOMPARE(MdiChildWindow::ShownCaption(*child), u"Project1"_s);
     QVERIFY(!child->windowIcon().isNull());
     QVERIFY2(child->windowIcon().cacheKey() != frame().windowIcon().cacheKey(), "project windows show icon 129");
     const Qt::WindowFlags flags = child->windowFlags();
@@ -597,10 +597,10 @@ void TestShell::projectWindowsComeUpMaximized()
     m_prompts->setNextFileName(path);
     action(u"ID_FILE_SAVE"_s)->trigger();
     QVERIFY(QFileInfo::exists(path));
-    ChildFrame* first = frame().MDIGetActive();
+    MdiChildWindow* first = frame().MDIGetActive();
 
     newProject();
-    ChildFrame* second = frame().MDIGetActive();
+    MdiChildWindow* second = frame().MDIGetActive();
     QVERIFY(second != first);
     QVERIFY(second->isMaximized());
 
@@ -622,7 +622,7 @@ void TestShell::projectWindowsComeUpMaximized()
 
     // A new project comes up maximized even among arranged windows.
     newProject();
-    ChildFrame* third = frame().MDIGetActive();
+    MdiChildWindow* third = frame().MDIGetActive();
     QVERIFY(third->isMaximized());
 
     arrange->trigger();
@@ -637,12 +637,12 @@ void TestShell::projectWindowsComeUpMaximized()
 void TestShell::captionsShowUnsavedChanges()
 {
     newProject();
-    ChildFrame* child = frame().MDIGetActive();
+    MdiChildWindow* child = frame().MDIGetActive();
     QMenu* windows = menuTitled(frame().menuBar(), u"&Окно"_s);
     const auto shown = [&] {
         emit windows->aboutToShow();
         QAction* listed = action(u"AFX_IDM_FIRST_MDICHILD+0"_s, windows);
-        return QStringList { ChildFrame::ShownCaption(frame()), ChildFrame::ShownCaption(*child),
+        return QStringList { MdiChildWindow::ShownCaption(frame()), MdiChildWindow::ShownCaption(*child),
             listed ? listed->text() : QString() };
     };
     QCOMPARE(shown(), (QStringList { u"Редактор проектов orvel - [Project1]"_s, u"Project1"_s, u"&1 Project1"_s }));
@@ -653,7 +653,7 @@ void TestShell::captionsShowUnsavedChanges()
     QCOMPARE(shown(), (QStringList { u"Редактор проектов orvel - [Project1*]"_s, u"Project1*"_s, u"&1 Project1*"_s }));
     QVERIFY(frame().isWindowModified());
     child->showNormal();
-    QTRY_COMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - Project1*"_s);
+    QTRY_COMPARE(MdiChildWindow::ShownCaption(frame()), u"Редактор проектов orvel - Project1*"_s);
 
     // A second window of it says so too; undone to the saved point, nothing says it any more.
     QTest::keyClick(frame().GetActiveView(), Qt::Key_Z, Qt::ControlModifier);
@@ -663,18 +663,18 @@ void TestShell::captionsShowUnsavedChanges()
     QTest::keyClicks(edit, u"y"_s);
     action(u"ID_WINDOW_NEW"_s)->trigger();
     QCoreApplication::processEvents();
-    QCOMPARE(ChildFrame::ShownCaption(*frame().MDIGetActive()), u"Project1*:2"_s);
-    QCOMPARE(ChildFrame::ShownCaption(*child), u"Project1*:1"_s);
+    QCOMPARE(MdiChildWindow::ShownCaption(*frame().MDIGetActive()), u"Project1*:2"_s);
+    QCOMPARE(MdiChildWindow::ShownCaption(*child), u"Project1*:1"_s);
 
     // Saved, it is clean again; a title holding "[*]" itself shows it as it is.
     const QString path = m_dir.filePath(u"star[*].op"_s);
     m_prompts->setNextFileName(path);
     QTest::keyClick(frame().GetActiveView(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!frame().GetActiveDocument()->IsModified());
-    QCOMPARE(ChildFrame::ShownCaption(*child), u"star[*].op:1"_s);
-    QCOMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - [star[*].op:2]"_s);
+    QCOMPARE(MdiChildWindow::ShownCaption(*child), u"star[*].op:1"_s);
+    QCOMPARE(MdiChildWindow::ShownCaption(frame()), u"Редактор проектов orvel - [star[*].op:2]"_s);
     QTest::keyClicks(frame().GetActiveView()->findChild<QLineEdit*>(u"IDC_FIELD_EDIT1"_s), u"z"_s);
-    QCOMPARE(ChildFrame::ShownCaption(frame()), u"Редактор проектов orvel - [star[*].op*:2]"_s);
+    QCOMPARE(MdiChildWindow::ShownCaption(frame()), u"Редактор проектов orvel - [star[*].op*:2]"_s);
 }
 
 void TestShell::acceleratorsIssueCommands()
@@ -856,7 +856,7 @@ void TestShell::editMenuNamesTheChange()
     QVERIFY(view->GetDocument()->IsModified());
 
     // Another project has its own history; the first one's comes back with its window.
-    ChildFrame* first = frame().MDIGetActive();
+    MdiChildWindow* first = frame().MDIGetActive();
     newProject();
     QCOMPARE(undo->text(), u"&Отменить"_s);
     QVERIFY(!undo->isEnabled());

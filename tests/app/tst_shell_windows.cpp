@@ -175,7 +175,7 @@ void TestShellWindows::focusStaysInTheEditThroughArrangements()
     QVERIFY(other);
     COrvelProjectEditorView* view = newProject();
     QVERIFY(view);
-    ChildFrame* child = view->GetParentFrame();
+    MdiChildWindow* child = view->GetParentFrame();
     QVERIFY(child->isMaximized());
     if (arrangement == u"maximize" || arrangement == u"window list cascaded") {
         trigger(u"ID_WINDOW_CASCADE"_s);
@@ -336,7 +336,7 @@ void TestShellWindows::cascadeGivesUsefulSizesAndShowsEveryCaption()
     idle();
     for (int i = 0; i < windows; ++i)
         QVERIFY(newProject());
-    ChildFrame* minimized = nullptr;
+    MdiChildWindow* minimized = nullptr;
     if (minimizedOne) {
         // Minimized among restored windows (among maximized ones the area restores it on the next activation).
         trigger(u"ID_WINDOW_CASCADE"_s);
@@ -345,7 +345,7 @@ void TestShellWindows::cascadeGivesUsefulSizesAndShowsEveryCaption()
         idle();
     }
     // The person works in the second window when cascading.
-    ChildFrame* active = frame().GetChildFrames().at(1);
+    MdiChildWindow* active = frame().GetChildFrames().at(1);
     frame().GetMdiArea()->setActiveSubWindow(active);
     idle();
     QVERIFY(!minimized || minimized->isMinimized());
@@ -462,7 +462,7 @@ void TestShellWindows::arrangedWindowsKeepTheirRowsAt800x600()
 
     // Each window lies in the area, and shows its five rows within itself: the list gives way first.
     QWidget* viewport = frame().GetMdiArea()->viewport();
-    for (ChildFrame* child : frame().GetChildFrames()) {
+    for (MdiChildWindow* child : frame().GetChildFrames()) {
         auto* view = qobject_cast<COrvelProjectEditorView*>(child->widget());
         QVERIFY(view);
         const QString name = child->windowTitle();

@@ -38,7 +38,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<MainFrame*>(watched))
+        if (event->type() == QEvent::Show && qobject_cast<MdiMainWindow*>(watched))
             ++shows;
         return false;
     }
@@ -97,7 +97,7 @@ void TestStartup::noArgumentGivesProject1()
 
     QCOMPARE(QCoreApplication::applicationName(), u"OrvelProjectEditor"_s);
     QCOMPARE(QCoreApplication::organizationName(), u"Fasko lab"_s);
-    MainFrame* frame = app.GetMainWnd();
+    MdiMainWindow* frame = app.GetMainWnd();
     QVERIFY(frame);
     QVERIFY(frame->isVisible());
     QVERIFY(frame->windowState() & Qt::WindowMaximized);
@@ -108,7 +108,7 @@ void TestStartup::noArgumentGivesProject1()
     QCOMPARE(documents[0]->GetTitle(), u"Project1"_s);
     QVERIFY(documents[0]->GetPathName().isEmpty());
     QVERIFY(!documents[0]->IsModified());
-    ChildFrame* child = frame->MDIGetActive();
+    MdiChildWindow* child = frame->MDIGetActive();
     QVERIFY(child);
     QVERIFY(child->isMaximized());
     QCOMPARE(child->GetActiveDocument(), documents[0]);
@@ -181,7 +181,7 @@ void TestStartup::ddeStartsEmptyAndTakesOpenRequests()
     ScriptedPrompts prompts;
     COrvelProjectEditorApp app({ u"-dde"_s }, kChannel);
     QVERIFY(app.InitInstance());
-    MainFrame* frame = app.GetMainWnd();
+    MdiMainWindow* frame = app.GetMainWnd();
     QVERIFY(frame->isVisible());
     QVERIFY(app.GetDocManager().GetDocuments().isEmpty());
     QVERIFY(app.instanceChannel().isListening());
@@ -348,7 +348,7 @@ void TestStartup::droppedFilesOpenInOrder()
     ScriptedPrompts prompts;
     COrvelProjectEditorApp app({ u"-dde"_s }, kChannel);
     QVERIFY(app.InitInstance());
-    MainFrame* frame = app.GetMainWnd();
+    MdiMainWindow* frame = app.GetMainWnd();
     QVERIFY(frame->acceptDrops());
 
     QMimeData data;

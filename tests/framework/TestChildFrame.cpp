@@ -3,5 +3,5 @@
 void TestChildFrame::ActivateFrame(Qt::WindowStates)
 {
     ++activations;
-    ChildFrame::ActivateFrame(Qt::WindowMaximized);
+    MdiChildWindow::ActivateFrame(Qt::WindowMaximized);
 }

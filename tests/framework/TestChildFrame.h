@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 
 // A project window that always comes up maximized, as the editor's own does.
-class TestChildFrame : public ChildFrame {
+class TestChildFrame : public MdiChildWindow {
     Q_OBJECT
 public:
     void ActivateFrame(Qt::WindowStates state = Qt::WindowNoState) override;

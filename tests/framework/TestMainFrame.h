@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 
 // Command and pane ids of the test shell.
 inline constexpr int ID_TEST_SHARED = 40001; // handled by the view and the main frame
@@ -10,7 +10,7 @@ inline constexpr int ID_TEST_NOBODY = 40004; // handled by no one
 inline constexpr int ID_INDICATOR_TEST = 101;
 
 // The main frame of the test shell, with commands of its own for the route tests.
-class TestMainFrame : public MainFrame {
+class TestMainFrame : public MdiMainWindow {
     Q_OBJECT
 public:
     TestMainFrame();

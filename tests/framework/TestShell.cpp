@@ -1,6 +1,6 @@
 #include "TestShell.h"
 
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "FrameworkIds.h"
@@ -27,7 +27,7 @@ namespace {
 const char* const kDocString
     = "\nProject\nProject\norvel Project Files (*.op)\n.op\norvelProject.Document\norvel Project";
 
-QAction* makeAction(QMainWindow* owner, MainFrame& frame, int id, const char* name, const QString& text,
+QAction* makeAction(QMainWindow* owner, MdiMainWindow& frame, int id, const char* name, const QString& text,
     const QString& statusTip = QString())
 {
     auto* action = new QAction(text, owner);
@@ -55,7 +55,7 @@ TestShell::TestShell(bool loadProfile)
     app->AddDocTemplate(std::make_unique<DocTemplate>(QString::fromLatin1(kDocString), factories));
 
     frame = std::make_unique<TestMainFrame>();
-    MainFrame& f = *frame;
+    MdiMainWindow& f = *frame;
     app->SetMainWnd(frame.get());
     f.SetFrameTitle(QStringLiteral("Editor"));
 
@@ -205,7 +205,7 @@ QString TestShell::path(const QString& name) const
     return QDir(dir.path()).filePath(name);
 }
 
-QList<ChildFrame*> TestShell::frames() const
+QList<MdiChildWindow*> TestShell::frames() const
 {
     return frame->GetChildFrames();
 }
@@ -213,8 +213,8 @@ QList<ChildFrame*> TestShell::frames() const
 QStringList TestShell::frameTitles() const
 {
     QStringList titles;
-    for (ChildFrame* each : frames())
-        titles.append(ChildFrame::ShownCaption(*each));
+    for (MdiChildWindow* each : frames())
+        titles.append(MdiChildWindow::ShownCaption(*each));
     return titles;
 }
 

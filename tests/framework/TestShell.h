@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class ChildFrame;
+class MdiChildWindow;
 class DocTemplate;
 class Document;
 class QAction;
@@ -55,7 +55,7 @@ public:
     QString writeFile(const QString& name, const QByteArray& content) const;
     QString path(const QString& name) const;
 
-    QList<ChildFrame*> frames() const;
+    QList<MdiChildWindow*> frames() const;
     QStringList frameTitles() const;
     QList<Document*> documents() const;
     TextView* activeView() const;

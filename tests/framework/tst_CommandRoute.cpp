@@ -1,7 +1,7 @@
 // The command route and what hangs on it: which target runs a command, the enabled states of menu items and
 // tool buttons, menu switching, the bar toggles, the window list, window arrangement, the status bar's
 // message area, the caption and dropped files.
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "Document.h"
 #include "FrameworkIds.h"
 #include "TestShell.h"
@@ -277,7 +277,7 @@ void CommandRouteTest::tileStacksTheWindowsAndCascadeRestoresThem()
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_TILE_HORZ")));
     const QRect area = shell.frame->GetMdiArea()->viewport()->rect();
     int top = 0;
-    for (ChildFrame* frame : shell.frames()) {
+    for (MdiChildWindow* frame : shell.frames()) {
         QVERIFY(!frame->isMaximized());
         QCOMPARE(frame->geometry().left(), 0);
         QCOMPARE(frame->geometry().width(), area.width());
@@ -291,7 +291,7 @@ void CommandRouteTest::tileStacksTheWindowsAndCascadeRestoresThem()
     QVERIFY(shell.newProject());
     QVERIFY(shell.frames().last()->isMaximized());
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_CASCADE")));
-    for (ChildFrame* frame : shell.frames())
+    for (MdiChildWindow* frame : shell.frames())
         QVERIFY(!frame->isMaximized());
     QCOMPARE(shell.frames().size(), 4);
 }
@@ -299,23 +299,23 @@ void CommandRouteTest::tileStacksTheWindowsAndCascadeRestoresThem()
 void CommandRouteTest::theCaptionNamesTheActiveProject()
 {
     TestShell shell;
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor"));
     QVERIFY(shell.newProject());
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1]"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1]"));
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_CASCADE")));
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - Project1"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - Project1"));
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_NEW")));
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1:2]"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1:2]"));
     QVERIFY(shell.newProject());
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project2]"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project2]"));
     shell.frames().first()->ActivateFrame();
     shell.idle();
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1:1]"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1:1]"));
     QVERIFY(shell.trigger(QStringLiteral("ID_WINDOW_TILE_HORZ")));
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - Project1"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - Project1"));
     shell.app->CloseAllDocuments();
     shell.idle();
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor"));
 }
 
 void CommandRouteTest::theMessageAreaShowsPromptsOfWhatIsUnderThePointer()

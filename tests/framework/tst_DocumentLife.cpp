@@ -1,6 +1,6 @@
 // The life of a document in the framework: New, Open, Save, Save As, Close and Exit, driven through the
 // main frame's actions with scripted answers to every prompt; the modified state that its history decides.
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "TestChildFrame.h"
@@ -106,14 +106,14 @@ void DocumentLifeTest::newProjectIsTheConstructedStateInItsOwnWindow()
     QCOMPARE(TextDocument::loads, 0);
 
     QCOMPARE(shell.frameTitles(), QStringList { QStringLiteral("Project1") });
-    ChildFrame* frame = shell.frames().first();
+    MdiChildWindow* frame = shell.frames().first();
     QVERIFY(frame->isMaximized());
     QCOMPARE(shell.frame->MDIGetActive(), frame);
     QCOMPARE(shell.activeView()->initialUpdates(), 1);
     QCOMPARE(shell.activeView()->edit().text(), QStringLiteral("constructed"));
     // The view reached the main frame's status pane during its initial update.
     QCOMPARE(shell.frame->GetPane(ID_INDICATOR_TEST)->text(), QStringLiteral("view 1"));
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1]"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - [Project1]"));
     QVERIFY(shell.isEnabled(QStringLiteral("ID_FILE_SAVE")));
 
     // Nothing was changed, so closing asks nothing.
@@ -121,7 +121,7 @@ void DocumentLifeTest::newProjectIsTheConstructedStateInItsOwnWindow()
     QVERIFY(shell.frames().isEmpty());
     QVERIFY(shell.documents().isEmpty());
     QVERIFY(shell.prompts.questions().isEmpty());
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor"));
 }
 
 void DocumentLifeTest::untitledNumbersNeverGoBack()
@@ -274,7 +274,7 @@ void DocumentLifeTest::failedOpenLeavesNoWindow()
     QCOMPARE(shell.prompts.messages(), QStringList { message.join(u'\n') });
     QVERIFY(shell.app->GetRecentFileList().paths().isEmpty());
     QCOMPARE(shell.menuTitles().size(), 3);
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor"));
     // The next New still counts from 1.
     QCOMPARE(shell.newProject()->GetTitle(), QStringLiteral("Project1"));
 }
@@ -287,7 +287,7 @@ void DocumentLifeTest::saveWritesToTheDocumentsPath()
     QTest::keyClicks(&shell.activeView()->edit(), QStringLiteral("er"));
     TextDocument* doc = shell.activeDocument();
     QVERIFY(doc->IsModified());
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [gamma.op*]"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - [gamma.op*]"));
 
     QVERIFY(shell.trigger(QStringLiteral("ID_FILE_SAVE")));
     QCOMPARE(contentOf(path), QByteArray("older"));
@@ -316,7 +316,7 @@ void DocumentLifeTest::saveOfANeverSavedProjectAsksForAName()
     QCOMPARE(doc->GetTitle(), QStringLiteral("named.op"));
     QVERIFY(!doc->IsModified());
     QCOMPARE(shell.frameTitles().last(), QStringLiteral("named.op"));
-    QCOMPARE(ChildFrame::ShownCaption(*shell.frame), QStringLiteral("Editor - [named.op]"));
+    QCOMPARE(MdiChildWindow::ShownCaption(*shell.frame), QStringLiteral("Editor - [named.op]"));
     QCOMPARE(shell.app->GetRecentFileList().GetPath(0), saved);
 }
 

@@ -5,12 +5,12 @@
 // document and view under test.
 #include "../../app/AppResource.h"
 #include "Application.h"
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "FrameworkIds.h"
 #include "KnowledgeBase.h"
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 #include "OrvelProjectEditorDoc.h"
 #include "OrvelProjectEditorView.h"
 #include "Resource.h"
@@ -91,7 +91,7 @@ public:
     {
         DocTemplate::Factories factories;
         factories.document = [] { return std::make_unique<COrvelProjectEditorDoc>(); };
-        factories.frame = [] { return std::make_unique<ChildFrame>(); };
+        factories.frame = [] { return std::make_unique<MdiChildWindow>(); };
         factories.view = [](Document* document) -> std::unique_ptr<View> {
             return std::make_unique<COrvelProjectEditorView>(static_cast<COrvelProjectEditorDoc*>(document));
         };
@@ -180,7 +180,7 @@ public:
 
     ScriptedPrompts prompts;
     Application app;
-    MainFrame frame;
+    MdiMainWindow frame;
     QLabel* pane = nullptr;
 };
 

@@ -592,7 +592,7 @@ void TestView::layoutFollowsTheWindow()
     QCOMPARE(view->control(IDC_FIELD_EDIT4)->geometry(), QRect(20, cy - 18, cx - 23, 15));
     QCOMPARE(view->control(IDC_ENTRY_LIST)->geometry(), QRect(4, 23, cx - 7, cy - 118));
 
-    ChildFrame* frame = view->GetParentFrame();
+    MdiChildWindow* frame = view->GetParentFrame();
     QVERIFY(frame);
     frame->showNormal();
     frame->resize(420, 330);

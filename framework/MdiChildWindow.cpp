@@ -1,4 +1,4 @@
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 
 #include "FrameworkIds.h"
 
@@ -11,16 +11,16 @@
 
 #include <utility>
 
-ChildFrame::ChildFrame(QWidget* parent)
+MdiChildWindow::MdiChildWindow(QWidget* parent)
     : QMdiSubWindow(parent)
     , m_focus(this)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(qApp, &QApplication::focusChanged, this, &ChildFrame::onFocusChanged);
-    connect(this, &QMdiSubWindow::windowStateChanged, this, &ChildFrame::onWindowStateChanged);
+    connect(qApp, &QApplication::focusChanged, this, &MdiChildWindow::onFocusChanged);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &MdiChildWindow::onWindowStateChanged);
 }
 
-ChildFrame::~ChildFrame()
+MdiChildWindow::~MdiChildWindow()
 {
     // The base class is still to be destroyed and moves the focus and its state on the way: none of that may
     // reach this frame's handlers any more.
@@ -28,18 +28,18 @@ ChildFrame::~ChildFrame()
     disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
 }
 
-View* ChildFrame::GetActiveView() const
+View* MdiChildWindow::GetActiveView() const
 {
     return qobject_cast<View*>(widget());
 }
 
-Document* ChildFrame::GetActiveDocument() const
+Document* MdiChildWindow::GetActiveDocument() const
 {
     View* view = GetActiveView();
     return view ? view->GetDocument() : nullptr;
 }
 
-void ChildFrame::ActivateFrame(Qt::WindowStates state)
+void MdiChildWindow::ActivateFrame(Qt::WindowStates state)
 {
     if (state & Qt::WindowMaximized)
         showMaximized();
@@ -51,7 +51,7 @@ void ChildFrame::ActivateFrame(Qt::WindowStates state)
         activateWindow();
 }
 
-void ChildFrame::OnUpdateFrameTitle(int windowNumber)
+void MdiChildWindow::OnUpdateFrameTitle(int windowNumber)
 {
     const Document* document = GetActiveDocument();
     // "*" follows the project's title while it has unsaved changes (Qt's "[*]" placeholder).
@@ -62,13 +62,13 @@ void ChildFrame::OnUpdateFrameTitle(int windowNumber)
     setWindowModified(document && document->IsModified());
 }
 
-QString ChildFrame::CaptionOf(QString title)
+QString MdiChildWindow::CaptionOf(QString title)
 {
     // A "[*]" of the title itself stays text: Qt shows a doubled placeholder as one.
     return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")) + QLatin1String("[*]");
 }
 
-QString ChildFrame::ShownCaption(const QWidget& window)
+QString MdiChildWindow::ShownCaption(const QWidget& window)
 {
     // Qt's rule: of each run of placeholders an odd one stands for "*" (or nothing), each pair for one "[*]".
     const QLatin1String placeholder("[*]");
@@ -92,7 +92,7 @@ QString ChildFrame::ShownCaption(const QWidget& window)
     return shown;
 }
 
-void ChildFrame::closeEvent(QCloseEvent* event)
+void MdiChildWindow::closeEvent(QCloseEvent* event)
 {
     View* view = GetActiveView();
     Document* document = GetActiveDocument();
@@ -117,7 +117,7 @@ void ChildFrame::closeEvent(QCloseEvent* event)
         document->UpdateFrameCounts();
 }
 
-void ChildFrame::changeEvent(QEvent* event)
+void MdiChildWindow::changeEvent(QEvent* event)
 {
     if (event->type() != QEvent::WindowStateChange) {
         QMdiSubWindow::changeEvent(event);
@@ -135,21 +135,21 @@ void ChildFrame::changeEvent(QEvent* event)
     restoreFocus();
 }
 
-void ChildFrame::onFocusChanged(QWidget*, QWidget* now)
+void MdiChildWindow::onFocusChanged(QWidget*, QWidget* now)
 {
     if (m_bChangingState || !now || now == this || !isAncestorOf(now))
         return;
     m_focus.track(now);
 }
 
-void ChildFrame::onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
+void MdiChildWindow::onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
 {
     // Activated (from the window list, a click, or another window's closing): back to the control last used here.
     if (!m_bChangingState && !(oldState & Qt::WindowActive) && (newState & Qt::WindowActive))
         restoreFocus();
 }
 
-void ChildFrame::restoreFocus()
+void MdiChildWindow::restoreFocus()
 {
     // Only the active frame takes the keyboard; the area marks it active before it tells anyone else.
     const bool active = mdiArea() ? bool(windowState() & Qt::WindowActive) : isActiveWindow();

@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-class ChildFrame;
+class MdiChildWindow;
 class Document;
 class QAction;
 class QActionGroup;
@@ -25,20 +25,20 @@ class View;
 
 // The main window: a multiple-document area of child frames, the command route, the enabled state of every
 // registered action, menu switching, the window list, recent-file items, bar toggles, status panes and caption.
-class MainFrame : public QMainWindow, public CommandTarget {
+class MdiMainWindow : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
-    explicit MainFrame(QWidget* parent = nullptr);
-    ~MainFrame() override;
+    explicit MdiMainWindow(QWidget* parent = nullptr);
+    ~MdiMainWindow() override;
 
     // The area that holds the child frames (the central widget).
     QMdiArea* GetMdiArea() const;
     // The active child frame, its view and its document; null when no project window is active.
-    ChildFrame* MDIGetActive() const;
+    MdiChildWindow* MDIGetActive() const;
     View* GetActiveView() const;
     Document* GetActiveDocument() const;
     // Every child frame in the area, in creation order.
-    QList<ChildFrame*> GetChildFrames() const;
+    QList<MdiChildWindow*> GetChildFrames() const;
 
     // The frame's own title. The caption adds " - " and the active document's title, or, while the active
     // window is maximized, " - [" its caption "]".
@@ -101,7 +101,7 @@ public:
 
 signals:
     // The active child frame changed (null: none active).
-    void activeFrameChanged(ChildFrame* frame);
+    void activeFrameChanged(MdiChildWindow* frame);
 
 protected:
     bool event(QEvent* event) override;
@@ -142,7 +142,7 @@ private:
     QPointer<QMenu> m_windowMenu;
     QAction* m_windowListSeparator = nullptr;
     QList<QAction*> m_windowListActions;
-    QList<QPointer<ChildFrame>> m_windowListFrames;
+    QList<QPointer<MdiChildWindow>> m_windowListFrames;
     QActionGroup* m_windowGroup;
     QList<QAction*> m_recentActions;
     bool m_recentConnected = false;
@@ -152,6 +152,6 @@ private:
     QTimer* m_transientTimer;
     QString m_transientMessage;
     bool m_idleUpdatePending = true;
-    QPointer<ChildFrame> m_activeFrame;
+    QPointer<MdiChildWindow> m_activeFrame;
     QList<QMetaObject::Connection> m_titleConnections;
 };

@@ -9,11 +9,11 @@ class Document;
 class View;
 
 // A project window inside the main frame's area: it holds one view of one document.
-class ChildFrame : public QMdiSubWindow, public CommandTarget {
+class MdiChildWindow : public QMdiSubWindow, public CommandTarget {
     Q_OBJECT
 public:
-    explicit ChildFrame(QWidget* parent = nullptr);
-    ~ChildFrame() override;
+    explicit MdiChildWindow(QWidget* parent = nullptr);
+    ~MdiChildWindow() override;
 
     // The view this frame holds (its widget), or null before one was set.
     View* GetActiveView() const;

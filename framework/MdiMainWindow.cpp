@@ -1,7 +1,7 @@
-#include "MainFrame.h"
+#include "MdiMainWindow.h"
 
 #include "Application.h"
-#include "ChildFrame.h"
+#include "MdiChildWindow.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "FrameworkIds.h"
@@ -58,7 +58,7 @@ QString withPath(const QString& prompt, const QString& path)
 
 } // namespace
 
-MainFrame::MainFrame(QWidget* parent)
+MdiMainWindow::MdiMainWindow(QWidget* parent)
     : QMainWindow(parent)
     , m_mdiArea(new QMdiArea(this))
     , m_windowGroup(new QActionGroup(this))
@@ -71,7 +71,7 @@ MainFrame::MainFrame(QWidget* parent)
     });
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(m_mdiArea);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainFrame::onSubWindowActivated);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MdiMainWindow::onSubWindowActivated);
     // The frame never gets smaller than the largest minimum of its project windows, so that none is cut off.
     m_mdiArea->viewport()->installEventFilter(this);
     m_windowGroup->setExclusive(true);
@@ -100,7 +100,7 @@ MainFrame::MainFrame(QWidget* parent)
     OnUpdateFrameTitle();
 }
 
-MainFrame::~MainFrame()
+MdiMainWindow::~MdiMainWindow()
 {
     // The children (area, frames, actions, menus) are destroyed after this body and these members: nothing
     // they emit on the way may reach this frame any more.
@@ -124,46 +124,46 @@ MainFrame::~MainFrame()
         disconnect(dispatcher, nullptr, this, nullptr);
 }
 
-QMdiArea* MainFrame::GetMdiArea() const
+QMdiArea* MdiMainWindow::GetMdiArea() const
 {
     return m_mdiArea;
 }
 
-ChildFrame* MainFrame::MDIGetActive() const
+MdiChildWindow* MdiMainWindow::MDIGetActive() const
 {
     // currentSubWindow stays set while another window (a dialog, a menu) has the focus.
-    return qobject_cast<ChildFrame*>(m_mdiArea->currentSubWindow());
+    return qobject_cast<MdiChildWindow*>(m_mdiArea->currentSubWindow());
 }
 
-View* MainFrame::GetActiveView() const
+View* MdiMainWindow::GetActiveView() const
 {
-    ChildFrame* frame = MDIGetActive();
+    MdiChildWindow* frame = MDIGetActive();
     return frame ? frame->GetActiveView() : nullptr;
 }
 
-Document* MainFrame::GetActiveDocument() const
+Document* MdiMainWindow::GetActiveDocument() const
 {
-    ChildFrame* frame = MDIGetActive();
+    MdiChildWindow* frame = MDIGetActive();
     return frame ? frame->GetActiveDocument() : nullptr;
 }
 
-QList<ChildFrame*> MainFrame::GetChildFrames() const
+QList<MdiChildWindow*> MdiMainWindow::GetChildFrames() const
 {
-    QList<ChildFrame*> frames;
+    QList<MdiChildWindow*> frames;
     for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
-        if (auto* frame = qobject_cast<ChildFrame*>(window))
+        if (auto* frame = qobject_cast<MdiChildWindow*>(window))
             frames.append(frame);
     }
     return frames;
 }
 
-void MainFrame::SetFrameTitle(const QString& title)
+void MdiMainWindow::SetFrameTitle(const QString& title)
 {
     m_frameTitle = title;
     OnUpdateFrameTitle();
 }
 
-void MainFrame::OnUpdateFrameTitle()
+void MdiMainWindow::OnUpdateFrameTitle()
 {
     const Document* document = GetActiveDocument();
     const QString title = desiredTitle();
@@ -175,7 +175,7 @@ void MainFrame::OnUpdateFrameTitle()
     setWindowModified(document && document->IsModified());
 }
 
-void MainFrame::RegisterCommand(int id, QAction* action)
+void MdiMainWindow::RegisterCommand(int id, QAction* action)
 {
     if (!action || m_actions.contains(id, action))
         return;
@@ -184,7 +184,7 @@ void MainFrame::RegisterCommand(int id, QAction* action)
         updateRecentFileItems();
 }
 
-void MainFrame::registerAction(int id, QAction* action)
+void MdiMainWindow::registerAction(int id, QAction* action)
 {
     m_actions.insert(id, action);
     if (isBarToggle(id))
@@ -195,17 +195,17 @@ void MainFrame::registerAction(int id, QAction* action)
     action->setEnabled(IsCommandEnabled(id));
 }
 
-QList<QAction*> MainFrame::GetActions(int id) const
+QList<QAction*> MdiMainWindow::GetActions(int id) const
 {
     return m_actions.values(id);
 }
 
-bool MainFrame::RouteCommand(int id)
+bool MdiMainWindow::RouteCommand(int id)
 {
     // The active frame's targets are collected first: a handler may close the frame and so destroy them.
     QList<CommandTarget*> route;
     QList<QPointer<QObject>> guards;
-    if (ChildFrame* frame = MDIGetActive()) {
+    if (MdiChildWindow* frame = MDIGetActive()) {
         if (View* view = frame->GetActiveView()) {
             route.append(view);
             guards.append(view);
@@ -232,9 +232,9 @@ bool MainFrame::RouteCommand(int id)
     return false;
 }
 
-bool MainFrame::IsCommandEnabled(int id) const
+bool MdiMainWindow::IsCommandEnabled(int id) const
 {
-    if (ChildFrame* frame = MDIGetActive()) {
+    if (MdiChildWindow* frame = MDIGetActive()) {
         if (View* view = frame->GetActiveView(); view && view->HasCommand(id))
             return true;
         if (Document* document = frame->GetActiveDocument(); document && document->HasCommand(id))
@@ -248,7 +248,7 @@ bool MainFrame::IsCommandEnabled(int id) const
     return app && app->HasCommand(id);
 }
 
-void MainFrame::UpdateCommandUI()
+void MdiMainWindow::UpdateCommandUI()
 {
     QHash<int, bool> enabled;
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
@@ -263,7 +263,7 @@ void MainFrame::UpdateCommandUI()
         action->setChecked(!statusBar()->isHidden());
 }
 
-void MainFrame::SetMenuSets(const QList<QMenu*>& noProjectMenus, const QList<QMenu*>& projectMenus)
+void MdiMainWindow::SetMenuSets(const QList<QMenu*>& noProjectMenus, const QList<QMenu*>& projectMenus)
 {
     m_noProjectMenus = noProjectMenus;
     m_projectMenus = projectMenus;
@@ -274,7 +274,7 @@ void MainFrame::SetMenuSets(const QList<QMenu*>& noProjectMenus, const QList<QMe
     updateRecentFileItems();
 }
 
-void MainFrame::SetWindowMenu(QMenu* menu)
+void MdiMainWindow::SetWindowMenu(QMenu* menu)
 {
     m_windowMenu = menu;
     m_windowListSeparator = nullptr;
@@ -288,7 +288,7 @@ void MainFrame::SetWindowMenu(QMenu* menu)
     updateWindowList();
 }
 
-void MainFrame::SetToolBar(QToolBar* toolBar)
+void MdiMainWindow::SetToolBar(QToolBar* toolBar)
 {
     if (m_toolBar)
         m_toolBar->removeEventFilter(this);
@@ -300,7 +300,7 @@ void MainFrame::SetToolBar(QToolBar* toolBar)
     UpdateCommandUI();
 }
 
-void MainFrame::AddPane(int id, QLabel* pane)
+void MdiMainWindow::AddPane(int id, QLabel* pane)
 {
     if (!pane)
         return;
@@ -308,12 +308,12 @@ void MainFrame::AddPane(int id, QLabel* pane)
     statusBar()->addPermanentWidget(pane);
 }
 
-QLabel* MainFrame::GetPane(int id) const
+QLabel* MdiMainWindow::GetPane(int id) const
 {
     return m_panes.value(id);
 }
 
-bool MainFrame::SetPaneText(int id, const QString& text)
+bool MdiMainWindow::SetPaneText(int id, const QString& text)
 {
     QLabel* pane = m_panes.value(id);
     if (!pane)
@@ -322,44 +322,44 @@ bool MainFrame::SetPaneText(int id, const QString& text)
     return true;
 }
 
-void MainFrame::SetIdleMessage(const QString& text)
+void MdiMainWindow::SetIdleMessage(const QString& text)
 {
     m_idleMessage = text;
     showMessage(text);
 }
 
-QString MainFrame::GetMessageText() const
+QString MdiMainWindow::GetMessageText() const
 {
     return statusBar()->currentMessage();
 }
 
-void MainFrame::ShowTransientMessage(const QString& text)
+void MdiMainWindow::ShowTransientMessage(const QString& text)
 {
     m_transientMessage = text;
     showMessage(text);
     m_transientTimer->start(kTransientMessageTime);
 }
 
-QUndoGroup& MainFrame::GetUndoGroup()
+QUndoGroup& MdiMainWindow::GetUndoGroup()
 {
     return m_undoGroup;
 }
 
-QAction* MainFrame::CreateUndoAction(const QString& prefix)
+QAction* MdiMainWindow::CreateUndoAction(const QString& prefix)
 {
     QAction* action = m_undoGroup.createUndoAction(this, prefix);
     m_historyActions.append(action);
     return action;
 }
 
-QAction* MainFrame::CreateRedoAction(const QString& prefix)
+QAction* MdiMainWindow::CreateRedoAction(const QString& prefix)
 {
     QAction* action = m_undoGroup.createRedoAction(this, prefix);
     m_historyActions.append(action);
     return action;
 }
 
-bool MainFrame::IsHistoryKey(const QKeyEvent& key) const
+bool MdiMainWindow::IsHistoryKey(const QKeyEvent& key) const
 {
     const QKeySequence pressed(key.keyCombination());
     for (const QAction* action : m_historyActions) {
@@ -369,23 +369,23 @@ bool MainFrame::IsHistoryKey(const QKeyEvent& key) const
     return false;
 }
 
-void MainFrame::DragAcceptFiles(bool accept)
+void MdiMainWindow::DragAcceptFiles(bool accept)
 {
     setAcceptDrops(accept);
 }
 
-void MainFrame::OnWindowNew()
+void MdiMainWindow::OnWindowNew()
 {
-    ChildFrame* active = MDIGetActive();
+    MdiChildWindow* active = MDIGetActive();
     Document* document = active ? active->GetActiveDocument() : nullptr;
     DocTemplate* docTemplate = document ? document->GetDocTemplate() : nullptr;
     if (!docTemplate)
         return;
-    if (ChildFrame* frame = docTemplate->CreateNewFrame(document))
+    if (MdiChildWindow* frame = docTemplate->CreateNewFrame(document))
         docTemplate->InitialUpdateFrame(frame);
 }
 
-void MainFrame::OnWindowCascade()
+void MdiMainWindow::OnWindowCascade()
 {
     // Each window one caption lower and to the right of the one behind it, all of the same size, as large as the
     // offsets leave room for: every caption stays in sight, the active window in front. Minimized windows stay.
@@ -431,7 +431,7 @@ void MainFrame::OnWindowCascade()
         m_mdiArea->setActiveSubWindow(active);
 }
 
-void MainFrame::OnWindowTileHorz()
+void MdiMainWindow::OnWindowTileHorz()
 {
     // One above the other, each the full width of the area; minimized windows stay where they are.
     QList<QMdiSubWindow*> windows;
@@ -471,20 +471,20 @@ void MainFrame::OnWindowTileHorz()
         m_mdiArea->setActiveSubWindow(active);
 }
 
-void MainFrame::OnViewToolBar()
+void MdiMainWindow::OnViewToolBar()
 {
     if (m_toolBar)
         m_toolBar->setVisible(m_toolBar->isHidden());
     UpdateCommandUI();
 }
 
-void MainFrame::OnViewStatusBar()
+void MdiMainWindow::OnViewStatusBar()
 {
     statusBar()->setVisible(statusBar()->isHidden());
     UpdateCommandUI();
 }
 
-bool MainFrame::event(QEvent* event)
+bool MdiMainWindow::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::StatusTip: {
@@ -501,7 +501,7 @@ bool MainFrame::event(QEvent* event)
     case QEvent::WindowTitleChange:
         // The area rewrites the caption when its windows are maximized or restored; this frame's form wins.
         if (!m_settingTitle && windowTitle() != desiredTitle())
-            QTimer::singleShot(0, this, &MainFrame::OnUpdateFrameTitle);
+            QTimer::singleShot(0, this, &MdiMainWindow::OnUpdateFrameTitle);
         break;
     default:
         break;
@@ -509,13 +509,13 @@ bool MainFrame::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-bool MainFrame::eventFilter(QObject* watched, QEvent* event)
+bool MdiMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_mdiArea->viewport()
         && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
         QTimer::singleShot(0, m_mdiArea, [area = m_mdiArea] { area->updateGeometry(); });
     if (watched == m_toolBar && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
-        QTimer::singleShot(0, this, &MainFrame::watchToolButtons);
+        QTimer::singleShot(0, this, &MdiMainWindow::watchToolButtons);
     if (event->type() == QEvent::Leave && qobject_cast<QToolButton*>(watched))
         showMessage(m_idleMessage);
     if (event->type() == QEvent::ToolTip) {
@@ -534,7 +534,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainFrame::closeEvent(QCloseEvent* event)
+void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
     Application* app = Application::instance();
     if (app && !app->SaveAllModified()) {
@@ -548,7 +548,7 @@ void MainFrame::closeEvent(QCloseEvent* event)
         QCoreApplication::exit(0);
 }
 
-void MainFrame::dragEnterEvent(QDragEnterEvent* event)
+void MdiMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl& url : urls) {
@@ -560,7 +560,7 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event)
     QMainWindow::dragEnterEvent(event);
 }
 
-void MainFrame::dropEvent(QDropEvent* event)
+void MdiMainWindow::dropEvent(QDropEvent* event)
 {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
@@ -583,9 +583,9 @@ void MainFrame::dropEvent(QDropEvent* event)
     });
 }
 
-void MainFrame::onSubWindowActivated()
+void MdiMainWindow::onSubWindowActivated()
 {
-    ChildFrame* frame = MDIGetActive();
+    MdiChildWindow* frame = MDIGetActive();
     if (frame != m_activeFrame) {
         for (const QMetaObject::Connection& connection : std::as_const(m_titleConnections))
             disconnect(connection);
@@ -595,14 +595,14 @@ void MainFrame::onSubWindowActivated()
         m_undoGroup.setActiveStack(activeDocument ? &activeDocument->GetUndoStack() : nullptr);
         if (frame) {
             m_titleConnections.append(
-                connect(frame, &QWidget::windowTitleChanged, this, &MainFrame::OnUpdateFrameTitle));
+                connect(frame, &QWidget::windowTitleChanged, this, &MdiMainWindow::OnUpdateFrameTitle));
             m_titleConnections.append(
-                connect(frame, &QMdiSubWindow::windowStateChanged, this, &MainFrame::OnUpdateFrameTitle));
+                connect(frame, &QMdiSubWindow::windowStateChanged, this, &MdiMainWindow::OnUpdateFrameTitle));
             if (Document* document = frame->GetActiveDocument()) {
                 m_titleConnections.append(
-                    connect(document, &Document::titleChanged, this, &MainFrame::OnUpdateFrameTitle));
+                    connect(document, &Document::titleChanged, this, &MdiMainWindow::OnUpdateFrameTitle));
                 m_titleConnections.append(
-                    connect(document, &Document::modifiedChanged, this, &MainFrame::OnUpdateFrameTitle));
+                    connect(document, &Document::modifiedChanged, this, &MdiMainWindow::OnUpdateFrameTitle));
             }
         }
         emit activeFrameChanged(frame);
@@ -613,20 +613,20 @@ void MainFrame::onSubWindowActivated()
     UpdateCommandUI();
 }
 
-void MainFrame::onMenuAboutToShow()
+void MdiMainWindow::onMenuAboutToShow()
 {
     updateRecentFileItems();
     updateWindowList();
     UpdateCommandUI();
 }
 
-void MainFrame::watchMenu(QMenu* menu)
+void MdiMainWindow::watchMenu(QMenu* menu)
 {
     if (!menu || m_watchedMenus.contains(menu))
         return;
     m_watchedMenus.append(menu);
     menu->installEventFilter(this);
-    connect(menu, &QMenu::aboutToShow, this, &MainFrame::onMenuAboutToShow);
+    connect(menu, &QMenu::aboutToShow, this, &MdiMainWindow::onMenuAboutToShow);
     connect(menu, &QMenu::aboutToHide, this, [this] { showMessage(m_idleMessage); });
     for (QAction* action : menu->actions()) {
         if (QMenu* subMenu = action->menu())
@@ -634,7 +634,7 @@ void MainFrame::watchMenu(QMenu* menu)
     }
 }
 
-void MainFrame::showMenuSet()
+void MdiMainWindow::showMenuSet()
 {
     if (m_noProjectMenus.isEmpty() && m_projectMenus.isEmpty())
         return;
@@ -648,14 +648,14 @@ void MainFrame::showMenuSet()
         bar->addMenu(menu);
 }
 
-void MainFrame::updateRecentFileItems()
+void MdiMainWindow::updateRecentFileItems()
 {
     Application* app = Application::instance();
     if (!app)
         return;
     RecentFileList& list = app->GetRecentFileList();
     if (!m_recentConnected) {
-        connect(&list, &RecentFileList::changed, this, &MainFrame::updateRecentFileItems);
+        connect(&list, &RecentFileList::changed, this, &MdiMainWindow::updateRecentFileItems);
         m_recentConnected = true;
     }
 
@@ -700,13 +700,13 @@ void MainFrame::updateRecentFileItems()
     }
 }
 
-void MainFrame::updateWindowList()
+void MdiMainWindow::updateWindowList()
 {
     if (!m_windowMenu)
         return;
-    const QList<ChildFrame*> frames = GetChildFrames();
-    QList<ChildFrame*> listed;
-    for (ChildFrame* frame : frames) {
+    const QList<MdiChildWindow*> frames = GetChildFrames();
+    QList<MdiChildWindow*> listed;
+    for (MdiChildWindow* frame : frames) {
         if (!frame->isHidden())
             listed.append(frame);
     }
@@ -722,7 +722,7 @@ void MainFrame::updateWindowList()
         m_windowListFrames.append(nullptr);
         // Choosing a window only activates it: it keeps the area's arrangement (maximized while the others are).
         connect(action, &QAction::triggered, this, [this, index] {
-            ChildFrame* frame = m_windowListFrames.value(index);
+            MdiChildWindow* frame = m_windowListFrames.value(index);
             if (!frame)
                 return;
             if (frame->isMinimized())
@@ -730,7 +730,7 @@ void MainFrame::updateWindowList()
             m_mdiArea->setActiveSubWindow(frame);
         });
     }
-    ChildFrame* active = MDIGetActive();
+    MdiChildWindow* active = MDIGetActive();
     for (int i = 0; i < m_windowListActions.size(); ++i) {
         QAction* action = m_windowListActions[i];
         const bool used = i < listed.size();
@@ -738,7 +738,7 @@ void MainFrame::updateWindowList()
         m_windowListFrames[i] = used ? listed[i] : nullptr;
         if (!used)
             continue;
-        const QString title = escapeAmpersands(ChildFrame::ShownCaption(*listed[i]));
+        const QString title = escapeAmpersands(MdiChildWindow::ShownCaption(*listed[i]));
         action->setText(i < 9 ? QString::fromLatin1(FrameworkText::MenuItemFormat).arg(i + 1).arg(title) : title);
         action->setChecked(listed[i] == active);
         // Two projects of one name in different folders are told apart by their paths.
@@ -751,21 +751,21 @@ void MainFrame::updateWindowList()
         m_windowListSeparator->setVisible(!listed.isEmpty());
 }
 
-QString MainFrame::pathOfItem(const QAction* item) const
+QString MdiMainWindow::pathOfItem(const QAction* item) const
 {
     if (const qsizetype place = m_recentActions.indexOf(item); place >= 0) {
         Application* app = Application::instance();
         return app ? app->GetRecentFileList().GetPath(static_cast<int>(place)) : QString();
     }
     if (const qsizetype place = m_windowListActions.indexOf(item); place >= 0) {
-        const ChildFrame* frame = m_windowListFrames.value(place);
+        const MdiChildWindow* frame = m_windowListFrames.value(place);
         const Document* document = frame ? frame->GetActiveDocument() : nullptr;
         return document ? document->GetPathName() : QString();
     }
     return {};
 }
 
-void MainFrame::onActionHovered(QAction* action)
+void MdiMainWindow::onActionHovered(QAction* action)
 {
     // Menu items get their prompt through the status tip event; a tool button without one shows an empty area.
     if (QApplication::activePopupWidget())
@@ -773,7 +773,7 @@ void MainFrame::onActionHovered(QAction* action)
     showMessage(action->statusTip());
 }
 
-void MainFrame::watchToolButtons()
+void MdiMainWindow::watchToolButtons()
 {
     if (!m_toolBar)
         return;
@@ -783,14 +783,14 @@ void MainFrame::watchToolButtons()
     }
 }
 
-void MainFrame::showMessage(const QString& text)
+void MdiMainWindow::showMessage(const QString& text)
 {
     statusBar()->showMessage(text);
 }
 
-QString MainFrame::desiredTitle() const
+QString MdiMainWindow::desiredTitle() const
 {
-    ChildFrame* frame = MDIGetActive();
+    MdiChildWindow* frame = MDIGetActive();
     if (!frame)
         return m_frameTitle;
     // A maximized window's caption stands beside the frame title in brackets, in the very form the area
@@ -804,10 +804,10 @@ QString MainFrame::desiredTitle() const
     const Document* document = frame->GetActiveDocument();
     if (!document || document->GetTitle().isEmpty())
         return m_frameTitle;
-    return m_frameTitle + QStringLiteral(" - ") + ChildFrame::CaptionOf(document->GetTitle());
+    return m_frameTitle + QStringLiteral(" - ") + MdiChildWindow::CaptionOf(document->GetTitle());
 }
 
-QAction* MainFrame::makeFrameworkAction(int id, const QString& name)
+QAction* MdiMainWindow::makeFrameworkAction(int id, const QString& name)
 {
     auto* action = new QAction(this);
     action->setObjectName(name);
