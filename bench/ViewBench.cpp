@@ -1,6 +1,7 @@
 // The entry editor view on a project of a million entries: opening, typing, adding, deleting, switching the
 // shown field, searching, merging and taking a merge back, filtering and replacing, each against the plain
 // knowledge-base work it wraps, and the memory that the history of a long run of typing holds.
+#include "FieldEdit.h"
 #include "FilterBar.h"
 #include "HeapTuning.h"
 #include "ItemEditorPanel.h"
@@ -315,7 +316,7 @@ void typeAtEndOfReplies(benchmark::State& state, Window& window, int i, std::siz
 {
     auto* edit = static_cast<QLineEdit*>(window.view->control(IDC_FIELD_EDIT4));
     edit->setFocus();
-    edit->end(false);
+    static_cast<FieldEdit*>(edit)->moveCursorTo(static_cast<FieldEdit*>(edit)->length());
     QCoreApplication::processEvents();
     for (auto _ : state) {
         typeKey(edit, Qt::Key_X, QStringLiteral("x"));

@@ -1,5 +1,6 @@
 #include "LineEditSpelling.h"
 
+#include "FieldEdit.h"
 #include "Resource.h"
 #include "SpellService.h"
 #include "TextCodec.h"
@@ -12,7 +13,7 @@
 #include <QStatusBar>
 #include <QMainWindow>
 
-LineEditSpelling::LineEditSpelling(QLineEdit& edit, int field)
+LineEditSpelling::LineEditSpelling(FieldEdit& edit, int field)
     : QWidget(&edit)
     , m_edit(edit)
     , m_nField(field)
@@ -27,6 +28,13 @@ LineEditSpelling::LineEditSpelling(QLineEdit& edit, int field)
     // The edit scrolls its text with the cursor: the waves follow.
     connect(&edit, &QLineEdit::cursorPositionChanged, this, qOverload<>(&QWidget::update));
     connect(&edit, &QLineEdit::selectionChanged, this, qOverload<>(&QWidget::update));
+    // A long text is checked where it is shown: anew when that part changes.
+    connect(&edit, &FieldEdit::shownChanged, this, [this] {
+        if (!m_edit.isLong() || checkedRange() != m_checked)
+            recheck();
+        else
+            update();
+    });
     SpellService& service = SpellService::instance();
     connect(&service, &SpellService::settingsChanged, this, &LineEditSpelling::recheck);
     connect(&service, &SpellService::wordsAccepted, this, &LineEditSpelling::recheck);
@@ -37,55 +45,54 @@ LineEditSpelling::LineEditSpelling(QLineEdit& edit, int field)
 void LineEditSpelling::recheck()
 {
     m_misspelt.clear();
+    m_checked = checkedRange();
     SpellService& service = SpellService::instance();
     if (service.checksField(m_nField)) {
-        const std::optional<std::string> bytes = TextCodec::fromQString(m_edit.text());
-        // One character per byte: offsets into the bytes are positions in the edit.
-        if (bytes) {
-            service.forEachMisspelt(*bytes, [this](const SpellWords::Word& word) {
-                m_misspelt.append({ static_cast<int>(word.begin), static_cast<int>(word.end) });
-            });
-        }
+        const auto [first, last] = m_checked;
+        const std::string bytes = m_edit.pieceBytes(first, last - first);
+        const qsizetype length = m_edit.length();
+        // One character per byte: offsets into the bytes are positions in the edit. A word cut by the edge of
+        // the checked part is left for when more of it shows.
+        service.forEachMisspelt(bytes, [&](const SpellWords::Word& word) {
+            const qsizetype begin = first + static_cast<qsizetype>(word.begin);
+            const qsizetype end = first + static_cast<qsizetype>(word.end);
+            if ((begin == first && first > 0) || (end == last && last < length))
+                return;
+            m_misspelt.append({ static_cast<int>(begin), static_cast<int>(end) });
+        });
     }
     update();
 }
 
-QPair<int, int> LineEditSpelling::spanOf(const Range& range) const
+std::pair<qsizetype, qsizetype> LineEditSpelling::checkedRange() const
 {
-    // The edit tells where its cursor stands, scrolled as shown; other positions lie as far from it as the font
-    // measures the text between, which for the shown words is a short piece even of a long text.
-    const QFontMetrics metrics = m_edit.fontMetrics();
-    const QString text = m_edit.text();
-    const int cursor = m_edit.cursorPosition();
-    const int cursorX = cursorRect().center().x();
-    auto xOf = [&](int position) {
-        return position >= cursor ? cursorX + metrics.horizontalAdvance(text.mid(cursor, position - cursor))
-                                  : cursorX - metrics.horizontalAdvance(text.mid(position, cursor - position));
-    };
-    return { xOf(range.first), xOf(range.second) };
+    const qsizetype length = m_edit.length();
+    if (!m_edit.isLong())
+        return { 0, length };
+    // Widened by a long word's length either way, so that the words at the edges are whole.
+    constexpr qsizetype kWord = 64;
+    const auto [first, last] = m_edit.shownRange();
+    return { std::max<qsizetype>(0, first - kWord), std::min(length, last + kWord) };
 }
 
-QRect LineEditSpelling::cursorRect() const
+QPair<int, int> LineEditSpelling::spanOf(const Range& range) const
 {
-    return m_edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return { m_edit.xOf(range.first), m_edit.xOf(range.second) };
 }
 
 void LineEditSpelling::addToMenu(QMenu& menu, const QPoint& pos)
 {
-    const int at = m_edit.cursorPositionAt(pos);
+    const int at = static_cast<int>(m_edit.positionAt(pos));
     const auto found = std::find_if(m_misspelt.begin(), m_misspelt.end(),
         [at](const Range& r) { return at >= r.first && at <= r.second; });
     if (found == m_misspelt.end())
         return;
     const Range range = *found;
-    const std::optional<std::string> bytes = TextCodec::fromQString(m_edit.text().mid(range.first, range.second - range.first));
-    if (!bytes)
-        return;
-    const std::string word = *bytes;
+    const std::string word = m_edit.pieceBytes(range.first, range.second - range.first);
     QAction* before = menu.actions().value(0);
     SpellService& service = SpellService::instance();
     const std::vector<std::string> suggestions = service.checker().Suggestions(word);
-    QPointer<QLineEdit> edit(&m_edit);
+    QPointer<FieldEdit> edit(&m_edit);
     for (const std::string& suggestion : suggestions) {
         auto* action = new QAction(TextCodec::toQString(suggestion), &menu);
         action->setObjectName(QStringLiteral("ID_SPELLING_SUGGESTION"));
@@ -93,8 +100,8 @@ void LineEditSpelling::addToMenu(QMenu& menu, const QPoint& pos)
         connect(action, &QAction::triggered, &m_edit, [edit, range, suggestion] {
             if (!edit)
                 return;
-            edit->setSelection(range.first, range.second - range.first);
-            edit->insert(TextCodec::toQString(suggestion));
+            edit->selectRange(range.first, range.second - range.first);
+            edit->typeText(TextCodec::toQString(suggestion));
         });
         menu.insertAction(before, action);
     }
@@ -136,17 +143,19 @@ void LineEditSpelling::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setClipRect(m_edit.contentsRect().adjusted(2, 0, -2, 0));
     painter.setPen(QPen(Qt::red, 1));
-    const int y = cursorRect().bottom() - 2;
+    const int y = m_edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().bottom() - 2;
     const int right = width();
     // Only the words the edit shows: a reply list may run to megabytes.
-    const int firstShown = m_edit.cursorPositionAt(QPoint(0, height() / 2));
-    const int lastShown = m_edit.cursorPositionAt(QPoint(right, height() / 2));
+    const auto [firstShown, lastShown] = m_edit.shownRange();
     for (const Range& range : std::as_const(m_misspelt)) {
         if (range.second < firstShown || range.first > lastShown)
             continue;
-        const auto [from, to] = spanOf(range);
+        auto [from, to] = spanOf(range);
         if (to < 0 || from > right)
             continue;
+        // A word longer than the edit is waved where it shows only.
+        from = std::max(from, -2);
+        to = std::min(to, right + 2);
         QPainterPath wave;
         wave.moveTo(from, y);
         for (int x = from, up = 1; x < to; x += 2, up ^= 1)

@@ -1,23 +1,26 @@
 #pragma once
 
-#include <QLineEdit>
 #include <QList>
 #include <QPair>
 #include <QWidget>
 
+#include <utility>
+
+class FieldEdit;
 class QMenu;
 
-// The spelling check of one line edit: a red wave under each misspelt word, painted by a transparent layer over
-// the edit (the edit's own text and its painting stay untouched), and the spelling part of its context menu.
+// The spelling check of one field edit: a red wave under each misspelt word, painted by a transparent layer over
+// the edit (the edit's own text and its painting stay untouched), and the spelling part of its context menu. A
+// long text is checked only where the edit shows it.
 class LineEditSpelling : public QWidget {
     Q_OBJECT
 public:
     using Range = QPair<int, int>; // first character, one past the last
 
     // Checks edit as field k of an entry.
-    LineEditSpelling(QLineEdit& edit, int field);
+    LineEditSpelling(FieldEdit& edit, int field);
 
-    // The misspelt words of the edit's text now.
+    // The misspelt words of the edit's text now (of its shown part, for a long text).
     const QList<Range>& misspelt() const { return m_misspelt; }
     // Where the wave under range runs, from x to x, in the edit's coordinates.
     QPair<int, int> spanOf(const Range& range) const;
@@ -31,10 +34,11 @@ protected:
 
 private:
     void recheck();
-    // Where the edit shows its cursor, scrolled as shown.
-    QRect cursorRect() const;
+    // The shown part of a long text, widened to whole words: checked again when it scrolls.
+    std::pair<qsizetype, qsizetype> checkedRange() const;
 
-    QLineEdit& m_edit;
+    FieldEdit& m_edit;
     int m_nField;
     QList<Range> m_misspelt;
+    std::pair<qsizetype, qsizetype> m_checked { 0, -1 };
 };

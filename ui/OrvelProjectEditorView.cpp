@@ -190,8 +190,12 @@ void COrvelProjectEditorView::setControlsUp()
         radio.installEventFilter(this);
         m_radioGroup.addButton(&radio, k);
 
-        QLineEdit& edit = fieldEdit(k);
+        FieldEdit& edit = fieldEdit(k);
         setId(edit, editIds[k], IDC_FIELD_EDIT0 + k);
+        edit.setSource([this, k] { return currentField(k); },
+            [this, k](qsizetype pos, qsizetype length, std::string bytes) {
+                return writeSplice(k, pos, length, std::move(bytes));
+            });
         setEditUp(edit);
         nameControl(edit, IDS_FIELD_NAMES[k]);
         // textChanged covers every change (typing, paste, cut, drops); code that sets texts holds m_bUpdating,
@@ -294,9 +298,9 @@ const CKnowledgeBase& COrvelProjectEditorView::knowledgeBase() const
     return GetDocument()->GetKnowledgeBase();
 }
 
-QLineEdit& COrvelProjectEditorView::fieldEdit(int k)
+FieldEdit& COrvelProjectEditorView::fieldEdit(int k)
 {
-    QLineEdit* const edits[5] = { &m_editField0, &m_editField1, &m_editField2, &m_editField3, &m_editField4 };
+    FieldEdit* const edits[5] = { &m_editField0, &m_editField1, &m_editField2, &m_editField3, &m_editField4 };
     return *edits[k];
 }
 
@@ -438,32 +442,72 @@ void COrvelProjectEditorView::loadEntry(int i, bool showIndex)
 
 void COrvelProjectEditorView::showFieldText(int k, const std::string& text, int cursor)
 {
-    QLineEdit& edit = fieldEdit(k);
+    FieldEdit& edit = fieldEdit(k);
     const bool wasUpdating = std::exchange(m_bUpdating, true);
-    // The buffer is what the edit shows: an edit whose text stays is not set again, which for a text of
-    // megabytes is most of the cost of showing an entry.
-    if (editBuffer(k) != text) {
-        editBuffer(k) = text;
-        edit.setText(TextCodec::toQString(text));
+    try {
+        // A long text is not copied: the edit reads it where the entry keeps it.
+        if (static_cast<qsizetype>(text.size()) > FieldEdit::kLongText)
+            editBuffer(k).clear();
+        else if (editBuffer(k) != text)
+            editBuffer(k) = text;
+        edit.showText(text, cursor);
+    } catch (const std::bad_alloc&) {
+        // The edit shows nothing rather than a part: typing into it would write the part back.
+        editBuffer(k).clear();
+        edit.showText(std::string_view(), 0);
+        edit.setEnabled(false);
+        showOutOfMemory();
     }
-    const int wanted = std::min(cursor, static_cast<int>(edit.text().size()));
-    if (edit.cursorPosition() != wanted)
-        edit.setCursorPosition(wanted);
     m_bUpdating = wasUpdating;
 }
 
 void COrvelProjectEditorView::writeBack(int k)
 {
-    if (m_bUpdating)
+    if (m_bUpdating || fieldEdit(k).isLong())
         return;
     if (m_nCurrent < 0 || m_nCurrent >= knowledgeBase().GetCount())
         return;
     // Only the edit that changed is converted; the validator lets only code-page characters in.
-    std::optional<std::string> text = TextCodec::fromQString(fieldEdit(k).text());
-    if (!text)
+    try {
+        std::optional<std::string> text = TextCodec::fromQString(fieldEdit(k).QLineEdit::text());
+        if (!text)
+            return;
+        editBuffer(k) = std::move(*text);
+        GetDocument()->SetEntryField(m_nCurrent, k, editBuffer(k));
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+        showFieldText(k, knowledgeBase().GetEntry(m_nCurrent).GetField(k), 0);
         return;
-    editBuffer(k) = std::move(*text);
-    GetDocument()->SetEntryField(m_nCurrent, k, editBuffer(k));
+    }
+    // A paste that made the text long hands it to the long edit, which does not copy it on every keystroke.
+    if (editBuffer(k).size() > static_cast<std::size_t>(FieldEdit::kLongText))
+        showFieldText(k, knowledgeBase().GetEntry(m_nCurrent).GetField(k), static_cast<int>(fieldEdit(k).cursor()));
+}
+
+std::string_view COrvelProjectEditorView::currentField(int k) const
+{
+    if (m_nCurrent < 0 || m_nCurrent >= knowledgeBase().GetCount())
+        return {};
+    return knowledgeBase().GetEntry(m_nCurrent).GetField(k);
+}
+
+bool COrvelProjectEditorView::writeSplice(int k, qsizetype pos, qsizetype length, std::string bytes)
+{
+    if (m_bUpdating || m_nCurrent < 0 || m_nCurrent >= knowledgeBase().GetCount())
+        return false;
+    try {
+        GetDocument()->ReplaceInEntryField(m_nCurrent, k, static_cast<std::size_t>(pos),
+            static_cast<std::size_t>(length), std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+        return false;
+    }
+    return true;
+}
+
+void COrvelProjectEditorView::showOutOfMemory()
+{
+    Prompts::instance().showMessage(this, QString::fromUtf8(IDS_OUT_OF_MEMORY));
 }
 
 bool COrvelProjectEditorView::isActiveView() const
@@ -715,7 +759,8 @@ void COrvelProjectEditorView::showContextMenu(QLineEdit& edit, const QPoint& glo
 {
     // The edit's own menu, but its undo and redo are the document's. Qt puts them first in an editable edit's
     // menu (and names them from 6.5 on).
-    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    auto* field = qobject_cast<FieldEdit*>(&edit);
+    std::unique_ptr<QMenu> menu(field ? field->createContextMenu() : edit.createStandardContextMenu());
     if (auto* spelling = edit.findChild<LineEditSpelling*>(QString(), Qt::FindDirectChildrenOnly))
         spelling->addToMenu(*menu, edit.mapFromGlobal(globalPos));
     auto* mainFrame = qobject_cast<MdiMainWindow*>(window());
@@ -1295,7 +1340,7 @@ void COrvelProjectEditorView::onEntryChanged(int index, int field, int changeEnd
         return;
     // Another window typed into the entry shown here (the window that typed already shows it): show it, so this
     // view never writes back a stale text.
-    showFieldText(field, knowledgeBase().GetEntry(index).GetField(field), fieldEdit(field).cursorPosition());
+    showFieldText(field, knowledgeBase().GetEntry(index).GetField(field), static_cast<int>(fieldEdit(field).cursor()));
 }
 
 void COrvelProjectEditorView::onEntryInserted(int index)
@@ -1394,7 +1439,7 @@ void COrvelProjectEditorView::onEntriesChanged(const std::vector<int>& indexes)
         return;
     const KbEntry& entry = knowledgeBase().GetEntry(m_nCurrent);
     for (int k = 0; k < 5; ++k)
-        showFieldText(k, entry.GetField(k), fieldEdit(k).cursorPosition());
+        showFieldText(k, entry.GetField(k), static_cast<int>(fieldEdit(k).cursor()));
 }
 
 void COrvelProjectEditorView::OnEditFilter()

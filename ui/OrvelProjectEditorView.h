@@ -6,6 +6,7 @@
 #include "View.h"
 
 #include "EntryListView.h"
+#include "FieldEdit.h"
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,12 +120,17 @@ private:
     enum class LayoutState { BeforeInitialUpdate, InitialLayout, Ready };
 
     const CKnowledgeBase& knowledgeBase() const;
-    QLineEdit& fieldEdit(int k);
+    FieldEdit& fieldEdit(int k);
     QRadioButton& fieldRadio(int k);
     std::string& editBuffer(int k);
     // Shows text in edit k, unless the edit shows it already; the cursor goes to cursor (clamped).
     void showFieldText(int k, const std::string& text, int cursor);
     void writeBack(int k);
+    // The text a long field edit shows and the door its changes go through.
+    std::string_view currentField(int k) const;
+    bool writeSplice(int k, qsizetype pos, qsizetype length, std::string bytes);
+    // Tells that a text did not fit in memory; the project stays as it was.
+    void showOutOfMemory();
     // True when this view is the active window's (or stands alone).
     bool isActiveView() const;
     // True when key is one of the window's undo or redo keys, which edit boxes leave to the history.
@@ -206,12 +212,12 @@ private:
     QRadioButton m_radioField3;
     QRadioButton m_radioField2;
     QRadioButton m_radioField4;
-    QLineEdit m_editField0;
-    QLineEdit m_editField1;
+    FieldEdit m_editField0;
+    FieldEdit m_editField1;
     EntryListView m_listEntries;
-    QLineEdit m_editField2;
-    QLineEdit m_editField3;
-    QLineEdit m_editField4;
+    FieldEdit m_editField2;
+    FieldEdit m_editField3;
+    FieldEdit m_editField4;
     std::string m_strEdit4;
     std::string m_strEdit3;
     std::string m_strEdit2;

@@ -292,6 +292,9 @@ inline constexpr const char* IDS_SPELLING_IGNORE = "Пропустить вез�
 inline constexpr const char* IDS_SPELLING_NO_SUGGESTIONS = "(нет вариантов)";
 inline constexpr const char* IDS_SPELLING_KIND = "Орфография";
 inline constexpr const char* IDS_SPELLING_CHECKING = "Орфография проверяется: %1%";
+// A text that could not be held in memory: nothing of it changed.
+inline constexpr const char* IDS_OUT_OF_MEMORY
+    = "Недостаточно памяти для этого текста. Изменение не сделано, проект открыт как был.";
 inline constexpr const char* IDS_SPELLING_NO_DICTIONARY
     = "Проверка орфографии выключена: нет словаря Hunspell %1 (пакеты hunspell-ru и hunspell-en-us)";
 inline constexpr const char* IDS_SPELLING_NOT_ADDED = "Слово не добавлено в словарь: %1";

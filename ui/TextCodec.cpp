@@ -27,7 +27,7 @@ int byteOf(QChar c)
 
 } // namespace
 
-QString TextCodec::toQString(const std::string& bytes)
+QString TextCodec::toQString(std::string_view bytes)
 {
     const auto& chars = byteChars();
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);

@@ -255,7 +255,8 @@ inline void typeInto(COrvelProjectEditorView* view, int k, const QString& text)
 {
     QLineEdit& e = edit(view, k);
     e.setFocus();
-    e.end(false);
+    // The key, not QLineEdit::end(): an edit of a long text keeps its cursor itself.
+    QTest::keyClick(&e, Qt::Key_End);
     typeText(&e, text);
 }
 

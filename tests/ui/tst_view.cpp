@@ -669,8 +669,11 @@ void TestView::megabyteReplyListSurvivesEditing()
 
     clickRadio(view, 4);
     clickLine(view, 2);
-    QCOMPARE(edit(view, 4).text().size(), qsizetype(original.size()));
-    QCOMPARE(cp1251(edit(view, 4).text()), original);
+    // An edit of a long text does not copy it into QLineEdit's own text.
+    auto& repliesEdit = static_cast<FieldEdit&>(edit(view, 4));
+    QVERIFY(repliesEdit.isLong());
+    QCOMPARE(repliesEdit.length(), qsizetype(original.size()));
+    QCOMPARE(cp1251(repliesEdit.wholeText()), original);
     QCOMPARE(lines(view).at(2).size(), qsizetype(original.size()));
 
     typeInto(view, 4, QStringLiteral("Ы"));
