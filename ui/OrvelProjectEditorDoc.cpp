@@ -179,7 +179,24 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
     if (entries.empty())
         return false;
     if (kind == Kind::DuplicateEntry) {
-        push(new RemoveEntriesCommand(this, entries, IDS_UNDO_REMOVE_REPEATED_ENTRIES));
+        // Groups are told apart by a hash: only an entry whose five texts equal its group's first one goes, so a
+        // collision can never delete an entry that is not a copy.
+        std::vector<int> copies;
+        for (int i : entries) {
+            const int first = tally.FirstEqualTo(i);
+            if (first == i)
+                continue;
+            const KbEntry& entry = m_knowledgeBase.GetEntry(i);
+            const KbEntry& original = m_knowledgeBase.GetEntry(first);
+            bool equal = true;
+            for (int k = 0; k < 5 && equal; ++k)
+                equal = entry.GetField(k) == original.GetField(k);
+            if (equal)
+                copies.push_back(i);
+        }
+        if (copies.empty())
+            return false;
+        push(new RemoveEntriesCommand(this, copies, IDS_UNDO_REMOVE_REPEATED_ENTRIES));
         return true;
     }
     std::vector<SetTextsCommand::Text> fixed;
