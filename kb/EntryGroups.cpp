@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr std::uint64_t kGroupBits = 0xFFFFFFFF;
@@ -11,6 +13,27 @@ std::size_t homeOf(std::uint64_t key, std::size_t mask)
 {
     // The low half picks the slot, the high half is kept in it.
     return static_cast<std::size_t>(key) & mask;
+}
+
+// The tables are read at random: on 4 KB pages nearly every lookup of a large one misses the TLB. Asks for huge
+// pages for the whole 2 MB pages of storage not touched yet; a kernel that says no leaves the small ones.
+template <typename T> void adviseHugePages(std::vector<T>& storage)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t { 1 } << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(storage.data());
+    const std::uintptr_t end = begin + storage.capacity() * sizeof(T);
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = end & ~(kHuge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+template <typename T> void assignLarge(std::vector<T>& storage, std::size_t n, const T& value)
+{
+    std::vector<T>().swap(storage);
+    storage.reserve(n);
+    adviseHugePages(storage);
+    storage.assign(n, value);
 }
 
 } // namespace
@@ -23,11 +46,12 @@ EntryGroups::EntryGroups(const std::vector<int>& indexOfId)
 
 void EntryGroups::Clear(std::size_t n)
 {
-    m_slots.assign(std::bit_ceil(std::max<std::size_t>(16, n * 2)), 0);
+    assignLarge<std::uint64_t>(m_slots, std::bit_ceil(std::max<std::size_t>(16, n * 2)), 0);
     m_mask = m_slots.size() - 1;
     m_nUsed = 0;
-    m_groups.clear();
+    std::vector<Group>().swap(m_groups);
     m_groups.reserve(n);
+    adviseHugePages(m_groups);
     m_freeGroups.clear();
     m_lists.clear();
     m_freeLists.clear();
@@ -206,7 +230,7 @@ void EntryGroups::EraseSlot(std::size_t slot)
 
 void EntryGroups::Grow()
 {
-    m_slots.assign(m_slots.size() * 2, 0);
+    assignLarge<std::uint64_t>(m_slots, m_slots.size() * 2, 0);
     m_mask = m_slots.size() - 1;
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         const Group& group = m_groups[g];

@@ -214,6 +214,39 @@ Mask listMask(std::string_view text, int field, std::vector<std::string_view>& i
     return mask;
 }
 
+// Eight bytes at a time, each word mixed in; the length ends it, so "a" and "a\0" differ. Folding is a template
+// argument: the unfolded hash then reads whole words.
+template <bool Fold> std::uint64_t hashOf(std::string_view bytes, std::uint64_t seed)
+{
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    static const auto& table = Cp1251Letters::foldTable();
+    std::uint64_t hash = seed ^ 0x2545F4914F6CDD1DULL;
+    std::size_t at = 0;
+    auto mix = [&](std::uint64_t w) {
+        hash = (hash ^ w) * kMultiplier;
+        hash ^= hash >> 29;
+    };
+    for (; at + 8 <= bytes.size(); at += 8) {
+        unsigned char word[8];
+        std::memcpy(word, bytes.data() + at, sizeof word);
+        if constexpr (Fold) {
+            for (unsigned char& b : word)
+                b = table[b];
+        }
+        std::uint64_t w;
+        std::memcpy(&w, word, sizeof w);
+        mix(w);
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t i = at; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        tail = (tail << 8) | (Fold ? table[b] : b);
+    }
+    mix(tail);
+    mix(bytes.size());
+    return hash ^ (hash >> 32);
+}
+
 } // namespace
 
 const std::vector<LintCheck::KindInfo>& LintCheck::Kinds()
@@ -274,33 +307,7 @@ LintCheck::Mask LintCheck::CheckEntry(const KbEntry& entry)
 
 std::uint64_t LintCheck::Hash(std::string_view bytes, bool fold, std::uint64_t seed)
 {
-    // Eight bytes at a time, each word mixed in; the length ends it, so "a" and "a\0" differ.
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-    const auto& table = Cp1251Letters::foldTable();
-    std::uint64_t hash = seed ^ 0x2545F4914F6CDD1DULL;
-    std::size_t at = 0;
-    unsigned char word[8];
-    auto mix = [&](std::uint64_t w) {
-        hash = (hash ^ w) * kMultiplier;
-        hash ^= hash >> 29;
-    };
-    for (; at + 8 <= bytes.size(); at += 8) {
-        for (int i = 0; i < 8; ++i) {
-            const auto b = static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-            word[i] = fold ? table[b] : b;
-        }
-        std::uint64_t w;
-        std::memcpy(&w, word, sizeof w);
-        mix(w);
-    }
-    std::uint64_t tail = 0;
-    for (std::size_t i = at; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        tail = (tail << 8) | (fold ? table[b] : b);
-    }
-    mix(tail);
-    mix(bytes.size());
-    return hash ^ (hash >> 32);
+    return fold ? hashOf<true>(bytes, seed) : hashOf<false>(bytes, seed);
 }
 
 std::vector<std::string> LintCheck::RepeatedItems(const std::string& text, int field)

@@ -1,7 +1,6 @@
 #include "LintTally.h"
 
 #include "CodePage1251.h"
-#include "ContentHash.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,26 +18,18 @@ constexpr Mask kRepeatedKeys = LintCheck::Bit(0, Kind::RepeatedKeys);
 constexpr std::size_t kNamedEntries = 5;
 constexpr std::size_t kNamedItems = 3;
 
+// The exact texts, each hash seeding the next: the length ending each text keeps the fields apart.
 std::uint64_t exactKey(std::string_view text, std::uint64_t seed)
 {
-    ContentHash hash;
-    hash.Feed(reinterpret_cast<const char*>(&seed), sizeof seed);
-    const std::uint64_t size = text.size();
-    hash.Feed(reinterpret_cast<const char*>(&size), sizeof size);
-    hash.Feed(text);
-    return hash.Value();
+    return LintCheck::Hash(text, false, seed);
 }
 
-std::uint64_t entryKeyOf(const KbEntry& entry)
+std::uint64_t entryKeyOf(const KbEntry& entry, std::uint64_t keysKey)
 {
-    ContentHash hash;
-    for (int k = 0; k < 5; ++k) {
-        const std::string& text = entry.GetField(k);
-        const std::uint64_t size = text.size();
-        hash.Feed(reinterpret_cast<const char*>(&size), sizeof size);
-        hash.Feed(text);
-    }
-    return hash.Value();
+    std::uint64_t key = keysKey;
+    for (int k = 1; k < 5; ++k)
+        key = LintCheck::Hash(entry.GetField(k), false, key);
+    return key;
 }
 
 std::string quoted(std::string_view bytes)
@@ -173,10 +164,10 @@ void LintTally::Update(const CKnowledgeBase& kb, int i)
 void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(true);
-    m_bRecount = true;
     const bool checked = i < m_nComputed || IsComplete();
     m_masks.insert(m_masks.begin() + i, 0);
     m_idOf.insert(m_idOf.begin() + i, kNone);
+    ShiftBlocks(i, 0, true);
     if (checked) {
         for (std::size_t j = static_cast<std::size_t>(i) + 1; j < m_idOf.size() && m_idOf[j] != kNone; ++j)
             ++m_indexOfId[m_idOf[j]];
@@ -194,13 +185,14 @@ void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)
 void LintTally::EntryRemoved(int i)
 {
     BeginUpdate(true);
-    m_bRecount = true;
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
-    Count(m_masks[static_cast<std::size_t>(i)], -1);
+    const Mask removed = m_masks[static_cast<std::size_t>(i)];
+    Count(removed, -1);
     if (id != kNone)
         Leave(id);
     m_masks.erase(m_masks.begin() + i);
     m_idOf.erase(m_idOf.begin() + i);
+    ShiftBlocks(i, LinesOf(removed), false);
     if (id != kNone) {
         --m_nComputed;
         m_indexOfId[id] = -1;
@@ -436,7 +428,7 @@ void LintTally::Read(const CKnowledgeBase& kb, int i, std::uint32_t id)
     EntryState& state = m_states[id];
     state.local = LintCheck::CheckEntry(entry);
     state.keysKey = exactKey(entry.m_strKeys, 0x6B657973);
-    state.entryKey = entryKeyOf(entry);
+    state.entryKey = entryKeyOf(entry, state.keysKey);
     state.contextKey = LintCheck::Hash(entry.m_strList3, true, LintCheck::Hash(entry.m_strList2, true));
     // The entry's distinct non-empty key items, each with the context lists.
     const std::size_t start = m_scratchKeys.size();
@@ -563,6 +555,32 @@ std::int64_t LintTally::BlockLines(std::size_t block) const
     for (std::size_t i = block * kBlock; i < end; ++i)
         lines += LinesOf(m_masks[i]);
     return lines;
+}
+
+void LintTally::ShiftBlocks(int i, int removedLines, bool inserted)
+{
+    // Every block from i's on takes in one entry at one end and gives one up at the other; most entries have
+    // no line, so a pass over the block sums replaces a recount of every entry.
+    const std::size_t n = m_masks.size();
+    auto linesAt = [&](std::size_t at) { return at < n ? LinesOf(m_masks[at]) : 0; };
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    const auto first = static_cast<std::size_t>(i) / kBlock;
+    if (inserted && blocks > m_blockLines.size())
+        m_blockLines.PushBack(0);
+    const std::size_t oldBlocks = m_blockLines.size();
+    for (std::size_t b = first; b < oldBlocks; ++b) {
+        const std::size_t start = b * kBlock;
+        int delta = 0;
+        if (inserted)
+            // The new entry has no line yet; from the next block on, the entry before each block's start moved in.
+            delta = (b == first ? 0 : linesAt(start)) - linesAt(start + kBlock);
+        else
+            delta = (b == first ? -removedLines : -linesAt(start - 1)) + linesAt(start + kBlock - 1);
+        if (delta != 0)
+            m_blockLines.Add(b, delta);
+    }
+    if (!inserted && blocks < m_blockLines.size())
+        m_blockLines.PopBack();
 }
 
 void LintTally::RecountLines()

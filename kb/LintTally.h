@@ -120,6 +120,8 @@ private:
     void SetMask(int i, Mask mask);
     void Count(Mask mask, int sign);
     void RecountLines();
+    // Entry i was inserted (with no line) or removed (with removedLines): the block sums follow.
+    void ShiftBlocks(int i, int removedLines, bool inserted);
     void BeginUpdate(bool renumbered);
     void EndUpdate();
     // Reads entry i again, its groups and the entries they touch included.

@@ -141,13 +141,13 @@ TEST(LintTest, EachFixRemovesItsFindingAndAddsNoProblem)
 }
 
 // The tally kept up to date through random changes, with checks afresh in steps among them, against the
-// findings of a fresh check after every step.
-TEST(LintTest, IncrementalFindingsEqualAFreshCheck)
+// findings and lines of a fresh check after every step; projects of fewest to most entries.
+void checkAgainstFreshChecks(std::uint32_t firstSeed, std::uint32_t lastSeed, int fewest, int most)
 {
-    for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+    for (std::uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
         std::mt19937 random(seed);
         CKnowledgeBase kb;
-        const int count = std::uniform_int_distribution<int>(1, 30)(random);
+        const int count = std::uniform_int_distribution<int>(fewest, most)(random);
         for (int i = 0; i < count; ++i)
             kb.AddEntry(randomEntry(random));
         LintTally tally;
@@ -209,10 +209,23 @@ TEST(LintTest, IncrementalFindingsEqualAFreshCheck)
                 ASSERT_EQ(tally.KindCount(static_cast<Kind>(kind)), fresh.KindCount(static_cast<Kind>(kind)))
                     << "seed " << seed << " step " << step;
             ASSERT_EQ(tally.LineCount(), fresh.LineCount()) << "seed " << seed << " step " << step;
+            for (std::int64_t line = 0; line < fresh.LineCount(); ++line)
+                ASSERT_EQ(tally.LineAt(line), fresh.LineAt(line))
+                    << "seed " << seed << " step " << step << " after " << what << " line " << line;
+            for (int i = 0; i <= kb.GetCount(); ++i)
+                ASSERT_EQ(tally.FirstLineOf(i), fresh.FirstLineOf(i)) << "seed " << seed << " step " << step;
             for (const Finding& f : fresh.AllFindings())
                 ASSERT_EQ(tally.Describe(kb, f), fresh.Describe(kb, f)) << "seed " << seed << " step " << step;
         }
     }
+}
+
+// Small projects make groups meet and part often; larger ones span many blocks of line sums, which inserting
+// and removing an entry shift.
+TEST(LintTest, IncrementalFindingsEqualAFreshCheck)
+{
+    checkAgainstFreshChecks(1, 25, 1, 30);
+    checkAgainstFreshChecks(101, 106, 150, 400);
 }
 
 TEST(LintTest, LinesFollowTheLineMaskAndTheirChanges)
