@@ -1,12 +1,12 @@
 #include "KbEntryMatching.h"
 
+#include "KeyListIds.h"
 #include "KnowledgeBase.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -165,8 +165,7 @@ KbEntryMatching KbEntryMatching::match(const CKnowledgeBase& oldKb, const CKnowl
     m.oldOfNew.assign(static_cast<std::size_t>(newCount), -1);
 
     // Key lists as small numbers, with how often each occurs on each side.
-    std::unordered_map<std::string_view, int> idOf;
-    idOf.reserve(static_cast<std::size_t>(oldCount));
+    KeyListIds ids(static_cast<std::size_t>(oldCount));
     std::vector<int> a(static_cast<std::size_t>(oldCount));
     std::vector<int> b(static_cast<std::size_t>(newCount));
     std::vector<int> oldTimes;
@@ -174,14 +173,14 @@ KbEntryMatching KbEntryMatching::match(const CKnowledgeBase& oldKb, const CKnowl
     std::vector<int> oldPlace;
     std::vector<int> newPlace;
     auto idFor = [&](std::string_view keys) {
-        const auto [found, inserted] = idOf.try_emplace(keys, static_cast<int>(oldTimes.size()));
-        if (inserted) {
+        const int id = ids.idOf(keys);
+        if (id == static_cast<int>(oldTimes.size())) {
             oldTimes.push_back(0);
             newTimes.push_back(0);
             oldPlace.push_back(-1);
             newPlace.push_back(-1);
         }
-        return found->second;
+        return id;
     };
     for (int i = 0; i < oldCount; ++i) {
         const int id = idFor(oldKb.GetEntry(i).m_strKeys);
