@@ -51,11 +51,24 @@ std::string messageOf(const CKnowledgeBase& kb, const Problem& problem, int firs
     return {};
 }
 
+// The problems without the notices: no table of the key lists seen, which a large project pays for on each save.
+std::vector<Problem> problemsOnly(const CKnowledgeBase& kb)
+{
+    const int count = kb.GetCount();
+    std::vector<Problem> problems;
+    RoundTripCheck::AppendProblems(RoundTripCheck::CheckHeader(kb.GetHeader()), RoundTripCheck::kHeader, problems);
+    for (int i = 0; i < count; ++i) {
+        const RoundTripCheck::Mask mask = RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, i + 1 == count);
+        RoundTripCheck::AppendProblems(mask & ~RoundTripCheck::kNoticeBits, i, problems);
+    }
+    return problems;
+}
+
 std::vector<KbTextProblem> describe(const CKnowledgeBase& kb, bool withNotices)
 {
     std::vector<KbTextProblem> described;
     std::unordered_map<std::string_view, int> firstWithKeys;
-    for (const Problem& problem : RoundTripCheck::FindAll(kb)) {
+    for (const Problem& problem : withNotices ? RoundTripCheck::FindAll(kb) : problemsOnly(kb)) {
         const bool notice = RoundTripCheck::IsNotice(problem.kind);
         if (notice && !withNotices)
             continue;

@@ -40,6 +40,9 @@
 
 namespace {
 
+// How much more a read of a file of unknown size asks for at a time.
+constexpr std::size_t kReadChunk = 65536;
+
 constexpr std::string_view kProgram = "orvel-kb";
 
 constexpr std::string_view kToolUsage = R"(Usage: orvel-kb COMMAND [ARGUMENTS]
@@ -635,7 +638,7 @@ CKnowledgeBase KbTool::readProject(const std::string& path, const KbFormat& form
         m_err << name << ": warning: not UTF-8: read as code page 1251\n";
     try {
         if (&format == KbFormats::byName("json"))
-            return KbJson::read(bytes);
+            return KbJson::readInPlace(bytes);
         std::istringstream in(std::move(bytes));
         return format.read(in);
     } catch (const KbFormatError& e) {
@@ -887,13 +890,32 @@ std::string KbTool::readInput(const std::string& path)
         throw KbFileError("stat", path, errnoOr(EIO));
     if (S_ISDIR(status.st_mode))
         throw KbFileError("read", path, EISDIR);
+    // Read straight into the string, keeping the room the JSON reader wants after the text: a large file is not
+    // copied from buffer to buffer.
     std::string bytes;
     if (S_ISREG(status.st_mode))
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, got);
+        bytes.reserve(static_cast<std::size_t>(status.st_size) + KbJson::kReadRoom);
+    std::size_t size = 0;
+    for (;;) {
+        if (bytes.capacity() <= size + KbJson::kReadRoom) {
+            // Full: one byte more tells the end from a file that grew, without making the string larger for nothing.
+            char probe = 0;
+            if (std::fread(&probe, 1, 1, file.get()) == 0)
+                break;
+            bytes.resize(size);
+            bytes.push_back(probe);
+            ++size;
+            bytes.reserve(size + kReadChunk + KbJson::kReadRoom);
+            continue;
+        }
+        bytes.resize(bytes.capacity() - KbJson::kReadRoom);
+        const std::size_t wanted = bytes.size() - size;
+        const std::size_t got = std::fread(bytes.data() + size, 1, wanted, file.get());
+        size += got;
+        if (got < wanted)
+            break;
+    }
+    bytes.resize(size);
     if (std::ferror(file.get()))
         throw KbFileError("read", path, errnoOr(EIO));
     return bytes;

@@ -168,6 +168,14 @@ void KbJson::writeTo(const CKnowledgeBase& kb, std::ostream& out, bool withHeade
         out.write(start, p - start);
 }
 
+CKnowledgeBase KbJson::readInPlace(std::string& jsonText)
+{
+    static_assert(kReadRoom >= KbJsonFastReader::kPadding);
+    if (std::optional<CKnowledgeBase> kb = KbJsonFastReader::readInPlace(jsonText))
+        return std::move(*kb);
+    return KbJsonReader::read(jsonText);
+}
+
 CKnowledgeBase KbJson::read(std::string_view jsonText)
 {
     // The fast reader reads what fits; what does not is read again by the reader that names the fault.

@@ -29,6 +29,11 @@ public:
     // The knowledge base of a JSON text of exactly the shape above with at least one entry; throws KbJsonError
     // naming the first value that does not fit.
     static CKnowledgeBase read(std::string_view jsonText);
+    // The same for a text read for this alone, without a copy of it: the string may grow by kReadRoom bytes of
+    // room after its end, and holds the same text again when this returns. A caller that reserves them up front
+    // spares a copy of the whole text.
+    static CKnowledgeBase readInPlace(std::string& jsonText);
+    static constexpr std::size_t kReadRoom = 64;
     // Entries alone, as copied to the clipboard: {"entries": [...]}, in the same layout; read back into a knowledge
     // base with an empty header (a text with a header is read too).
     static std::string writeEntries(const CKnowledgeBase& kb);

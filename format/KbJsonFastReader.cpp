@@ -26,10 +26,17 @@ bool readText(od::value value, std::string& out)
         return false;
     raw = raw.substr(0, raw.rfind('"'));
     unsigned char lowest = 0xFF;
-    for (char c : raw)
+    bool escaped = false;
+    for (char c : raw) {
         lowest = std::min(lowest, static_cast<unsigned char>(c));
+        escaped = escaped || c == '\\';
+    }
     if (lowest < 0x20)
         return false;
+    // Without an escape the text between the quotes is the string itself (the parser has checked its UTF-8):
+    // converted from the document directly, not from the parser's unescaped copy.
+    if (!escaped && !raw.empty())
+        return CodePage1251::fromUtf8(raw.substr(1), out);
     std::string_view utf8;
     if (value.get_string().get(utf8))
         return false;
@@ -93,6 +100,30 @@ std::optional<CKnowledgeBase> KbJsonFastReader::read(std::string_view jsonText, 
     if (jsonText.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
         return std::nullopt;
     const simdjson::padded_string padded(jsonText);
+    return readPadded(padded, headerRequired);
+}
+
+std::optional<CKnowledgeBase> KbJsonFastReader::readInPlace(std::string& jsonText, bool headerRequired)
+{
+    static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
+    const std::size_t size = jsonText.size();
+    if (size > simdjson::SIMDJSON_MAXSIZE_BYTES)
+        return std::nullopt;
+    // Blanks, not bytes left as they were: what the parser reads there is defined, and reads as white space.
+    jsonText.append(kPadding, ' ');
+    std::optional<CKnowledgeBase> kb;
+    try {
+        kb = readPadded(simdjson::padded_string_view(jsonText.data(), size, jsonText.size()), headerRequired);
+    } catch (...) {
+        jsonText.resize(size);
+        throw;
+    }
+    jsonText.resize(size);
+    return kb;
+}
+
+std::optional<CKnowledgeBase> KbJsonFastReader::readPadded(simdjson::padded_string_view padded, bool headerRequired)
+{
     od::parser parser;
     od::document document;
     od::object top;

@@ -2,8 +2,14 @@
 
 #include "KnowledgeBase.h"
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+
+namespace simdjson {
+class padded_string_view;
+}
 
 // Reads the JSON form of a knowledge base at the speed of simdjson's on-demand parser, straight into the
 // knowledge base. It only tells whether a text fits: anything that does not (a syntax error, a value of the
@@ -15,4 +21,13 @@ public:
     // The knowledge base of the text, or nothing when the text does not fit the shape. Without headerRequired a
     // text of entries alone is read, the header keeping its defaults.
     static std::optional<CKnowledgeBase> read(std::string_view jsonText, bool headerRequired = true);
+    // The same without a copy of the text: the parser reads past its end, so the string gets kPadding bytes of
+    // room there (no new buffer when it has them already) and comes back with the text it held.
+    static std::optional<CKnowledgeBase> readInPlace(std::string& jsonText, bool headerRequired = true);
+
+    // The room the parser needs after the text.
+    static constexpr std::size_t kPadding = 64;
+
+private:
+    static std::optional<CKnowledgeBase> readPadded(simdjson::padded_string_view padded, bool headerRequired);
 };

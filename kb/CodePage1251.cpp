@@ -79,26 +79,37 @@ std::array<std::int16_t, 0x800> shortCharacterBytes()
 bool CodePage1251::fromUtf8(std::string_view utf8, std::string& out, Utf8Failure* failure)
 {
     static const std::array<std::int16_t, 0x800> kShort = shortCharacterBytes();
-    // Never more bytes than the UTF-8 holds; written in place, then cut to what was made.
-    out.resize(utf8.size());
-    char* to = out.data();
     const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t size = utf8.size();
+    // One byte for each character: as many as there are bytes that do not continue a sequence. Text that is not
+    // UTF-8 stops the conversion before it writes more.
+    std::size_t characters = 0;
+    for (std::size_t k = 0; k < size; ++k)
+        characters += (from[k] & 0xC0u) != 0x80u ? 1 : 0;
+    out.resize(characters);
+    char* to = out.data();
     std::size_t i = 0;
     while (i < size) {
+        // Russian text mixes one-byte and two-byte characters word by word: both are taken without a branch that
+        // guesses which comes next; anything else goes the long way below.
+        while (i + 1 < size) {
+            const unsigned b0 = from[i];
+            const unsigned b1 = from[i + 1];
+            const int two = kShort[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)];
+            const bool ascii = b0 < 0x80u;
+            const bool pair = b0 - 0xC2u <= 0xDFu - 0xC2u && (b1 & 0xC0u) == 0x80u && two >= 0;
+            if (!ascii && !pair)
+                break;
+            *to++ = static_cast<char>(ascii ? b0 : static_cast<unsigned>(two));
+            i += ascii ? 1 : 2;
+        }
+        if (i >= size)
+            break;
         const unsigned char b0 = from[i];
         if (b0 < 0x80) {
             *to++ = static_cast<char>(b0);
             ++i;
             continue;
-        }
-        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < size && (from[i + 1] & 0xC0) == 0x80) {
-            const int b = kShort[((b0 & 0x1Fu) << 6) | (from[i + 1] & 0x3Fu)];
-            if (b >= 0) {
-                *to++ = static_cast<char>(b);
-                i += 2;
-                continue;
-            }
         }
         char32_t c = 0;
         const std::size_t length = decodeUtf8(utf8, i, c);

@@ -89,6 +89,17 @@ TEST(KbJsonFastReader, AcceptsOnlyWhatTheNamingReaderReadsAndReadsItTheSame)
             const std::optional<CKnowledgeBase> fast = KbJsonFastReader::read(text, !entriesOnly);
             const std::optional<CKnowledgeBase> named = namingReader(text, !entriesOnly);
             ++mutants;
+            // Read in place, from a string with the parser's room and from one without: the same answer, and the
+            // string holds its text again.
+            std::string inPlace = text;
+            if (m % 2 == 0)
+                inPlace.reserve(text.size() + KbJsonFastReader::kPadding);
+            const std::optional<CKnowledgeBase> padded = KbJsonFastReader::readInPlace(inPlace, !entriesOnly);
+            ASSERT_EQ(inPlace, text);
+            ASSERT_EQ(padded.has_value(), fast.has_value()) << KbGenerator::escape(text);
+            if (padded) {
+                ASSERT_TRUE(KbGenerator::sameContent(*padded, *fast)) << KbGenerator::escape(text);
+            }
             if (!fast)
                 continue;
             ++accepted;
