@@ -74,11 +74,30 @@ std::array<std::int16_t, 0x800> shortCharacterBytes()
     return bytes;
 }
 
+// The byte of the character that starts with byte b0 followed by b1, indexed by b0 * 64 + the low six bits of b1:
+// b0 itself for ASCII, the character of a two-byte sequence, -1 for anything else.
+std::array<std::int16_t, 0x4000> pairBytes(const std::array<std::int16_t, 0x800>& shortBytes)
+{
+    std::array<std::int16_t, 0x4000> bytes {};
+    for (unsigned b0 = 0; b0 < 0x100; ++b0) {
+        for (unsigned low = 0; low < 0x40; ++low) {
+            std::int16_t b = -1;
+            if (b0 < 0x80)
+                b = static_cast<std::int16_t>(b0);
+            else if (b0 >= 0xC2 && b0 <= 0xDF)
+                b = shortBytes[((b0 & 0x1Fu) << 6) | low];
+            bytes[(b0 << 6) | low] = b;
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 bool CodePage1251::fromUtf8(std::string_view utf8, std::string& out, Utf8Failure* failure)
 {
     static const std::array<std::int16_t, 0x800> kShort = shortCharacterBytes();
+    static const std::array<std::int16_t, 0x4000> kPair = pairBytes(kShort);
     const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t size = utf8.size();
     // One byte for each character: as many as there are bytes that do not continue a sequence. Text that is not
@@ -95,13 +114,14 @@ bool CodePage1251::fromUtf8(std::string_view utf8, std::string& out, Utf8Failure
         while (i + 1 < size) {
             const unsigned b0 = from[i];
             const unsigned b1 = from[i + 1];
-            const int two = kShort[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)];
-            const bool ascii = b0 < 0x80u;
-            const bool pair = b0 - 0xC2u <= 0xDFu - 0xC2u && (b1 & 0xC0u) == 0x80u && two >= 0;
-            if (!ascii && !pair)
+            const int b = kPair[(b0 << 6) | (b1 & 0x3Fu)];
+            const unsigned high = b0 >> 7;
+            // Bitwise, not short-circuit: one rarely taken branch.
+            const unsigned broken = static_cast<unsigned>(b < 0) | (high & static_cast<unsigned>((b1 >> 6) != 2u));
+            if (broken != 0)
                 break;
-            *to++ = static_cast<char>(ascii ? b0 : static_cast<unsigned>(two));
-            i += ascii ? 1 : 2;
+            *to++ = static_cast<char>(b);
+            i += 1 + high;
         }
         if (i >= size)
             break;
