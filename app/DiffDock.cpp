@@ -18,10 +18,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -118,8 +121,16 @@ void DiffDock::start(COrvelProjectEditorDoc& document, CKnowledgeBase other, con
     // A closed project takes its comparison with it.
     connect(&document, &QObject::destroyed, m_panel, [panel = m_panel] { panel->setComparison(nullptr); },
         Qt::UniqueConnection);
+    const bool first = m_panel->isHidden() && !std::exchange(m_bShownOnce, true);
     m_panel->show();
     m_panel->raise();
+    // The main window's first guess is the panel's size hint, half of a small window: a third leaves the
+    // project's five rows and a part of its list in sight.
+    if (first && !m_panel->isFloating()) {
+        m_frame.layout()->activate();
+        m_frame.resizeDocks({ m_panel }, { std::max(m_panel->minimumSizeHint().height(), m_frame.height() / 3) },
+            Qt::Vertical);
+    }
     m_panel->list().setFocus();
 }
 

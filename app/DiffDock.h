@@ -35,4 +35,5 @@ private:
 
     MdiMainWindow& m_frame;
     DiffPanel* m_panel;
+    bool m_bShownOnce = false;
 };

@@ -73,6 +73,7 @@ private slots:
     void theListFollowsTypingAndF8WalksFromTheEdits();
     void aFileThatCannotBeReadIsReported();
     void aClickedButtonKeepsTheComparedProjectActive();
+    void theFirstComparisonLeavesTheRowsInSightAt800x600();
 
 private:
     CMainFrame& frame() const { return *m_app->mainFrame(); }
@@ -391,4 +392,23 @@ void TestCompare::aClickedButtonKeepsTheComparedProjectActive()
 }
 
 QTEST_MAIN(TestCompare)
+void TestCompare::theFirstComparisonLeavesTheRowsInSightAt800x600()
+{
+    frame().showNormal();
+    frame().resize(800, 600);
+    QCoreApplication::processEvents();
+    QVERIFY(m_app->GetDocManager().OpenDocumentFile(save(u"mine.op"_s, mine())));
+    QCoreApplication::processEvents();
+    edit(4)->setFocus();
+    QTest::keyClicks(edit(4), u"|new"_s);
+    trigger(u"ID_FILE_COMPARE_SAVED"_s);
+    QCoreApplication::processEvents();
+    QVERIFY(panel().isVisible());
+    // The main window's first guess was the panel's size hint, about half the window.
+    QVERIFY2(panel().height() <= frame().height() / 3 + 10,
+        qPrintable(u"%1 of %2"_s.arg(panel().height()).arg(frame().height())));
+    for (int k = 0; k < 5; ++k)
+        QVERIFY2(!edit(k)->visibleRegion().isEmpty(), qPrintable(QString::number(k)));
+}
+
 #include "tst_compare.moc"
