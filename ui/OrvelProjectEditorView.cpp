@@ -980,6 +980,26 @@ void COrvelProjectEditorView::onDragOver(QDropEvent* event, int)
     event->accept();
 }
 
+std::optional<std::vector<KbEntry>> COrvelProjectEditorView::readEntries(
+    const QByteArray& bytes, const char* notHeld, const char* noEntries)
+{
+    CKnowledgeBase read;
+    try {
+        read = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const KbJsonError& error) {
+        // Entries with a character the project cannot hold are named; any other text holds no entries.
+        showStatusMessage(error.missingCharacter() != 0
+                ? QString::fromUtf8(notHeld).arg(ExchangeFileReader::describe(error))
+                : QString::fromUtf8(noEntries));
+        return std::nullopt;
+    }
+    std::vector<KbEntry> entries;
+    entries.reserve(static_cast<std::size_t>(read.GetCount()));
+    for (int i = 0; i < read.GetCount(); ++i)
+        entries.push_back(std::move(read.GetEntry(i)));
+    return entries;
+}
+
 void COrvelProjectEditorView::onDropped(QDropEvent* event, int row)
 {
     const Qt::DropAction action = dropActionOf(*event);
@@ -1007,19 +1027,10 @@ void COrvelProjectEditorView::onDropped(QDropEvent* event, int row)
         return;
     }
     const QByteArray bytes = event->mimeData()->data(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE));
-    CKnowledgeBase dropped;
-    try {
-        dropped = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const KbJsonError& error) {
-        showStatusMessage(error.missingCharacter() != 0
-                ? QString::fromUtf8(IDS_ENTRIES_NOT_DROPPED).arg(ExchangeFileReader::describe(error))
-                : QString::fromUtf8(IDS_NO_ENTRIES_DROPPED));
+    std::optional<std::vector<KbEntry>> read = readEntries(bytes, IDS_ENTRIES_NOT_DROPPED, IDS_NO_ENTRIES_DROPPED);
+    if (!read)
         return;
-    }
-    std::vector<KbEntry> entries;
-    entries.reserve(static_cast<std::size_t>(dropped.GetCount()));
-    for (int i = 0; i < dropped.GetCount(); ++i)
-        entries.push_back(std::move(dropped.GetEntry(i)));
+    std::vector<KbEntry> entries = std::move(*read);
     const int count = static_cast<int>(entries.size());
     if (count == 0) {
         showStatusMessage(QString::fromUtf8(IDS_NO_ENTRIES_DROPPED));
@@ -1067,20 +1078,10 @@ void COrvelProjectEditorView::OnEntryPaste()
         return;
     const QString format = QString::fromLatin1(IDS_ENTRIES_MIME_TYPE);
     const QByteArray bytes = data->hasFormat(format) ? data->data(format) : data->text().toUtf8();
-    CKnowledgeBase pasted;
-    try {
-        pasted = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const KbJsonError& error) {
-        // Entries with a character the project cannot hold are named; any other text holds no entries.
-        showStatusMessage(error.missingCharacter() != 0
-                ? QString::fromUtf8(IDS_ENTRIES_NOT_PASTED).arg(ExchangeFileReader::describe(error))
-                : QString::fromUtf8(IDS_NO_ENTRIES_IN_CLIPBOARD));
+    std::optional<std::vector<KbEntry>> read = readEntries(bytes, IDS_ENTRIES_NOT_PASTED, IDS_NO_ENTRIES_IN_CLIPBOARD);
+    if (!read)
         return;
-    }
-    std::vector<KbEntry> entries;
-    entries.reserve(static_cast<std::size_t>(pasted.GetCount()));
-    for (int i = 0; i < pasted.GetCount(); ++i)
-        entries.push_back(std::move(pasted.GetEntry(i)));
+    std::vector<KbEntry> entries = std::move(*read);
     const int at = m_nCurrent < 0 ? knowledgeBase().GetCount() : m_nCurrent + 1;
     const int count = static_cast<int>(entries.size());
     GetDocument()->InsertEntries(at, std::move(entries), IDS_UNDO_PASTE_ENTRIES);

@@ -152,6 +152,8 @@ private:
     // Entries just inserted at at (a paste, a duplicate): the first is current and all of them are selected.
     void showInserted(int at, int count);
     void showStatusMessage(const QString& message);
+    // The entries of clipboard or drag data, or nothing with the status message that says why.
+    std::optional<std::vector<KbEntry>> readEntries(const QByteArray& bytes, const char* notHeld, const char* noEntries);
     // The data of copied or dragged entries: their JSON, as the editor's own type and as text.
     static QMimeData* entriesData(const CKnowledgeBase& entries);
     // The entry a drop before line row goes in front of (the number of entries after the last one).
