@@ -114,11 +114,11 @@ int KbSpell::run(const std::vector<std::string>& args, std::ostream& out, std::o
                     found.push_back({ entry, field, std::move(word) });
             });
         };
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < KbHeader::kFieldCount; ++k)
             scan(kb.GetHeader().GetField(k), -1, k);
         for (int i = 0; i < kb.GetCount(); ++i) {
-            for (int k = 0; k < 5; ++k) {
-                if (k == 4 || (keys && k < 3))
+            for (int k = 0; k < KbEntry::kFieldCount; ++k) {
+                if (k == KbEntry::kReplies || (keys && k <= KbEntry::kList3))
                     scan(kb.GetEntry(i).GetField(k), i, k);
             }
         }

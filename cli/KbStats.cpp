@@ -1,6 +1,7 @@
 #include "KbStats.h"
 
 #include "CodePage1251.h"
+#include "KbField.h"
 #include "KbJson.h"
 #include "KbStatistics.h"
 
@@ -19,8 +20,8 @@ void KbStats::print(const CKnowledgeBase& kb, bool json, std::ostream& out)
     document["entries"] = stats.entries;
     document["fileSize"] = stats.fileSize;
     nlohmann::ordered_json items;
-    for (int k = 0; k < 5; ++k) {
-        if (k == 3)
+    for (int k = 0; k < KbEntry::kFieldCount; ++k) {
+        if (!kKbFields[static_cast<std::size_t>(k)].list)
             continue;
         const KbStatistics::Field& field = stats.fields[k];
         items[std::string(KbJson::kEntryKeys[static_cast<std::size_t>(k)])]

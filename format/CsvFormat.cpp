@@ -206,7 +206,7 @@ CKnowledgeBase CsvFormat::read(std::istream& in) const
         if (index >= static_cast<std::size_t>(INT_MAX))
             throw KbFormatError("", "more entries than a knowledge base can hold", line);
         KbEntry entry;
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
             if (codePage) {
                 entry.GetField(k) = std::move(fields[k]);
                 continue;
@@ -260,7 +260,7 @@ void CsvFormat::write(const CKnowledgeBase& kb, std::ostream& out) const
     piece += "\r\n";
     for (int i = 0; i < kb.GetCount() && out; ++i) {
         const KbEntry& entry = kb.GetEntry(i);
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
             if (k > 0)
                 piece.push_back(',');
             appendField(piece, entry.GetField(k));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "KbField.h"
 #include "KbFormat.h"
 
+#include <array>
 #include <string>
 
 // Entries as a spreadsheet's CSV (RFC 4180): UTF-8, a header line "keys,list2,list3,author,replies", one record
@@ -10,9 +12,28 @@
 // and skips empty lines; a record spans lines where a quoted field holds line breaks. It takes ";" between the
 // fields when the header line has it, and a text that is not UTF-8 as code page 1251 bytes, as a spreadsheet
 // set up for Russian saves its CSV.
+// The header line's characters: the fields' keys between commas, in field order.
+inline constexpr auto kCsvHeaderLine = [] {
+    constexpr std::size_t size = [] {
+        std::size_t n = kKbFields.size() - 1;
+        for (const KbField& field : kKbFields)
+            n += field.key.size();
+        return n;
+    }();
+    std::array<char, size> line {};
+    std::size_t at = 0;
+    for (const KbField& field : kKbFields) {
+        if (at > 0)
+            line[at++] = ',';
+        for (char c : field.key)
+            line[at++] = c;
+    }
+    return line;
+}();
+
 class CsvFormat : public KbFormat {
 public:
-    static constexpr std::string_view kHeaderLine = "keys,list2,list3,author,replies";
+    static constexpr std::string_view kHeaderLine { kCsvHeaderLine.data(), kCsvHeaderLine.size() };
 
     std::string_view name() const override { return "csv"; }
     std::string_view filter() const override { return "CSV files (*.csv)"; }

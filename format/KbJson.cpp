@@ -150,7 +150,7 @@ void KbJson::writeTo(const CKnowledgeBase& kb, std::ostream& out, bool withHeade
     if (withHeader) {
         putString(kHeaderKey);
         put(": {");
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < KbHeader::kFieldCount; ++k)
             member(k == 0 ? "\n    " : ",\n    ", kHeaderKeys[k], kb.GetHeader().GetField(k));
         put("\n  },\n  ");
     }
@@ -159,7 +159,7 @@ void KbJson::writeTo(const CKnowledgeBase& kb, std::ostream& out, bool withHeade
     for (int i = 0; i < kb.GetCount() && out; ++i) {
         put(i == 0 ? "\n    {" : ",\n    {");
         const KbEntry& entry = kb.GetEntry(i);
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < KbEntry::kFieldCount; ++k)
             member(k == 0 ? "\n      " : ",\n      ", kEntryKeys[k], entry.GetField(k));
         put("\n    }");
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KbField.h"
+#include "KbHeader.h"
+
 #include <array>
 #include <cstddef>
 #include <iosfwd>
@@ -17,9 +20,14 @@ public:
     static constexpr std::string_view kHeaderKey = "header";
     static constexpr std::string_view kEntriesKey = "entries";
     // The keys of the header texts and of the entry texts, in field order (the index is GetField's k).
-    static constexpr std::array<std::string_view, 5> kHeaderKeys
+    static constexpr std::array<std::string_view, KbHeader::kFieldCount> kHeaderKeys
         = { "name", "description", "partnerName", "author", "authorMail" };
-    static constexpr std::array<std::string_view, 5> kEntryKeys = { "keys", "list2", "list3", "author", "replies" };
+    static constexpr std::array<std::string_view, KbEntry::kFieldCount> kEntryKeys = [] {
+        std::array<std::string_view, KbEntry::kFieldCount> keys;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            keys[k] = kKbFields[k].key;
+        return keys;
+    }();
 
     // The knowledge base as UTF-8 JSON indented by two spaces, with a final newline; every byte becomes the one
     // character code page 1251 gives it, and control characters (0x98 included) are written as \u escapes.

@@ -43,23 +43,23 @@ bool readText(od::value value, std::string& out)
     return CodePage1251::fromUtf8(utf8, out);
 }
 
-// The five texts of an object with exactly the keys given, each once.
-template <typename Fields>
-bool readFields(od::value value, const std::array<std::string_view, 5>& keys, Fields& fields)
+// The texts of an object with exactly the keys given, each once.
+template <typename Fields, std::size_t N>
+bool readFields(od::value value, const std::array<std::string_view, N>& keys, Fields& fields)
 {
     od::object object;
     if (value.get_object().get(object))
         return false;
-    std::array<bool, 5> seen {};
+    std::array<bool, N> seen {};
     for (auto result : object) {
         od::field field;
         std::string_view key;
         if (std::move(result).get(field) || field.unescaped_key().get(key))
             return false;
         int k = 0;
-        while (k < 5 && keys[static_cast<std::size_t>(k)] != key)
+        while (k < static_cast<int>(N) && keys[static_cast<std::size_t>(k)] != key)
             ++k;
-        if (k == 5 || seen[static_cast<std::size_t>(k)])
+        if (k == static_cast<int>(N) || seen[static_cast<std::size_t>(k)])
             return false;
         seen[static_cast<std::size_t>(k)] = true;
         if (!readText(field.value(), fields.GetField(k)))

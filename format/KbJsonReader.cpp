@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <utility>
 
 namespace {
@@ -21,12 +22,12 @@ std::string kindName(int kind)
 }
 
 // The keys of an object as a phrase: "a", "b" and "c".
-template <std::size_t N> std::string keyList(const std::array<std::string_view, N>& keys)
+std::string keyList(std::span<const std::string_view> keys)
 {
     std::string out;
-    for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0)
-            out += i + 1 == N ? " and " : ", ";
+            out += i + 1 == keys.size() ? " and " : ", ";
         out += '"';
         out += keys[i];
         out += '"';
@@ -199,8 +200,9 @@ bool KbJsonReader::key(string_t& value)
         return fail("", "unknown key " + quoted + " at the top level; expected \"header\" and \"entries\"");
     }
     const bool inHeader = m_place == Place::Header;
-    const auto& keys = inHeader ? KbJson::kHeaderKeys : KbJson::kEntryKeys;
-    for (int k = 0; k < 5; ++k) {
+    const std::span<const std::string_view> keys = inHeader ? std::span<const std::string_view>(KbJson::kHeaderKeys)
+                                                            : std::span<const std::string_view>(KbJson::kEntryKeys);
+    for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
         if (value == keys[k]) {
             if (m_seen[k])
                 return fail(inHeader ? KbJson::headerFieldPath(k) : KbJson::entryFieldPath(m_nEntry, k), "given twice");
@@ -367,7 +369,7 @@ std::size_t KbJsonReader::tokenStart() const
 bool KbJsonReader::missingKeys()
 {
     const bool inHeader = m_place == Place::Header;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < (inHeader ? KbHeader::kFieldCount : KbEntry::kFieldCount); ++k) {
         if (!m_seen[k]) {
             return fail(inHeader ? KbJson::headerFieldPath(k) : KbJson::entryFieldPath(m_nEntry, k),
                 inHeader ? "missing; the header holds " + keyList(KbJson::kHeaderKeys)

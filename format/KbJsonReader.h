@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -68,7 +69,7 @@ private:
     int m_nKey = -1;
     std::array<bool, 2> m_seenTop {};
     bool m_bHeaderRequired = true;
-    std::array<bool, 5> m_seen {};
+    std::array<bool, std::max(KbEntry::kFieldCount, KbHeader::kFieldCount)> m_seen {};
     std::size_t m_nEntry = 0;
     KbHeader m_header;
     KbEntry m_entry;

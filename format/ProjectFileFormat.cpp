@@ -49,12 +49,12 @@ void refuse(std::string field, unsigned char b)
 
 void ProjectFileFormat::requireStorable(const CKnowledgeBase& kb)
 {
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbHeader::kFieldCount; ++k) {
         if (const unsigned char b = structureByte(kb.GetHeader().GetField(k)))
             refuse(KbJson::headerFieldPath(k), b);
     }
     for (int i = 0; i < kb.GetCount(); ++i) {
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
             if (const unsigned char b = structureByte(kb.GetEntry(i).GetField(k)))
                 refuse(KbJson::entryFieldPath(static_cast<std::size_t>(i), k), b);
         }

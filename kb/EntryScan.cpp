@@ -65,7 +65,7 @@ bool EntryScan::entryMatches(const KbEntry& entry, const TextMatcher& matcher, i
 {
     if (field != kAllFields)
         return matcher.matches(entry.GetField(field));
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbEntry::kFieldCount; ++k) {
         if (matcher.matches(entry.GetField(k)))
             return true;
     }

@@ -21,7 +21,7 @@ std::size_t entriesSize(const CKnowledgeBase& kb, int first)
     std::size_t size = 0;
     for (int i = first; i < kb.GetCount(); ++i) {
         const KbEntry& entry = kb.GetEntry(i);
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < KbEntry::kFieldCount; ++k)
             size += 4 + entry.GetField(k).size();
     }
     return size;
@@ -44,13 +44,13 @@ void putText(std::string& out, std::string_view text)
 
 void putEntry(std::string& out, const KbEntry& entry)
 {
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < KbEntry::kFieldCount; ++k)
         putText(out, entry.GetField(k));
 }
 
 void putHeader(std::string& out, const KbHeader& header)
 {
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < KbHeader::kFieldCount; ++k)
         putText(out, header.GetField(k));
 }
 

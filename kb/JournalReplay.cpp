@@ -51,7 +51,7 @@ public:
     KbEntry entry()
     {
         KbEntry entry;
-        for (int k = 0; k < 5 && m_bOk; ++k)
+        for (int k = 0; k < KbEntry::kFieldCount && m_bOk; ++k)
             entry.GetField(k) = text();
         return entry;
     }
@@ -59,7 +59,7 @@ public:
     KbHeader header()
     {
         KbHeader header;
-        for (int k = 0; k < 5 && m_bOk; ++k)
+        for (int k = 0; k < KbHeader::kFieldCount && m_bOk; ++k)
             header.GetField(k) = text();
         return header;
     }
@@ -267,11 +267,11 @@ bool apply(std::string_view payload, CKnowledgeBase& kb, ReplayEntryOrder& order
 bool wellFormedSnapshot(std::string_view payload)
 {
     Cursor in(payload.substr(1));
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < KbHeader::kFieldCount; ++k)
         in.skipText();
     const int count = in.entryCount();
     for (int i = 0; i < count && in.ok(); ++i) {
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < KbEntry::kFieldCount; ++k)
             in.skipText();
     }
     return in.ok() && in.atEnd() && count >= 1;

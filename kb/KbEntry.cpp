@@ -1,5 +1,7 @@
 #include "KbEntry.h"
 
+#include "KbField.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -10,18 +12,7 @@ std::string& KbEntry::GetField(int k)
 
 const std::string& KbEntry::GetField(int k) const
 {
-    switch (k) {
-    case 0:
-        return m_strKeys;
-    case 1:
-        return m_strList2;
-    case 2:
-        return m_strList3;
-    case 3:
-        return m_strAuthor;
-    case 4:
-        return m_strReplies;
-    default:
+    if (k < 0 || k >= kFieldCount)
         throw std::out_of_range("entry field index " + std::to_string(k));
-    }
+    return this->*kKbFields[static_cast<std::size_t>(k)].member;
 }

@@ -10,7 +10,9 @@ struct KbHeader {
     std::string m_strAuthor;
     std::string m_strAuthorMail;
 
-    // Text k (0 to 4) in the order above.
+    static constexpr int kFieldCount = 5;
+
+    // Text k (0 to kFieldCount - 1) in the order above.
     std::string& GetField(int k);
     const std::string& GetField(int k) const;
 

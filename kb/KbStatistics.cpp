@@ -1,6 +1,7 @@
 #include "KbStatistics.h"
 
 #include "CodePage1251.h"
+#include "KbField.h"
 #include "LintCheck.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr const char* kFieldNames[5] = { "ключи", "второй список", "третий список", "автор", "ответы" };
 
 // A set of 64-bit hashes with open addressing: the distinct key items of a large project count fast.
 class HashSet {
@@ -77,8 +76,8 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
     KbStatistics stats;
     const int count = kb.GetCount();
     stats.entries = count;
-    std::int64_t size = 5;
-    for (int k = 0; k < 5; ++k)
+    std::int64_t size = KbHeader::kFieldCount;
+    for (int k = 0; k < KbHeader::kFieldCount; ++k)
         size += static_cast<std::int64_t>(kb.GetHeader().GetField(k).size());
     HashSet keyItems;
     keyItems.reserve(static_cast<std::size_t>(count) * 2);
@@ -106,10 +105,11 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
     std::unordered_map<std::string_view, std::int64_t> manyAuthors;
     for (int i = 0; i < count; ++i) {
         const KbEntry& entry = kb.GetEntry(i);
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
             const std::string& text = entry.GetField(k);
             size += static_cast<std::int64_t>(text.size());
-            const std::int64_t items = k == 3 ? (text.empty() ? 0 : 1) : std::count(text.begin(), text.end(), '|');
+            const std::int64_t items = !kKbFields[static_cast<std::size_t>(k)].list ? (text.empty() ? 0 : 1)
+                                                                                      : std::count(text.begin(), text.end(), '|');
             stats.fields[k].items += items;
             stats.fields[k].largest = std::max(stats.fields[k].largest, items);
         }
@@ -153,10 +153,11 @@ std::string KbStatistics::Text() const
     std::string out = "Записей: " + std::to_string(entries) + "\n";
     out += "Размер файла: " + std::to_string(fileSize) + " байт\n";
     out += "Элементы (всего, больше всего в записи, в среднем на запись):\n";
-    for (int k = 0; k < 5; ++k) {
-        if (k == 3)
+    for (int k = 0; k < KbEntry::kFieldCount; ++k) {
+        const KbField& field = kKbFields[static_cast<std::size_t>(k)];
+        if (!field.list)
             continue;
-        out += std::string("  ") + kFieldNames[k] + ": " + std::to_string(fields[k].items) + ", "
+        out += "  " + std::string(field.name) + ": " + std::to_string(fields[k].items) + ", "
             + std::to_string(fields[k].largest) + ", " + number(fields[k].mean) + "\n";
     }
     out += "Разных ключей: " + std::to_string(distinctKeyItems) + "\n";

@@ -22,7 +22,7 @@ public:
 
     std::int64_t entries = 0;
     // The word lists by field index; the author's slot counts the entries that name one.
-    Field fields[5];
+    Field fields[KbEntry::kFieldCount];
     // Key items told apart with the filter's letter case folding; empty items are none.
     std::int64_t distinctKeyItems = 0;
     // Reply lists empty or holding only empty items.

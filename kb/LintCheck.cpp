@@ -1,6 +1,7 @@
 #include "LintCheck.h"
 
 #include "Cp1251Letters.h"
+#include "KbField.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,9 +12,17 @@ namespace {
 using Kind = LintCheck::Kind;
 using Mask = LintCheck::Mask;
 
-constexpr int kKeys = 0;
-constexpr int kReplies = 4;
-constexpr unsigned kLists = 0b10111;
+constexpr int kKeys = KbEntry::kKeys;
+constexpr int kReplies = KbEntry::kReplies;
+// The field bits of the lists: every field whose items are begun by "|".
+constexpr unsigned kLists = [] {
+    unsigned bits = 0;
+    for (std::size_t k = 0; k < kKbFields.size(); ++k)
+        bits |= kKbFields[k].list ? 1u << k : 0u;
+    return bits;
+}();
+constexpr unsigned kKeysBit = 1u << kKeys;
+constexpr unsigned kRepliesBit = 1u << kReplies;
 
 // The two lists that keep the entries apart in the file: emptying them would glue entries together.
 bool keepsEntriesApart(int field)
@@ -251,17 +260,17 @@ template <bool Fold> std::uint64_t hashOf(std::string_view bytes, std::uint64_t 
 
 const std::vector<LintCheck::KindInfo>& LintCheck::Kinds()
 {
-    // Field bits: 1 keys, 2 second list, 4 third list, 16 replies.
+    // The fields each kind is found in, as bits by field number.
     static const std::vector<KindInfo> kinds {
-        { Kind::SharedKey, "shared-key", "Общие ключи", 0b00001 },
-        { Kind::DuplicateEntry, "duplicate-entry", "Повторяющиеся записи", 0b00001 },
-        { Kind::RepeatedKeys, "repeated-keys", "Повторные списки ключей", 0b00001 },
-        { Kind::EmptyKeys, "empty-keys", "Пустые списки ключей", 0b00001 },
-        { Kind::RepeatedItem, "repeated-item", "Повторы элементов", 0b10001 },
+        { Kind::SharedKey, "shared-key", "Общие ключи", kKeysBit },
+        { Kind::DuplicateEntry, "duplicate-entry", "Повторяющиеся записи", kKeysBit },
+        { Kind::RepeatedKeys, "repeated-keys", "Повторные списки ключей", kKeysBit },
+        { Kind::EmptyKeys, "empty-keys", "Пустые списки ключей", kKeysBit },
+        { Kind::RepeatedItem, "repeated-item", "Повторы элементов", kKeysBit | kRepliesBit },
         { Kind::EmptyItem, "empty-item", "Пустые элементы", kLists },
         { Kind::EdgeSpaces, "edge-spaces", "Пробелы по краям элементов", kLists },
-        { Kind::Placeholder, "placeholder", "Написание _NAME_", 0b10000 },
-        { Kind::EmptyReplies, "empty-replies", "Записи без ответов", 0b10000 },
+        { Kind::Placeholder, "placeholder", "Написание _NAME_", kRepliesBit },
+        { Kind::EmptyReplies, "empty-replies", "Записи без ответов", kRepliesBit },
     };
     return kinds;
 }
@@ -298,7 +307,7 @@ LintCheck::Mask LintCheck::CheckEntry(const KbEntry& entry)
     Mask mask = 0;
     // Room for the items kept from one entry to the next: a project is checked entry after entry.
     thread_local std::vector<std::string_view> items;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbEntry::kFieldCount; ++k) {
         if (kLists & (1u << k))
             mask |= listMask(entry.GetField(k), k, items);
     }

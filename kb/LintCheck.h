@@ -65,7 +65,7 @@ public:
     static constexpr Mask KindBits(Kind kind)
     {
         Mask bits = 0;
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < KbEntry::kFieldCount; ++k)
             bits |= Bit(k, kind);
         return bits;
     }

@@ -27,7 +27,7 @@ std::uint64_t exactKey(std::string_view text, std::uint64_t seed)
 std::uint64_t entryKeyOf(const KbEntry& entry, std::uint64_t keysKey)
 {
     std::uint64_t key = keysKey;
-    for (int k = 1; k < 5; ++k)
+    for (int k = KbEntry::kKeys + 1; k < KbEntry::kFieldCount; ++k)
         key = LintCheck::Hash(entry.GetField(k), false, key);
     return key;
 }

@@ -1,5 +1,7 @@
 #include "ProjectFileCodec.h"
 
+#include "KbField.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,20 +12,32 @@
 
 namespace {
 
-// Control bytes of the plain text; each stands for the "|" that introduces an item of its text.
+// Control bytes of the plain text; each stands for the "|" that introduces an item of its text. The entry's
+// fields have theirs in their table.
 constexpr unsigned char kHeaderByte = 0x0B;
-constexpr unsigned char kKeysByte = 0x01;
-constexpr unsigned char kList2Byte = 0x02;
-constexpr unsigned char kList3Byte = 0x03;
-constexpr unsigned char kAuthorByte = 0x04;
-constexpr unsigned char kRepliesByte = 0x0A;
+constexpr unsigned char kKeysByte = kKbFields[KbEntry::kKeys].controlByte;
+constexpr unsigned char kRepliesByte = kKbFields[KbEntry::kReplies].controlByte;
 constexpr char kBar = '|';
 
 constexpr bool isControl(unsigned char b)
 {
-    return b == kHeaderByte || b == kKeysByte || b == kList2Byte || b == kList3Byte || b == kAuthorByte
-        || b == kRepliesByte;
+    if (b == kHeaderByte)
+        return true;
+    for (const KbField& field : kKbFields) {
+        if (b == field.controlByte)
+            return true;
+    }
+    return false;
 }
+
+// The search for stops below counts on every control byte being below 0x0C.
+static_assert([] {
+    for (const KbField& field : kKbFields) {
+        if (field.controlByte >= 0x0C)
+            return false;
+    }
+    return kHeaderByte < 0x0C;
+}());
 
 // For each control byte c, the bytes that end the stretch of text begun by c: every other control byte.
 // A repeated c only starts another item of the same text, so the stretch runs on over it.
@@ -36,21 +50,16 @@ constexpr std::array<std::array<bool, 256>, 12> kStopTables = [] {
     return tables;
 }();
 
-int fieldOfControl(unsigned char control)
-{
-    switch (control) {
-    case kKeysByte:
-        return 0;
-    case kList2Byte:
-        return 1;
-    case kList3Byte:
-        return 2;
-    case kAuthorByte:
-        return 3;
-    default:
-        return 4;
-    }
-}
+// The entry field that each control byte introduces.
+constexpr std::array<int, 256> kFieldOfControl = [] {
+    std::array<int, 256> fields {};
+    fields.fill(-1);
+    for (std::size_t k = 0; k < kKbFields.size(); ++k)
+        fields[kKbFields[k].controlByte] = static_cast<int>(k);
+    return fields;
+}();
+
+static_assert(kFieldOfControl[kHeaderByte] < 0, "the header's byte is no entry field's");
 
 constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -140,13 +149,13 @@ void appendItems(std::string& target, const unsigned char* begin, const unsigned
         static_cast<char>(control), kBar);
 }
 
-// The author keeps no "|": neither the ones standing for 0x04 nor its own.
-void appendAuthor(std::string& target, const unsigned char* begin, const unsigned char* end)
+// A plain text (the author) keeps no "|": neither the ones standing for its byte nor its own.
+void appendPlain(std::string& target, const unsigned char* begin, const unsigned char* end, unsigned char control)
 {
     const std::size_t start = target.size();
     target.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
     const auto kept = std::remove_if(target.begin() + static_cast<std::ptrdiff_t>(start), target.end(),
-        [](char c) { return c == static_cast<char>(kAuthorByte) || c == kBar; });
+        [control](char c) { return c == static_cast<char>(control) || c == kBar; });
     target.erase(kept, target.end());
 }
 
@@ -190,21 +199,24 @@ void ProjectFileCodec::Shift(std::string& text, ShiftDirection direction)
 
 std::size_t ProjectFileCodec::PlainSize(const KbHeader& header, const EntryStore& entries)
 {
-    std::size_t length = 5;
-    for (int k = 0; k < 5; ++k)
+    std::size_t length = KbHeader::kFieldCount;
+    for (int k = 0; k < KbHeader::kFieldCount; ++k)
         length += header.GetField(k).size();
     for (const KbEntry& entry : entries) {
-        length
-            += entry.m_strKeys.size() + entry.m_strList2.size() + entry.m_strList3.size() + entry.m_strReplies.size();
-        if (!entry.m_strAuthor.empty())
-            length += 1 + entry.m_strAuthor.size();
+        for (const KbField& field : kKbFields) {
+            const std::string& text = entry.*field.member;
+            if (field.list)
+                length += text.size();
+            else if (!text.empty())
+                length += 1 + text.size();
+        }
     }
     return length;
 }
 
 void ProjectFileCodec::AppendHeader(std::string& out, const KbHeader& header)
 {
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbHeader::kFieldCount; ++k) {
         out.push_back(static_cast<char>(kHeaderByte));
         appendReplacingBars(out, header.GetField(k), kHeaderByte);
     }
@@ -212,14 +224,16 @@ void ProjectFileCodec::AppendHeader(std::string& out, const KbHeader& header)
 
 void ProjectFileCodec::AppendEntry(std::string& out, const KbEntry& entry)
 {
-    appendReplacingBars(out, entry.m_strKeys, kKeysByte);
-    appendReplacingBars(out, entry.m_strList2, kList2Byte);
-    appendReplacingBars(out, entry.m_strList3, kList3Byte);
-    if (!entry.m_strAuthor.empty()) {
-        out.push_back(static_cast<char>(kAuthorByte));
-        out.append(entry.m_strAuthor);
+    for (const KbField& field : kKbFields) {
+        const std::string& text = entry.*field.member;
+        if (field.list) {
+            appendReplacingBars(out, text, field.controlByte);
+        } else if (!text.empty()) {
+            // A plain text is one item, introduced by its byte.
+            out.push_back(static_cast<char>(field.controlByte));
+            out.append(text);
+        }
     }
-    appendReplacingBars(out, entry.m_strReplies, kRepliesByte);
 }
 
 ProjectFileCodec::Decoder::Decoder(EntryStore& entries)
@@ -258,7 +272,7 @@ KbHeader ProjectFileCodec::Decoder::Header() const
 {
     std::string working = m_strHeaderText;
     KbHeader header;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < KbHeader::kFieldCount; ++k)
         header.GetField(k) = takeHeaderItem(working);
     return header;
 }
@@ -270,8 +284,8 @@ void ProjectFileCodec::Decoder::Append(const unsigned char* begin, const unsigne
     const auto control = static_cast<unsigned char>(m_nControl);
     if (control == kHeaderByte)
         appendItems(m_strHeaderText, begin, end, control);
-    else if (control == kAuthorByte)
-        appendAuthor(m_entries.back().m_strAuthor, begin, end);
+    else if (const KbField& field = kKbFields[static_cast<std::size_t>(kFieldOfControl[control])]; field.list)
+        appendItems(m_entries.back().*field.member, begin, end, control);
     else
-        appendItems(m_entries.back().GetField(fieldOfControl(control)), begin, end, control);
+        appendPlain(m_entries.back().*field.member, begin, end, control);
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int kKeys = 0;
-constexpr int kAuthor = 3;
-constexpr int kReplies = 4;
+constexpr int kKeys = KbEntry::kKeys;
+constexpr int kAuthor = KbEntry::kAuthor;
+constexpr int kReplies = KbEntry::kReplies;
 constexpr char kBar = '|';
 constexpr char kHeaderBarStandIn = '/';
 
@@ -142,7 +142,7 @@ std::string withLineBreaksAsItems(const std::string& text)
 Mask RoundTripCheck::CheckHeader(const KbHeader& header)
 {
     Mask mask = 0;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbHeader::kFieldCount; ++k) {
         const Scan scan = scanText(header.GetField(k), true);
         mask |= bytesMask(k, scan) | (scan.bar ? Bit(k, Kind::BarInHeader) : 0);
     }
@@ -158,8 +158,8 @@ Mask RoundTripCheck::CheckEntry(const KbEntry& entry, bool first, bool last)
             mask |= bytesMask(field, scanText(text, false));
     };
     list(entry.m_strKeys, kKeys);
-    list(entry.m_strList2, 1);
-    list(entry.m_strList3, 2);
+    list(entry.m_strList2, KbEntry::kList2);
+    list(entry.m_strList3, KbEntry::kList3);
     if (!entry.m_strAuthor.empty()) {
         const Scan scan = scanText(entry.m_strAuthor, true);
         mask |= bytesMask(kAuthor, scan) | (scan.bar ? Bit(kAuthor, Kind::BarInAuthor) : 0);
@@ -249,7 +249,7 @@ int RoundTripCheck::TextsIn(Mask mask)
 {
     constexpr Mask kFieldBits = (Mask { 1 } << kKinds) - 1;
     int texts = 0;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < std::max(KbEntry::kFieldCount, KbHeader::kFieldCount); ++k)
         texts += ((mask & ~kNoticeBits) >> (k * kKinds) & kFieldBits) != 0 ? 1 : 0;
     return texts;
 }
@@ -257,7 +257,7 @@ int RoundTripCheck::TextsIn(Mask mask)
 bool RoundTripCheck::FixHeader(KbHeader& header)
 {
     bool changed = false;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbHeader::kFieldCount; ++k) {
         std::string fixed = FixedHeaderText(header.GetField(k));
         if (fixed != header.GetField(k)) {
             header.GetField(k) = std::move(fixed);
@@ -270,7 +270,7 @@ bool RoundTripCheck::FixHeader(KbHeader& header)
 bool RoundTripCheck::FixEntry(KbEntry& entry, bool first, bool last)
 {
     bool changed = false;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbEntry::kFieldCount; ++k) {
         std::string fixed = FixedEntryText(entry.GetField(k), k, first, last);
         if (fixed != entry.GetField(k)) {
             entry.GetField(k) = std::move(fixed);

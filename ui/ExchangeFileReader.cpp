@@ -108,7 +108,7 @@ QString ExchangeFileReader::describe(const KbFormatError& error)
         place.append(QString::fromUtf8(IDS_READ_HEADER_FIELD).arg(QString::fromUtf8(IDS_PROBLEM_HEADER_FIELDS[field])));
     else if (text)
         place.append(
-            QString::fromUtf8(IDS_READ_ENTRY_FIELD).arg(entry).arg(QString::fromUtf8(IDS_PROBLEM_ENTRY_FIELDS[field])));
+            QString::fromUtf8(IDS_READ_ENTRY_FIELD).arg(entry).arg(QString::fromUtf8(kKbFields[static_cast<std::size_t>(field)].name)));
     else if (!error.field().empty())
         place.append(QString::fromStdString(error.field()));
 

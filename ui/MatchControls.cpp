@@ -14,7 +14,7 @@ MatchControls::MatchControls(QWidget* parent)
 {
     m_comboField.setObjectName(QStringLiteral("IDC_MATCH_FIELD"));
     m_comboField.addItem(QString::fromUtf8(IDS_FIELD_CHOICE_SHOWN), kShownField);
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < KbEntry::kFieldCount; ++k)
         m_comboField.addItem(QString::fromUtf8(IDS_FIELD_NAMES[k]), k);
     m_comboField.addItem(QString::fromUtf8(IDS_FIELD_CHOICE_ALL), EntryScan::kAllFields);
     m_comboField.setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -143,10 +143,10 @@ bool COrvelProjectEditorDoc::FixAllProblems()
         if (fix != text)
             fixed.push_back({ entry, k, std::move(fix) });
     };
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < KbHeader::kFieldCount; ++k)
         fixField(RoundTripCheck::kHeader, k);
     for (int i : tally.EntriesWithProblems()) {
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < KbEntry::kFieldCount; ++k)
             fixField(i, k);
     }
     if (fixed.empty())
@@ -189,7 +189,7 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
             const KbEntry& entry = m_knowledgeBase.GetEntry(i);
             const KbEntry& original = m_knowledgeBase.GetEntry(first);
             bool equal = true;
-            for (int k = 0; k < 5 && equal; ++k)
+            for (int k = 0; k < KbEntry::kFieldCount && equal; ++k)
                 equal = entry.GetField(k) == original.GetField(k);
             if (equal)
                 copies.push_back(i);
@@ -201,7 +201,7 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
     }
     std::vector<SetTextsCommand::Text> fixed;
     for (int i : entries) {
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
             if ((tally.EntryMask(i) & LintCheck::Bit(k, kind)) == 0)
                 continue;
             const std::string& text = m_knowledgeBase.GetEntry(i).GetField(k);
@@ -376,7 +376,7 @@ void COrvelProjectEditorDoc::MergeEntries(CKnowledgeBase source)
 void COrvelProjectEditorDoc::SetHeader(const KbHeader& header)
 {
     std::vector<SetTextsCommand::Text> texts;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < KbHeader::kFieldCount; ++k)
         texts.push_back({ RoundTripCheck::kHeader, k, header.GetField(k) });
     push(new SetTextsCommand(this, std::move(texts), IDS_UNDO_PROPERTIES));
 }

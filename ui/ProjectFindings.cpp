@@ -48,7 +48,7 @@ void ProjectFindings::setLineMask(LintCheck::Mask mask)
 QString ProjectFindings::lineText(const Finding& finding) const
 {
     return QString::fromUtf8(IDS_PROBLEM_ENTRY_LINE)
-        .arg(QString::number(finding.entry), QString::fromUtf8(IDS_PROBLEM_ENTRY_FIELDS[finding.field]),
+        .arg(QString::number(finding.entry), QString::fromUtf8(kKbFields[static_cast<std::size_t>(finding.field)].name),
             QString::fromStdString(m_tally.Describe(m_knowledgeBase, finding)));
 }
 

@@ -78,7 +78,7 @@ QString ProjectProblems::lineText(const Problem& problem) const
         return QString::fromUtf8(IDS_PROBLEM_HEADER_LINE)
             .arg(QString::fromUtf8(IDS_PROBLEM_HEADER_FIELDS[problem.field]), what);
     return QString::fromUtf8(IDS_PROBLEM_ENTRY_LINE)
-        .arg(QString::number(problem.entry), QString::fromUtf8(IDS_PROBLEM_ENTRY_FIELDS[problem.field]), what);
+        .arg(QString::number(problem.entry), QString::fromUtf8(kKbFields[static_cast<std::size_t>(problem.field)].name), what);
 }
 
 QString ProjectProblems::entryDescription(int entry) const

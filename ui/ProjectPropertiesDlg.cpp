@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kFieldCount = 5;
+constexpr int kFieldCount = KbHeader::kFieldCount;
 
 // Positions in dialog units (left, top, width, height), as the dialog template lays them out.
 constexpr QRect kClientArea(0, 0, 274, 74);

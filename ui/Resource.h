@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KbField.h"
+#include "KbHeader.h"
+
 // Ids of the project editing layer: its commands, the status pane it writes, and its forms and controls.
 inline constexpr int ID_PROJECT_PROPERTIES = 32772;
 inline constexpr int ID_ENTRY_DELETE = 32774;
@@ -65,11 +68,11 @@ enum PropertiesControlId : int {
 inline constexpr const char* IDS_PROPERTIES_TITLE = "Описание проекта";
 inline constexpr const char* IDS_PROPERTIES_OK = "Сохранить";
 inline constexpr const char* IDS_PROPERTIES_CANCEL = "Отмена";
-inline constexpr const char* IDS_HEADER_LABELS[5]
+inline constexpr const char* IDS_HEADER_LABELS[KbHeader::kFieldCount]
     = { "Название: ", "Описание: ", "Имя собеседника: ", "Автор: ", "Мыло автора: " };
 
 // Texts of the entry editor view (UTF-8). The field names tell a screen reader the rows of radios and edits.
-inline constexpr const char* IDS_FIELD_NAMES[5]
+inline constexpr const char* IDS_FIELD_NAMES[KbEntry::kFieldCount]
     = { "Ключевые слова", "Второй список", "Третий список", "Автор", "Ответы" };
 inline constexpr const char* IDS_SEARCH_NAME = "Поиск";
 inline constexpr const char* IDS_SEARCH_BUTTON = "&Поиск";
@@ -208,9 +211,8 @@ inline constexpr const char* IDS_PROBLEMS_NONE = "Проблем нет";
 inline constexpr const char* IDS_PROBLEMS_PANE = "Проблем: %1";
 inline constexpr const char* IDS_PROBLEM_ENTRY_LINE = "Запись %1, %2: %3";
 inline constexpr const char* IDS_PROBLEM_HEADER_LINE = "Описание проекта, %1: %2";
-inline constexpr const char* IDS_PROBLEM_ENTRY_FIELDS[5]
-    = { "ключи", "второй список", "третий список", "автор", "ответы" };
-inline constexpr const char* IDS_PROBLEM_HEADER_FIELDS[5]
+// An entry's texts are named in these lines by their table's names (kKbFields).
+inline constexpr const char* IDS_PROBLEM_HEADER_FIELDS[KbHeader::kFieldCount]
     = { "название", "описание", "имя собеседника", "автор", "мыло автора" };
 inline constexpr const char* IDS_PROBLEM_NO_LEADING_BAR
     = "список не начинается с «|»: текст до первого «|» уйдёт в другое поле";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KbEntry.h"
 #include "SpellChecker.h"
 
 #include <QObject>
@@ -22,7 +23,7 @@ public:
     bool checksKeys() const { return m_bKeys; }
     void setChecksKeys(bool keys);
     // Whether field k of an entry is checked now (the reply list; the key, second and third lists when asked).
-    bool checksField(int k) const { return m_bEnabled && (k == 4 || (m_bKeys && k >= 0 && k <= 2)); }
+    bool checksField(int k) const { return m_bEnabled && (k == KbEntry::kReplies || (m_bKeys && k >= KbEntry::kKeys && k <= KbEntry::kList3)); }
 
     SpellChecker& checker() { return *m_checker; }
     // The words of text (code page bytes) the check finds misspelt; nothing while it is off.

@@ -30,7 +30,7 @@ std::string entryTitle(const KbDifference& d)
 // The texts of a whole entry but its key list, which the title shows: the non-empty ones.
 void printEntry(const KbEntry& entry, char sign, std::ostream& out)
 {
-    for (int k = 1; k < 5; ++k) {
+    for (int k = KbEntry::kKeys + 1; k < KbEntry::kFieldCount; ++k) {
         if (!entry.GetField(k).empty())
             out << "  " << sign << " " << KbJson::kEntryKeys[k] << " " << KbJson::quote(entry.GetField(k)) << "\n";
     }
@@ -54,7 +54,7 @@ std::vector<KbDifference> KbDiff::compare(
     const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb, const KbEntryMatching& m)
 {
     std::vector<KbDifference> out;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < KbHeader::kFieldCount; ++k) {
         if (oldKb.GetHeader().GetField(k) != newKb.GetHeader().GetField(k))
             out.push_back({ KbDifference::Kind::Header, -1, -1, false, { k } });
     }
@@ -78,7 +78,7 @@ std::optional<KbDifference> KbDiff::compareEntries(
     const CKnowledgeBase& oldKb, const CKnowledgeBase& newKb, int i, int j, bool moved)
 {
     KbDifference d { KbDifference::Kind::Changed, i, j, moved, {} };
-    for (int k = 1; k < 5; ++k) {
+    for (int k = KbEntry::kKeys + 1; k < KbEntry::kFieldCount; ++k) {
         if (oldKb.GetEntry(i).GetField(k) != newKb.GetEntry(j).GetField(k))
             d.fields.push_back(k);
     }

@@ -93,7 +93,7 @@ public:
 private:
     void mergeHeader()
     {
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < KbHeader::kFieldCount; ++k) {
             const std::string& b = m_base.GetHeader().GetField(k);
             const std::string& o = m_ours.GetHeader().GetField(k);
             const std::string& t = m_theirs.GetHeader().GetField(k);
@@ -111,7 +111,7 @@ private:
         if (o >= 0 && t >= 0) {
             KbEntry merged;
             const int at = m_result.merged.GetCount();
-            for (int k = 0; k < 5; ++k) {
+            for (int k = 0; k < KbEntry::kFieldCount; ++k) {
                 const std::string& bt = b.GetField(k);
                 const std::string& ot = m_ours.GetEntry(o).GetField(k);
                 const std::string& tt = m_theirs.GetEntry(t).GetField(k);
@@ -130,7 +130,7 @@ private:
         if (changed == b)
             return;
         // Changed on one side, removed on the other: ours decides, the report names every changed text.
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
             if (changed.GetField(k) == b.GetField(k))
                 continue;
             m_result.conflicts.push_back({ false, k, i, o, t, b.m_strKeys, b.GetField(k),
