@@ -313,6 +313,8 @@ void TestEditorEndToEnd::secondStartHandsItsFileToTheFirst()
 
     // The first editor shows the project in its own window; the second never made one.
     QVERIFY2(!waitForWindow(u"handed\\.op"_s).isEmpty(), "the handed file was not opened");
+    // The title names the document in brackets once its window is maximized, which may come a moment later.
+    QCOMPARE(waitForWindow(u"orvel - \\[handed\\.op\\]$"_s), window);
     QCOMPARE(xdotool({ u"getwindowname"_s, window }).output.trimmed(), u"Редактор проектов orvel - [handed.op]"_s);
     const Result editors = xdotool({ u"search"_s, u"--onlyvisible"_s, u"--name"_s, kMainWindowName });
     QCOMPARE(editors.output.trimmed().split(u'\n').size(), 1);
