@@ -1,10 +1,10 @@
 #include "MdiMainWindow.h"
 
 #include "Application.h"
-#include "MdiChildWindow.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "FrameworkIds.h"
+#include "MdiChildWindow.h"
 #include "RecentFileList.h"
 #include "View.h"
 
@@ -24,13 +24,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 
@@ -61,19 +58,13 @@ QString withPath(const QString& prompt, const QString& path)
 MdiMainWindow::MdiMainWindow(QWidget* parent)
     : QMainWindow(parent)
     , m_mdiArea(new QMdiArea(this))
+    , m_arrangement(m_mdiArea)
+    , m_bars(*this)
     , m_windowGroup(new QActionGroup(this))
-    , m_transientTimer(new QTimer(this))
 {
-    m_transientTimer->setSingleShot(true);
-    connect(m_transientTimer, &QTimer::timeout, this, [this] {
-        if (statusBar()->currentMessage() == m_transientMessage)
-            showMessage(m_idleMessage);
-    });
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MdiMainWindow::onSubWindowActivated);
-    // The frame never gets smaller than the largest minimum of its project windows, so that none is cut off.
-    m_mdiArea->viewport()->installEventFilter(this);
     m_windowGroup->setExclusive(true);
 
     const auto hasActiveChild = [this] { return MDIGetActive() != nullptr; };
@@ -84,7 +75,7 @@ MdiMainWindow::MdiMainWindow(QWidget* parent)
     addCommand(
         ID_WINDOW_TILE_HORZ, [this] { OnWindowTileHorz(); }, hasActiveChild);
     addCommand(
-        ID_VIEW_TOOLBAR, [this] { OnViewToolBar(); }, [this] { return !m_toolBar.isNull(); });
+        ID_VIEW_TOOLBAR, [this] { OnViewToolBar(); }, [this] { return m_bars.GetToolBar() != nullptr; });
     addCommand(ID_VIEW_STATUS_BAR, [this] { OnViewStatusBar(); });
 
     // Enabled states follow the route whenever the event loop has handled something and is about to wait.
@@ -105,7 +96,6 @@ MdiMainWindow::~MdiMainWindow()
     // The children (area, frames, actions, menus) are destroyed after this body and these members: nothing
     // they emit on the way may reach this frame any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
-    m_mdiArea->viewport()->removeEventFilter(this);
     for (const QMetaObject::Connection& connection : std::as_const(m_titleConnections))
         disconnect(connection);
     for (QAction* action : std::as_const(m_actions))
@@ -258,9 +248,9 @@ void MdiMainWindow::UpdateCommandUI()
         it.value()->setEnabled(found.value());
     }
     for (QAction* action : m_actions.values(ID_VIEW_TOOLBAR))
-        action->setChecked(m_toolBar && !m_toolBar->isHidden());
+        action->setChecked(m_bars.IsToolBarShown());
     for (QAction* action : m_actions.values(ID_VIEW_STATUS_BAR))
-        action->setChecked(!statusBar()->isHidden());
+        action->setChecked(m_bars.IsStatusBarShown());
 }
 
 void MdiMainWindow::SetMenuSets(const QList<QMenu*>& noProjectMenus, const QList<QMenu*>& projectMenus)
@@ -290,54 +280,8 @@ void MdiMainWindow::SetWindowMenu(QMenu* menu)
 
 void MdiMainWindow::SetToolBar(QToolBar* toolBar)
 {
-    if (m_toolBar)
-        m_toolBar->removeEventFilter(this);
-    m_toolBar = toolBar;
-    if (toolBar) {
-        toolBar->installEventFilter(this);
-        watchToolButtons();
-    }
+    m_bars.SetToolBar(toolBar);
     UpdateCommandUI();
-}
-
-void MdiMainWindow::AddPane(int id, QLabel* pane)
-{
-    if (!pane)
-        return;
-    m_panes.insert(id, pane);
-    statusBar()->addPermanentWidget(pane);
-}
-
-QLabel* MdiMainWindow::GetPane(int id) const
-{
-    return m_panes.value(id);
-}
-
-bool MdiMainWindow::SetPaneText(int id, const QString& text)
-{
-    QLabel* pane = m_panes.value(id);
-    if (!pane)
-        return false;
-    pane->setText(text);
-    return true;
-}
-
-void MdiMainWindow::SetIdleMessage(const QString& text)
-{
-    m_idleMessage = text;
-    showMessage(text);
-}
-
-QString MdiMainWindow::GetMessageText() const
-{
-    return statusBar()->currentMessage();
-}
-
-void MdiMainWindow::ShowTransientMessage(const QString& text)
-{
-    m_transientMessage = text;
-    showMessage(text);
-    m_transientTimer->start(kTransientMessageTime);
 }
 
 QUndoGroup& MdiMainWindow::GetUndoGroup()
@@ -374,6 +318,36 @@ void MdiMainWindow::DragAcceptFiles(bool accept)
     setAcceptDrops(accept);
 }
 
+void MdiMainWindow::AddPane(int id, QLabel* pane)
+{
+    m_bars.AddPane(id, pane);
+}
+
+QLabel* MdiMainWindow::GetPane(int id) const
+{
+    return m_bars.GetPane(id);
+}
+
+bool MdiMainWindow::SetPaneText(int id, const QString& text)
+{
+    return m_bars.SetPaneText(id, text);
+}
+
+void MdiMainWindow::SetIdleMessage(const QString& text)
+{
+    m_bars.SetIdleMessage(text);
+}
+
+QString MdiMainWindow::GetMessageText() const
+{
+    return m_bars.GetMessageText();
+}
+
+void MdiMainWindow::ShowTransientMessage(const QString& text)
+{
+    m_bars.ShowTransientMessage(text);
+}
+
 void MdiMainWindow::OnWindowNew()
 {
     MdiChildWindow* active = MDIGetActive();
@@ -387,117 +361,32 @@ void MdiMainWindow::OnWindowNew()
 
 void MdiMainWindow::OnWindowCascade()
 {
-    // Each window one caption lower and to the right of the one behind it, all of the same size, as large as the
-    // offsets leave room for: every caption stays in sight, the active window in front. Minimized windows stay.
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
-        if (!window->isHidden() && !window->isMinimized())
-            windows.append(window);
-    }
-    if (windows.isEmpty())
-        return;
-    QMdiSubWindow* active = m_mdiArea->currentSubWindow();
-    if (windows.removeOne(active))
-        windows.append(active);
-    for (QMdiSubWindow* window : std::as_const(windows)) {
-        if (window->isMaximized())
-            window->showNormal();
-    }
-
-    int step = 0;
-    QSize minimum;
-    for (const QMdiSubWindow* window : std::as_const(windows)) {
-        step = std::max(step, window->contentsMargins().top());
-        minimum = minimum.expandedTo(window->minimumSizeHint());
-    }
-    if (step <= 0)
-        step
-            = style()->pixelMetric(QStyle::PM_TitleBarHeight) + style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    const QRect area = m_mdiArea->viewport()->rect();
-    // The offsets take at most a third of the area, and leave each window its minimum inside it; more windows
-    // start again at the top left.
-    const int count = static_cast<int>(windows.size());
-    const int roomForOffsets = std::min({ std::min(area.width(), area.height()) / 3, area.width() - minimum.width(),
-        area.height() - minimum.height() });
-    const int perRound = std::clamp(roomForOffsets / step + 1, 1, count);
-    const QSize size
-        = QSize(area.width() - (perRound - 1) * step, area.height() - (perRound - 1) * step).expandedTo(minimum);
-    for (int i = 0; i < count; ++i) {
-        const int offset = (i % perRound) * step;
-        windows[i]->setGeometry(QRect(area.topLeft() + QPoint(offset, offset), size));
-        windows[i]->raise();
-    }
-    if (active)
-        m_mdiArea->setActiveSubWindow(active);
+    m_arrangement.Cascade();
 }
 
 void MdiMainWindow::OnWindowTileHorz()
 {
-    // One above the other, each the full width of the area; minimized windows stay where they are.
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
-        if (!window->isHidden() && !window->isMinimized())
-            windows.append(window);
-    }
-    if (windows.isEmpty())
-        return;
-    QMdiSubWindow* active = m_mdiArea->currentSubWindow();
-    for (QMdiSubWindow* window : std::as_const(windows)) {
-        if (window->isMaximized())
-            window->showNormal();
-    }
-    const QRect area = m_mdiArea->viewport()->rect();
-    const int count = static_cast<int>(windows.size());
-    int minimumHeight = 1;
-    for (const QMdiSubWindow* window : std::as_const(windows))
-        minimumHeight = std::max(minimumHeight, window->minimumSizeHint().height());
-    const int height = std::max(area.height() / count, 1);
-    if (height >= minimumHeight || count == 1) {
-        for (int i = 0; i < count; ++i) {
-            const int top = i * height;
-            const int bottom = i == count - 1 ? area.height() : top + height;
-            windows[i]->setGeometry(0, top, area.width(), std::max(bottom - top, 1));
-        }
-    } else {
-        // Too many to stand one above the other at their minimum: they overlap, evenly spread down the area, so
-        // that each keeps the whole of its form inside it and its caption in sight.
-        const int spread = std::max(area.height() - minimumHeight, 0);
-        for (int i = 0; i < count; ++i)
-            windows[i]->setGeometry(0, spread * i / (count - 1), area.width(), minimumHeight);
-        if (active)
-            active->raise();
-    }
-    if (active)
-        m_mdiArea->setActiveSubWindow(active);
+    m_arrangement.TileHorizontally();
 }
 
 void MdiMainWindow::OnViewToolBar()
 {
-    if (m_toolBar)
-        m_toolBar->setVisible(m_toolBar->isHidden());
+    m_bars.ToggleToolBar();
     UpdateCommandUI();
 }
 
 void MdiMainWindow::OnViewStatusBar()
 {
-    statusBar()->setVisible(statusBar()->isHidden());
+    m_bars.ToggleStatusBar();
     UpdateCommandUI();
 }
 
 bool MdiMainWindow::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::StatusTip: {
-        QString text = static_cast<QStatusTipEvent*>(event)->tip();
-        if (text.isEmpty()) {
-            // An empty tip comes both from a menu item without a prompt and from leaving a widget or a menu:
-            // the first shows an empty area, the second the idle text.
-            const auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            text = popup && popup->activeAction() ? popup->activeAction()->statusTip() : m_idleMessage;
-        }
-        showMessage(text);
+    case QEvent::StatusTip:
+        m_bars.ShowStatusTip(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
-    }
     case QEvent::WindowTitleChange:
         // The area rewrites the caption when its windows are maximized or restored; this frame's form wins.
         if (!m_settingTitle && windowTitle() != desiredTitle())
@@ -511,13 +400,6 @@ bool MdiMainWindow::event(QEvent* event)
 
 bool MdiMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_mdiArea->viewport()
-        && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
-        QTimer::singleShot(0, m_mdiArea, [area = m_mdiArea] { area->updateGeometry(); });
-    if (watched == m_toolBar && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
-        QTimer::singleShot(0, this, &MdiMainWindow::watchToolButtons);
-    if (event->type() == QEvent::Leave && qobject_cast<QToolButton*>(watched))
-        showMessage(m_idleMessage);
     if (event->type() == QEvent::ToolTip) {
         if (auto* menu = qobject_cast<QMenu*>(watched)) {
             // Only the items that stand for a file have a tool tip: its full path.
@@ -627,7 +509,7 @@ void MdiMainWindow::watchMenu(QMenu* menu)
     m_watchedMenus.append(menu);
     menu->installEventFilter(this);
     connect(menu, &QMenu::aboutToShow, this, &MdiMainWindow::onMenuAboutToShow);
-    connect(menu, &QMenu::aboutToHide, this, [this] { showMessage(m_idleMessage); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { m_bars.ShowIdleMessage(); });
     for (QAction* action : menu->actions()) {
         if (QMenu* subMenu = action->menu())
             watchMenu(subMenu);
@@ -770,22 +652,7 @@ void MdiMainWindow::onActionHovered(QAction* action)
     // Menu items get their prompt through the status tip event; a tool button without one shows an empty area.
     if (QApplication::activePopupWidget())
         return;
-    showMessage(action->statusTip());
-}
-
-void MdiMainWindow::watchToolButtons()
-{
-    if (!m_toolBar)
-        return;
-    for (QToolButton* button : m_toolBar->findChildren<QToolButton*>()) {
-        button->removeEventFilter(this);
-        button->installEventFilter(this);
-    }
-}
-
-void MdiMainWindow::showMessage(const QString& text)
-{
-    statusBar()->showMessage(text);
+    m_bars.ShowMessage(action->statusTip());
 }
 
 QString MdiMainWindow::desiredTitle() const

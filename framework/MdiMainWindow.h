@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CommandTarget.h"
+#include "FrameBars.h"
+#include "MdiArrangement.h"
 
 #include <QHash>
 #include <QList>
@@ -19,12 +21,12 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QTimer;
 class QToolBar;
 class View;
 
 // The main window: a multiple-document area of child frames, the command route, the enabled state of every
-// registered action, menu switching, the window list, recent-file items, bar toggles, status panes and caption.
+// registered action, menu switching, the window list, recent-file items and caption. The arrangement of the
+// child frames is MdiArrangement's, the tool bar and status bar are FrameBars'.
 class MdiMainWindow : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
@@ -78,7 +80,7 @@ public:
     QString GetMessageText() const;
     // Shows text in the message area for a few seconds, then the idle text (unless something else came meanwhile).
     void ShowTransientMessage(const QString& text);
-    static constexpr std::chrono::milliseconds kTransientMessageTime { 4000 };
+    static constexpr std::chrono::milliseconds kTransientMessageTime = FrameBars::kTransientMessageTime;
 
     // The histories of the open documents; the active one is the active window's document's.
     QUndoGroup& GetUndoGroup();
@@ -120,8 +122,6 @@ private:
     // The full path of the file behind a recent-file or window-list item; empty for any other item.
     QString pathOfItem(const QAction* item) const;
     void onActionHovered(QAction* action);
-    void watchToolButtons();
-    void showMessage(const QString& text);
     QString desiredTitle() const;
     void registerAction(int id, QAction* action);
     QAction* makeFrameworkAction(int id, const QString& name);
@@ -130,6 +130,8 @@ private:
     enum class MenuSet { Unset, NoProject, Project };
 
     QMdiArea* m_mdiArea;
+    MdiArrangement m_arrangement;
+    FrameBars m_bars;
     QUndoGroup m_undoGroup;
     QString m_frameTitle;
     bool m_settingTitle = false;
@@ -146,11 +148,6 @@ private:
     QActionGroup* m_windowGroup;
     QList<QAction*> m_recentActions;
     bool m_recentConnected = false;
-    QPointer<QToolBar> m_toolBar;
-    QHash<int, QLabel*> m_panes;
-    QString m_idleMessage;
-    QTimer* m_transientTimer;
-    QString m_transientMessage;
     bool m_idleUpdatePending = true;
     QPointer<MdiChildWindow> m_activeFrame;
     QList<QMetaObject::Connection> m_titleConnections;
