@@ -1,6 +1,8 @@
 // File > "Сравнить с файлом..." and "Сравнить с сохранённым" on the real main window: the panel "Различия" lists
 // what differs, its buttons take the other version's texts over, add and delete entries as changes that undo and
 // redo, the list follows every change, and F8 / Shift+F8 walk the differences from the edits too.
+#include "MainWindowFixture.h"
+
 #include "AppResource.h"
 #include "DiffPanel.h"
 #include "DocManager.h"
@@ -59,7 +61,7 @@ bool operator==(const Content& a, const Content& b)
 
 } // namespace
 
-class TestCompare : public QObject {
+class TestCompare : public MainWindowTest {
     Q_OBJECT
 
 private slots:
@@ -76,19 +78,12 @@ private slots:
     void theFirstComparisonLeavesTheRowsInSightAt800x600();
 
 private:
-    CMainFrame& frame() const { return *m_app->mainFrame(); }
     DiffPanel& panel() const { return frame().GetDiffDock().panel(); }
-    QAction* fileMenuAction(const QString& name) const;
-    void trigger(const QString& name);
     QString save(const QString& name, CKnowledgeBase kb);
-    COrvelProjectEditorDoc* activeDocument() const;
-    COrvelProjectEditorView* activeView() const;
     QLineEdit* edit(int k) const;
     void compareWith(const CKnowledgeBase& other);
     QStringList lines() const;
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<COrvelProjectEditorApp> m_app;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -96,11 +91,9 @@ void TestCompare::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_app = std::make_unique<COrvelProjectEditorApp>(
-        QStringList {}, u"tst_compare_%1"_s.arg(QCoreApplication::applicationPid()));
-    QVERIFY(m_app->InitInstance());
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    startApp(QStringList {}, u"tst_compare"_s, Spelling::On);
+    if (QTest::currentTestFailed())
+        return;
     // A click into a panel of a window that is not active would activate the window and its first project.
     frame().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame()));
@@ -116,43 +109,12 @@ void TestCompare::cleanup()
     m_dir.reset();
 }
 
-QAction* TestCompare::fileMenuAction(const QString& name) const
-{
-    QMenu* file = frame().menuBar()->actions().value(0)->menu();
-    emit file->aboutToShow();
-    for (QAction* action : file->actions()) {
-        if (action->objectName() == name)
-            return action;
-    }
-    return nullptr;
-}
-
-void TestCompare::trigger(const QString& name)
-{
-    QCoreApplication::processEvents();
-    QAction* action = fileMenuAction(name);
-    QVERIFY2(action, qPrintable(name));
-    QVERIFY2(action->isEnabled(), qPrintable(name));
-    action->trigger();
-    QCoreApplication::processEvents();
-}
-
 QString TestCompare::save(const QString& name, CKnowledgeBase kb)
 {
     const QString path = m_dir->filePath(name);
     if (!kb.Save(QFile::encodeName(path).toStdString()))
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-COrvelProjectEditorDoc* TestCompare::activeDocument() const
-{
-    return qobject_cast<COrvelProjectEditorDoc*>(frame().GetActiveDocument());
-}
-
-COrvelProjectEditorView* TestCompare::activeView() const
-{
-    return qobject_cast<COrvelProjectEditorView*>(frame().GetActiveView());
 }
 
 QLineEdit* TestCompare::edit(int k) const

@@ -1,5 +1,7 @@
 // File > Import and File > Export of the project window on the real main window: the dialogs' filters, the new
 // untitled project an import opens, the refusals that open nothing, and the files an export writes.
+#include "MainWindowFixture.h"
+
 #include "AppResource.h"
 #include "ChildFrame.h"
 #include "CodePage1251.h"
@@ -45,7 +47,7 @@ std::string cp1251(const QString& text)
 
 } // namespace
 
-class TestExchange : public QObject {
+class TestExchange : public MainWindowTest {
     Q_OBJECT
 
 private slots:
@@ -65,15 +67,9 @@ private slots:
     void exchangeDialogsStartInTheProjectsFolder();
 
 private:
-    CMainFrame& frame() const { return *m_app->mainFrame(); }
-    QAction* fileMenuAction(const QString& name) const;
-    void trigger(const QString& name);
     QString write(const QString& name, const QByteArray& bytes);
-    COrvelProjectEditorDoc* activeDocument() const;
     void openProject();
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<COrvelProjectEditorApp> m_app;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -81,13 +77,9 @@ void TestExchange::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_app = std::make_unique<COrvelProjectEditorApp>(
-        QStringList {}, u"tst_exchange_%1"_s.arg(QCoreApplication::applicationPid()));
-    QVERIFY(m_app->InitInstance());
-    // The misspelt words have a test of their own; here they would stand among the lines looked at.
-    SpellService::instance().setEnabled(false);
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    startApp(QStringList {}, u"tst_exchange"_s, Spelling::Off);
+    if (QTest::currentTestFailed())
+        return;
     // Started without a file: one new project, "Project1".
     QCOMPARE(frame().GetChildFrames().size(), 1);
 }
@@ -102,27 +94,6 @@ void TestExchange::cleanup()
     m_dir.reset();
 }
 
-QAction* TestExchange::fileMenuAction(const QString& name) const
-{
-    QMenu* file = frame().menuBar()->actions().value(0)->menu();
-    emit file->aboutToShow();
-    for (QAction* action : file->actions()) {
-        if (action->objectName() == name)
-            return action;
-    }
-    return nullptr;
-}
-
-void TestExchange::trigger(const QString& name)
-{
-    QCoreApplication::processEvents();
-    QAction* action = fileMenuAction(name);
-    QVERIFY2(action, qPrintable(name));
-    QVERIFY2(action->isEnabled(), qPrintable(name));
-    action->trigger();
-    QCoreApplication::processEvents();
-}
-
 QString TestExchange::write(const QString& name, const QByteArray& bytes)
 {
     const QString path = m_dir->filePath(name);
@@ -130,11 +101,6 @@ QString TestExchange::write(const QString& name, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-COrvelProjectEditorDoc* TestExchange::activeDocument() const
-{
-    return qobject_cast<COrvelProjectEditorDoc*>(frame().GetActiveDocument());
 }
 
 void TestExchange::fileMenuHoldsImportAndExportAfterAddFromFile()

@@ -2,6 +2,8 @@
 // counts, a kind hidden for good, the marks of the entry list, every quick fix from its button and from the
 // context menu with its undo, the statistics and their copy, and a large project checked in slices while the
 // window goes on answering.
+#include "MainWindowFixture.h"
+
 #include "ChildFrame.h"
 #include "FindingSettings.h"
 #include "LintTally.h"
@@ -42,12 +44,9 @@
 using namespace Qt::StringLiterals;
 using Kind = LintCheck::Kind;
 
-namespace {
+using fixture::cp1251;
 
-std::string cp1251(const QString& text)
-{
-    return TextCodec::fromQString(text).value();
-}
+namespace {
 
 // A new project's entry, then the entries given as five texts each.
 QString writeProject(const QString& path, const std::vector<std::array<QString, 5>>& entries)
@@ -67,7 +66,7 @@ QString writeProject(const QString& path, const std::vector<std::array<QString, 
 
 } // namespace
 
-class TestFindings : public QObject {
+class TestFindings : public MainWindowTest {
     Q_OBJECT
 
 private slots:
@@ -83,11 +82,8 @@ private slots:
     void aLargeProjectIsCheckedInSlicesWhileEditsGoOn();
 
 private:
-    CMainFrame& frame() const { return *m_app->mainFrame(); }
     ProblemsPanel& panel() const { return *frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s); }
     COrvelProjectEditorView* open(const QString& path);
-    QAction* menuItem(const QString& name) const;
-    bool trigger(QAction* action);
     QStringList panelLines() const;
     QListView* entryList(COrvelProjectEditorView* view) const
     {
@@ -96,8 +92,6 @@ private:
     void choose(const QString& itemStart);
     void startApp();
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<COrvelProjectEditorApp> m_app;
     QTemporaryDir m_dir;
 };
 
@@ -111,12 +105,9 @@ void TestFindings::init()
 
 void TestFindings::startApp()
 {
-    m_app = std::make_unique<COrvelProjectEditorApp>(
-        QStringList { u"-dde"_s }, u"tst_findings_%1"_s.arg(QCoreApplication::applicationPid()));
-    QVERIFY(m_app->InitInstance());
-    // The misspelt words have a test of their own; here they would stand among the lines looked at.
-    SpellService::instance().setEnabled(false);
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    MainWindowTest::startApp(QStringList { u"-dde"_s }, u"tst_findings"_s, Spelling::Off);
+    if (QTest::currentTestFailed())
+        return;
     QCoreApplication::processEvents();
 }
 
@@ -135,29 +126,6 @@ COrvelProjectEditorView* TestFindings::open(const QString& path)
     if (view && panel().isHidden() && trigger(menuItem(u"ID_VIEW_PROBLEMS"_s)))
         QCoreApplication::processEvents();
     return view;
-}
-
-QAction* TestFindings::menuItem(const QString& name) const
-{
-    for (QAction* title : frame().menuBar()->actions()) {
-        if (!title->menu())
-            continue;
-        for (QAction* item : title->menu()->actions()) {
-            if (item->objectName() == name)
-                return item;
-        }
-    }
-    return nullptr;
-}
-
-bool TestFindings::trigger(QAction* action)
-{
-    frame().UpdateCommandUI();
-    if (!action || !action->isEnabled())
-        return false;
-    action->trigger();
-    QCoreApplication::processEvents();
-    return true;
 }
 
 QStringList TestFindings::panelLines() const

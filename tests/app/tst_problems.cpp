@@ -2,6 +2,8 @@
 // one that opens with some, toggled from the View menu with its check mark; its lines follow the active project
 // and its typing; a chosen line brings its text into the active window; "Исправить все" is one change; a save
 // cancelled at the question shows the first problem; the status pane counts the problems.
+#include "MainWindowFixture.h"
+
 #include "ChildFrame.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorApp.h"
@@ -31,12 +33,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using fixture::cp1251;
 
-std::string cp1251(const QString& text)
-{
-    return TextCodec::fromQString(text).value();
-}
+namespace {
 
 // A project of three entries whose texts all come back from the file, but for the changes made by change.
 QString writeProject(const QString& path, const std::function<void(CKnowledgeBase&)>& change = {})
@@ -54,7 +53,7 @@ QString writeProject(const QString& path, const std::function<void(CKnowledgeBas
 
 } // namespace
 
-class TestProblems : public QObject {
+class TestProblems : public MainWindowTest {
     Q_OBJECT
 
 private slots:
@@ -71,36 +70,24 @@ private slots:
     void panelFollowsTheActiveProject();
 
 private:
-    CMainFrame& frame() const { return *m_app->mainFrame(); }
     ProblemsPanel& panel() const { return *frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s); }
     QLabel& pane() const { return *frame().findChild<QLabel*>(u"ID_INDICATOR_PROBLEMS"_s); }
-    COrvelProjectEditorView* activeView() const
-    {
-        return qobject_cast<COrvelProjectEditorView*>(frame().GetActiveView());
-    }
     COrvelProjectEditorView* open(const QString& path);
     // The View menu item of the active menu bar.
     QAction* viewProblemsItem() const;
-    bool trigger(QAction* action);
     // The lines of the problems, which the findings follow.
     QStringList panelLines() const;
     void typeInto(COrvelProjectEditorView* view, int entry, int k, const QString& text);
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<COrvelProjectEditorApp> m_app;
     QTemporaryDir m_dir;
 };
 
 void TestProblems::init()
 {
     QVERIFY(m_dir.isValid());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_app = std::make_unique<COrvelProjectEditorApp>(
-        QStringList { u"-dde"_s }, u"tst_problems_%1"_s.arg(QCoreApplication::applicationPid()));
-    QVERIFY(m_app->InitInstance());
-    // The misspelt words have a test of their own; here they would stand among the lines looked at.
-    SpellService::instance().setEnabled(false);
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    startApp(QStringList { u"-dde"_s }, u"tst_problems"_s, Spelling::Off);
+    if (QTest::currentTestFailed())
+        return;
     QCoreApplication::processEvents();
 }
 
@@ -129,16 +116,6 @@ QAction* TestProblems::viewProblemsItem() const
         }
     }
     return nullptr;
-}
-
-bool TestProblems::trigger(QAction* action)
-{
-    frame().UpdateCommandUI();
-    if (!action || !action->isEnabled())
-        return false;
-    action->trigger();
-    QCoreApplication::processEvents();
-    return true;
 }
 
 QStringList TestProblems::panelLines() const

@@ -1,6 +1,8 @@
 // The misspelt words in the real main window's problem panel: one line per word with its entries, the choice's
 // item with its count and the hiding, choosing a line walking the entries that hold the word, the View menu's
 // switches, typing and undo keeping the lines current, and a large project checked in slices.
+#include "MainWindowFixture.h"
+
 #include "FindingSettings.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorApp.h"
@@ -33,12 +35,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using fixture::cp1251;
 
-std::string cp1251(const QString& text)
-{
-    return TextCodec::fromQString(text).value();
-}
+namespace {
 
 // A project of the entries given as five texts each, under a header of well-spelt words.
 QString writeProject(const QString& path, const std::vector<std::array<QString, 5>>& entries)
@@ -79,7 +78,7 @@ void typeText(QWidget* widget, const QString& text)
 
 } // namespace
 
-class TestSpellingPanel : public QObject {
+class TestSpellingPanel : public MainWindowTest {
     Q_OBJECT
 
 private slots:
@@ -93,11 +92,8 @@ private slots:
     void aLargeProjectIsCheckedInSlicesWhileTypingGoesOn();
 
 private:
-    CMainFrame& frame() const { return *m_app->mainFrame(); }
     ProblemsPanel& panel() const { return *frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s); }
     COrvelProjectEditorView* open(const QString& path);
-    QAction* menuItem(const QString& name) const;
-    bool trigger(QAction* action);
     QStringList panelLines() const;
     QString summary() const { return panel().findChild<QLabel*>(u"IDC_PROBLEM_SUMMARY"_s)->text(); }
     QString spellingItemText() const { return panel().choice().itemText(panel().spellingItem()); }
@@ -112,8 +108,6 @@ private:
         return static_cast<QListView*>(view->control(IDC_ENTRY_LIST));
     }
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<COrvelProjectEditorApp> m_app;
     QTemporaryDir m_dir;
 };
 
@@ -122,11 +116,9 @@ void TestSpellingPanel::init()
     QVERIFY(m_dir.isValid());
     QSettings().remove(u"Findings"_s);
     QSettings().remove(u"Spelling"_s);
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_app = std::make_unique<COrvelProjectEditorApp>(
-        QStringList { u"-dde"_s }, u"tst_spelling_panel_%1"_s.arg(QCoreApplication::applicationPid()));
-    QVERIFY(m_app->InitInstance());
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    startApp(QStringList { u"-dde"_s }, u"tst_spelling_panel"_s, Spelling::On);
+    if (QTest::currentTestFailed())
+        return;
     QCoreApplication::processEvents();
     QVERIFY2(SpellService::instance().checker().HasLanguage(SpellWords::Language::Russian),
         "the Russian dictionary of the test packages");
@@ -147,29 +139,6 @@ COrvelProjectEditorView* TestSpellingPanel::open(const QString& path)
     if (view && panel().isHidden() && trigger(menuItem(u"ID_VIEW_PROBLEMS"_s)))
         QCoreApplication::processEvents();
     return view;
-}
-
-QAction* TestSpellingPanel::menuItem(const QString& name) const
-{
-    for (QAction* title : frame().menuBar()->actions()) {
-        if (!title->menu())
-            continue;
-        for (QAction* item : title->menu()->actions()) {
-            if (item->objectName() == name)
-                return item;
-        }
-    }
-    return nullptr;
-}
-
-bool TestSpellingPanel::trigger(QAction* action)
-{
-    frame().UpdateCommandUI();
-    if (!action || !action->isEnabled())
-        return false;
-    action->trigger();
-    QCoreApplication::processEvents();
-    return true;
 }
 
 QStringList TestSpellingPanel::panelLines() const
