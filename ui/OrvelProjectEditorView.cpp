@@ -7,31 +7,23 @@
 #include "ExchangeFileReader.h"
 #include "FileErrorText.h"
 #include "FrameworkIds.h"
-#include "GoToEntryDlg.h"
 #include "KbFormat.h"
 #include "KbFormats.h"
-#include "KbJson.h"
-#include "KbJsonError.h"
 #include "LineEditSpelling.h"
 #include "LocalFileName.h"
 #include "MdiMainWindow.h"
-#include "MatchPattern.h"
 #include "OrvelProjectEditorDoc.h"
 #include "ProjectPropertiesDlg.h"
 #include "Prompts.h"
-#include "ReplaceDlg.h"
 #include "Resource.h"
 #include "RoundTripCheck.h"
 #include "SpellService.h"
 #include "StatisticsDlg.h"
 #include "TextCodec.h"
-#include "TextMatcher.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QDrag>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -41,9 +33,9 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QMimeData>
-#include <QPointer>
 #include <QStatusBar>
 #include <QUndoGroup>
 
@@ -57,10 +49,23 @@
 
 namespace {
 
-// Row k of the radios and edits sits this far above the bottom edge, 18 pixels apart.
-constexpr int kFirstRowFromBottom = 90;
+// The form's geometry in client pixels. A length is a fixed part, plus the client's width (x, width) or height
+// (y, height) where it follows the right or bottom edge.
+struct Length {
+    int fixed;
+    bool plusClient;
+    int of(int client) const { return plusClient ? client + fixed : fixed; }
+};
+struct FormPlace {
+    Length x, y, width, height;
+};
+constexpr FormPlace kSearchPlace { { 4, false }, { 4, false }, { -7, true }, { 15, false } };
+constexpr FormPlace kListPlace { { 4, false }, { 23, false }, { -7, true }, { -118, true } };
+// Row 0 of the radios and edits; row k lies kRowPitch * k pixels below it, so the last one ends 3 above the bottom.
+constexpr FormPlace kRadioPlace { { 4, false }, { -90, true }, { 13, false }, { 15, false } };
+constexpr FormPlace kEditPlace { { 20, false }, { -90, true }, { -23, true }, { 15, false } };
 constexpr int kRowPitch = 18;
-constexpr int kListBottomGap = 118;
+constexpr int kRows = 5;
 
 // The form's font, "Tahoma" 8; where it is missing, the UI font at that size, so that text fits the 15-pixel
 // rows of the form.
@@ -80,12 +85,6 @@ void nameControl(QWidget& widget, const char* name)
     widget.setToolTip(text);
     widget.setStatusTip(text);
 }
-
-// The drag of entries under way in this program: its source window and the token its data carries, by which a
-// drop knows it (also when the platform does not tell a drop's source).
-QPointer<COrvelProjectEditorView> g_dragSource;
-QByteArray g_dragToken;
-int g_nDrags = 0;
 
 void setId(QWidget& widget, const char* name, int id)
 {
@@ -112,8 +111,8 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     , m_editField2(this)
     , m_editField3(this)
     , m_editField4(this)
-    , m_filterBar(this)
-    , m_filter(document->GetKnowledgeBase())
+    , m_find(*this)
+    , m_shaping(*this)
 {
     setMinimumSize(300, 250);
     setFont(formFont());
@@ -232,9 +231,9 @@ void COrvelProjectEditorView::setControlsUp()
         &COrvelProjectEditorView::onListSelectionChanged);
     connect(m_listEntries.selectionModel(), &QItemSelectionModel::currentChanged, this,
         &COrvelProjectEditorView::onListSelectionChanged);
-    connect(&m_listEntries, &EntryListView::dragRequested, this, &COrvelProjectEditorView::OnEntryDrag);
-    connect(&m_listEntries, &EntryListView::dragOver, this, &COrvelProjectEditorView::onDragOver);
-    connect(&m_listEntries, &EntryListView::dropped, this, &COrvelProjectEditorView::onDropped);
+    connect(&m_listEntries, &EntryListView::dragRequested, &m_shaping, &EntryShapingController::OnEntryDrag);
+    connect(&m_listEntries, &EntryListView::dragOver, &m_shaping, &EntryShapingController::onDragOver);
+    connect(&m_listEntries, &EntryListView::dropped, &m_shaping, &EntryShapingController::onDropped);
 
     // Tab order of the form.
     setTabOrder(&m_editField0, &m_editField1);
@@ -244,13 +243,6 @@ void COrvelProjectEditorView::setControlsUp()
     setTabOrder(&m_editField4, &m_listEntries);
     setTabOrder(&m_listEntries, &m_radioField0);
     setTabOrder(&m_radioField0, &m_editSearch);
-
-    connect(&m_filterBar, &FilterBar::changed, this, &COrvelProjectEditorView::applyFilter);
-    connect(&m_filterBar, &FilterBar::dismissed, this, [this] {
-        OnSize(0, width(), height());
-        m_listEntries.setFocus();
-    });
-    connect(&m_filter, &EntryFilter::finished, this, &COrvelProjectEditorView::onFilterFinished);
 }
 
 void COrvelProjectEditorView::setCommandsUp()
@@ -260,16 +252,16 @@ void COrvelProjectEditorView::setCommandsUp()
     addCommand(ID_ENTRY_DELETE, [this] { OnEntryDelete(); });
     addCommand(
         ID_ENTRY_MOVE_UP, [this] { OnEntryMove(MoveKind::Up); },
-        [this] { return plannedMove(MoveKind::Up).has_value(); });
+        [this] { return m_shaping.canMove(MoveKind::Up); });
     addCommand(
         ID_ENTRY_MOVE_DOWN, [this] { OnEntryMove(MoveKind::Down); },
-        [this] { return plannedMove(MoveKind::Down).has_value(); });
+        [this] { return m_shaping.canMove(MoveKind::Down); });
     addCommand(
         ID_ENTRY_MOVE_TOP, [this] { OnEntryMove(MoveKind::Top); },
-        [this] { return plannedMove(MoveKind::Top).has_value(); });
+        [this] { return m_shaping.canMove(MoveKind::Top); });
     addCommand(
         ID_ENTRY_MOVE_END, [this] { OnEntryMove(MoveKind::End); },
-        [this] { return plannedMove(MoveKind::End).has_value(); });
+        [this] { return m_shaping.canMove(MoveKind::End); });
     const auto hasSelection = [this] { return m_listEntries.selectionModel()->hasSelection(); };
     addCommand(
         ID_ENTRY_COPY, [this] { OnEntryCopy(); }, hasSelection);
@@ -277,10 +269,7 @@ void COrvelProjectEditorView::setCommandsUp()
         ID_ENTRY_CUT, [this] { OnEntryCut(); }, hasSelection);
     addCommand(
         ID_ENTRY_PASTE, [this] { OnEntryPaste(); },
-        [] {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            return data && (data->hasFormat(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE)) || data->hasText());
-        });
+        &EntryShapingController::canPaste);
     addCommand(
         ID_ENTRY_DUPLICATE, [this] { OnEntryDuplicate(); }, hasSelection);
     addCommand(
@@ -352,42 +341,42 @@ void COrvelProjectEditorView::resizeEvent(QResizeEvent* event)
 void COrvelProjectEditorView::OnSize(int, int cx, int cy)
 {
     if (m_nLayoutState != LayoutState::BeforeInitialUpdate) {
-        auto place = [](QWidget& widget, int x, int y, int w, int h) {
-            widget.setGeometry(x, y, std::max(0, w), std::max(0, h));
+        // top and shorter take part of the place from its top (the filter bar's); a length below zero is zero.
+        const auto place = [cx, cy](QWidget& widget, const FormPlace& where, int top = 0, int shorter = 0) {
+            widget.setGeometry(where.x.of(cx), where.y.of(cy) + top, std::max(0, where.width.of(cx)),
+                std::max(0, where.height.of(cy) - shorter));
         };
-        auto placeRow = [&](int k, bool radio) {
-            const int y = cy - kFirstRowFromBottom + kRowPitch * k;
-            if (radio)
-                place(fieldRadio(k), 4, y, 13, 15);
-            else
-                place(fieldEdit(k), 20, y, cx - 23, 15);
+        const auto placeRows = [&](bool radios, bool bottomFirst) {
+            for (int i = 0; i < kRows; ++i) {
+                const int k = bottomFirst ? kRows - 1 - i : i;
+                if (radios)
+                    place(fieldRadio(k), kRadioPlace, kRowPitch * k);
+                else
+                    place(fieldEdit(k), kEditPlace, kRowPitch * k);
+            }
         };
-        auto placeSearch = [&] { place(m_editSearch, 4, 4, cx - 7, 15); };
         // The filter bar, while shown, takes the top of the list's place.
-        const int barHeight = m_filterBar.isVisibleTo(this) ? m_filterBar.sizeHint().height() : 0;
+        FilterBar& filterBar = m_find.filterBar();
+        const int barHeight = filterBar.isVisibleTo(this) ? filterBar.sizeHint().height() : 0;
         const int barSpace = barHeight > 0 ? barHeight + 4 : 0;
-        auto placeList = [&] {
+        const auto placeList = [&] {
             if (barHeight > 0)
-                place(m_filterBar, 4, 23, cx - 7, barHeight);
-            place(m_listEntries, 4, 23 + barSpace, cx - 7, cy - kListBottomGap - barSpace);
+                place(filterBar, { kListPlace.x, kListPlace.y, kListPlace.width, { barHeight, false } });
+            place(m_listEntries, kListPlace, barSpace, barSpace);
         };
 
         // Growing moves the bottom rows first, shrinking the top ones, so that controls never pass over
         // each other on the way.
         if (cy > m_nLastCy) {
-            for (int k = 4; k >= 0; --k)
-                placeRow(k, true);
-            for (int k = 4; k >= 0; --k)
-                placeRow(k, false);
+            placeRows(true, true);
+            placeRows(false, true);
             placeList();
-            placeSearch();
+            place(m_editSearch, kSearchPlace);
         } else {
-            for (int k = 0; k < 5; ++k)
-                placeRow(k, true);
-            placeSearch();
+            placeRows(true, false);
+            place(m_editSearch, kSearchPlace);
             placeList();
-            for (int k = 0; k < 5; ++k)
-                placeRow(k, false);
+            placeRows(false, false);
         }
     }
     m_nLastCy = cy;
@@ -397,10 +386,9 @@ void COrvelProjectEditorView::FillList(int nField)
 {
     m_nField = nField;
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_model.showField(nField);
         fieldRadio(nField).setChecked(true);
-        m_bUpdating = wasUpdating;
     }
     // Under a filter the first line is the first entry it shows.
     if (m_model.rowCount() > 0) {
@@ -413,8 +401,7 @@ void COrvelProjectEditorView::FillList(int nField)
         m_nCurrent = 0;
     emit currentShown();
     // A filter on the shown field now looks at the new one.
-    if (m_filterBar.fieldChoice() == MatchControls::kShownField && !m_filterBar.text().isEmpty())
-        applyFilter();
+    m_find.shownFieldChanged();
 }
 
 void COrvelProjectEditorView::LoadSelectedEntry()
@@ -443,7 +430,7 @@ void COrvelProjectEditorView::loadEntry(int i, bool showIndex)
 void COrvelProjectEditorView::showFieldText(int k, const std::string& text, int cursor)
 {
     FieldEdit& edit = fieldEdit(k);
-    const bool wasUpdating = std::exchange(m_bUpdating, true);
+    const QScopedValueRollback quiet(m_bUpdating, true);
     try {
         // A long text is not copied: the edit reads it where the entry keeps it.
         if (static_cast<qsizetype>(text.size()) > FieldEdit::kLongText)
@@ -458,7 +445,6 @@ void COrvelProjectEditorView::showFieldText(int k, const std::string& text, int 
         edit.setEnabled(false);
         showOutOfMemory();
     }
-    m_bUpdating = wasUpdating;
 }
 
 void COrvelProjectEditorView::writeBack(int k)
@@ -575,51 +561,6 @@ std::vector<EntryBlockMove::Run> COrvelProjectEditorView::selectedEntryRuns() co
     return runs;
 }
 
-std::optional<EntryBlockMove> COrvelProjectEditorView::plannedMove(MoveKind kind) const
-{
-    const std::vector<std::pair<int, int>> rows = selectedRowRuns();
-    if (rows.empty())
-        return std::nullopt;
-    const int total = knowledgeBase().GetCount();
-    const int lines = m_model.rowCount();
-    // Cheap refusals first: the command's state is asked at every menu update.
-    if (rows.size() == 1 && !m_model.isFiltered()) {
-        if ((kind == MoveKind::Up || kind == MoveKind::Top) && rows.front().first == 0)
-            return std::nullopt;
-        if ((kind == MoveKind::Down || kind == MoveKind::End) && rows.front().second == lines - 1)
-            return std::nullopt;
-    }
-    std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
-    int count = 0;
-    for (const EntryBlockMove::Run& run : runs)
-        count += run.length;
-    int target = 0;
-    switch (kind) {
-    case MoveKind::Top:
-        target = 0;
-        break;
-    case MoveKind::End:
-        target = total - count;
-        break;
-    case MoveKind::Up: {
-        // Before the entry of the shown line above the first selected one; with none, where the block begins.
-        const int above = m_model.entryAt(rows.front().first - 1);
-        target = above >= 0 ? above : runs.front().first;
-        break;
-    }
-    case MoveKind::Down: {
-        // After the entry of the shown line below the last selected one; every selected entry is before it.
-        const int below = m_model.entryAt(rows.back().second + 1);
-        target = below >= 0 ? below - count + 1 : runs.front().first;
-        break;
-    }
-    }
-    EntryBlockMove move(std::move(runs), target);
-    if (!move.Fits(total) || move.IsIdentity())
-        return std::nullopt;
-    return move;
-}
-
 void COrvelProjectEditorView::selectEntryRuns(const std::vector<EntryBlockMove::Run>& runs)
 {
     QItemSelection selection;
@@ -674,7 +615,7 @@ void COrvelProjectEditorView::selectLine(int row)
     }
     m_bUpdating = wasUpdating;
     if (m_model.isFiltered())
-        updateFilterCount();
+        m_find.updateFilterCount();
 }
 
 void COrvelProjectEditorView::onListSelectionChanged()
@@ -881,16 +822,6 @@ void COrvelProjectEditorView::OnEntryDelete()
     LoadSelectedEntry();
 }
 
-std::vector<KbEntry> COrvelProjectEditorView::selectedEntries() const
-{
-    std::vector<KbEntry> entries;
-    for (const EntryBlockMove::Run& run : selectedEntryRuns()) {
-        for (int i = run.first; i < run.first + run.length; ++i)
-            entries.push_back(knowledgeBase().GetEntry(i));
-    }
-    return entries;
-}
-
 void COrvelProjectEditorView::showInserted(int at, int count)
 {
     GetDocument()->EndTyping();
@@ -905,201 +836,6 @@ void COrvelProjectEditorView::showStatusMessage(const QString& message)
         frame->statusBar()->showMessage(message, 5000);
 }
 
-QMimeData* COrvelProjectEditorView::entriesData(const CKnowledgeBase& entries)
-{
-    // Twice the same UTF-8 JSON: in the editor's own format and as text for any other program.
-    const std::string json = KbJson::writeEntries(entries);
-    const QByteArray bytes(json.data(), static_cast<qsizetype>(json.size()));
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE), bytes);
-    data->setText(QString::fromUtf8(bytes));
-    return data;
-}
-
-void COrvelProjectEditorView::OnEntryCopy()
-{
-    CKnowledgeBase copied;
-    for (KbEntry& entry : selectedEntries())
-        copied.AddEntry(std::move(entry));
-    if (copied.GetCount() == 0)
-        return;
-    QGuiApplication::clipboard()->setMimeData(entriesData(copied));
-}
-
-void COrvelProjectEditorView::OnEntryDrag()
-{
-    CKnowledgeBase dragged;
-    for (KbEntry& entry : selectedEntries())
-        dragged.AddEntry(std::move(entry));
-    if (dragged.GetCount() == 0)
-        return;
-    GetDocument()->EndTyping();
-    QMimeData* data = entriesData(dragged);
-    g_dragToken = QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(++g_nDrags);
-    data->setData(QString::fromLatin1(IDS_DRAG_SOURCE_MIME_TYPE), g_dragToken);
-    g_dragSource = this;
-    auto* drag = new QDrag(&m_listEntries);
-    drag->setMimeData(data);
-    // The drop does the move or the copy; the source never removes anything afterwards.
-    Prompts::instance().runDrag(*drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    drag->deleteLater();
-    g_dragSource = nullptr;
-    g_dragToken.clear();
-}
-
-int COrvelProjectEditorView::entryBeforeLine(int row) const
-{
-    if (row < m_model.rowCount())
-        return m_model.entryAt(row);
-    // After the last line: after its entry, which under a filter need not be the last one.
-    const int last = m_model.entryAt(m_model.rowCount() - 1);
-    return last >= 0 ? last + 1 : knowledgeBase().GetCount();
-}
-
-Qt::DropAction COrvelProjectEditorView::dropActionOf(const QDropEvent& event) const
-{
-    const QMimeData* data = event.mimeData();
-    if (!data || !data->hasFormat(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE)))
-        return Qt::IgnoreAction;
-    // Entries of this project move, unless Ctrl is held; entries of another project, or of another program, are
-    // copied.
-    const bool ours = g_dragSource && !g_dragToken.isEmpty()
-        && data->data(QString::fromLatin1(IDS_DRAG_SOURCE_MIME_TYPE)) == g_dragToken
-        && g_dragSource->GetDocument() == GetDocument();
-    const bool copy = !ours || (event.modifiers() & Qt::ControlModifier);
-    const Qt::DropAction action = copy ? Qt::CopyAction : Qt::MoveAction;
-    return event.possibleActions().testFlag(action) ? action : Qt::IgnoreAction;
-}
-
-void COrvelProjectEditorView::onDragOver(QDropEvent* event, int)
-{
-    const Qt::DropAction action = dropActionOf(*event);
-    if (action == Qt::IgnoreAction)
-        return;
-    event->setDropAction(action);
-    event->accept();
-}
-
-std::optional<std::vector<KbEntry>> COrvelProjectEditorView::readEntries(
-    const QByteArray& bytes, const char* notHeld, const char* noEntries)
-{
-    CKnowledgeBase read;
-    try {
-        read = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const KbJsonError& error) {
-        // Entries with a character the project cannot hold are named; any other text holds no entries.
-        showStatusMessage(error.missingCharacter() != 0
-                ? QString::fromUtf8(notHeld).arg(ExchangeFileReader::describe(error))
-                : QString::fromUtf8(noEntries));
-        return std::nullopt;
-    }
-    std::vector<KbEntry> entries;
-    entries.reserve(static_cast<std::size_t>(read.GetCount()));
-    for (int i = 0; i < read.GetCount(); ++i)
-        entries.push_back(std::move(read.GetEntry(i)));
-    return entries;
-}
-
-void COrvelProjectEditorView::onDropped(QDropEvent* event, int row)
-{
-    const Qt::DropAction action = dropActionOf(*event);
-    if (action == Qt::IgnoreAction)
-        return;
-    // The drop is taken once it can be; the window that takes it becomes the active one, so that its undo takes
-    // the change back.
-    const auto take = [&] {
-        event->setDropAction(action);
-        event->accept();
-        if (MdiChildWindow* frame = GetParentFrame(); frame && !isActiveView())
-            frame->mdiArea()->setActiveSubWindow(frame);
-    };
-    const int before = entryBeforeLine(row);
-    if (action == Qt::MoveAction) {
-        std::vector<EntryBlockMove::Run> runs = g_dragSource->selectedEntryRuns();
-        // The block goes in front of the entry before the drop line, among the entries that stay.
-        int movedBefore = 0;
-        for (const EntryBlockMove::Run& run : runs)
-            movedBefore += std::clamp(before - run.first, 0, run.length);
-        EntryBlockMove move(std::move(runs), before - movedBefore);
-        take();
-        if (move.Fits(knowledgeBase().GetCount()) && !move.IsIdentity())
-            GetDocument()->MoveEntries(std::move(move));
-        return;
-    }
-    const QByteArray bytes = event->mimeData()->data(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE));
-    std::optional<std::vector<KbEntry>> read = readEntries(bytes, IDS_ENTRIES_NOT_DROPPED, IDS_NO_ENTRIES_DROPPED);
-    if (!read)
-        return;
-    std::vector<KbEntry> entries = std::move(*read);
-    const int count = static_cast<int>(entries.size());
-    if (count == 0) {
-        showStatusMessage(QString::fromUtf8(IDS_NO_ENTRIES_DROPPED));
-        return;
-    }
-    take();
-    GetDocument()->InsertEntries(before, std::move(entries), IDS_UNDO_COPY_ENTRIES);
-    showInserted(before, count);
-}
-
-void COrvelProjectEditorView::OnEntryCut()
-{
-    OnEntryCopy();
-    const std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
-    std::vector<int> entries;
-    for (const EntryBlockMove::Run& run : runs) {
-        for (int k = 0; k < run.length; ++k)
-            entries.push_back(run.first + k);
-    }
-    if (entries.empty())
-        return;
-    // The entries stay copied; every entry cannot go, as the last one cannot.
-    if (entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount())) {
-        ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
-        return;
-    }
-    const int line = m_model.lineOf(entries.front());
-    if (entries.size() == 1)
-        GetDocument()->RemoveEntry(entries.front());
-    else
-        GetDocument()->RemoveEntries(entries, IDS_UNDO_CUT_ENTRIES);
-    const int row = std::min(line, m_model.rowCount() - 1);
-    if (row < 0) {
-        showNoEntry();
-        return;
-    }
-    selectLine(m_model.entryAt(row));
-    LoadSelectedEntry();
-}
-
-void COrvelProjectEditorView::OnEntryPaste()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
-        return;
-    const QString format = QString::fromLatin1(IDS_ENTRIES_MIME_TYPE);
-    const QByteArray bytes = data->hasFormat(format) ? data->data(format) : data->text().toUtf8();
-    std::optional<std::vector<KbEntry>> read = readEntries(bytes, IDS_ENTRIES_NOT_PASTED, IDS_NO_ENTRIES_IN_CLIPBOARD);
-    if (!read)
-        return;
-    std::vector<KbEntry> entries = std::move(*read);
-    const int at = m_nCurrent < 0 ? knowledgeBase().GetCount() : m_nCurrent + 1;
-    const int count = static_cast<int>(entries.size());
-    GetDocument()->InsertEntries(at, std::move(entries), IDS_UNDO_PASTE_ENTRIES);
-    showInserted(at, count);
-}
-
-void COrvelProjectEditorView::OnEntryDuplicate()
-{
-    const std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
-    if (runs.empty())
-        return;
-    std::vector<KbEntry> entries = selectedEntries();
-    const int at = runs.back().first + runs.back().length;
-    const int count = static_cast<int>(entries.size());
-    GetDocument()->InsertEntries(at, std::move(entries), IDS_UNDO_DUPLICATE_ENTRIES);
-    showInserted(at, count);
-}
-
 void COrvelProjectEditorView::OnEntryInsertAfter()
 {
     if (m_nCurrent < 0)
@@ -1109,23 +845,13 @@ void COrvelProjectEditorView::OnEntryInsertAfter()
     LoadSelectedEntry();
 }
 
-void COrvelProjectEditorView::OnEntryMove(MoveKind kind)
-{
-    std::optional<EntryBlockMove> move = plannedMove(kind);
-    if (!move)
-        return;
-    GetDocument()->MoveEntries(std::move(*move));
-}
-
 void COrvelProjectEditorView::onEntriesMoved(const EntryBlockMove& move, bool forward)
 {
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_model.linesMoved(move, forward);
-        m_bUpdating = wasUpdating;
     }
-    if (m_filter.isRunning())
-        applyFilter();
+    m_find.entriesShifted();
     if (m_nLayoutState != LayoutState::Ready)
         return;
     if (m_nCurrent >= 0)
@@ -1149,13 +875,11 @@ void COrvelProjectEditorView::onEntriesMoved(const EntryBlockMove& move, bool fo
 void COrvelProjectEditorView::onEntriesInserted(int first, int count)
 {
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_model.linesInserted(first, count);
-        m_bUpdating = wasUpdating;
     }
-    if (m_filter.isRunning())
-        applyFilter();
-    updateFilterCount();
+    m_find.entriesShifted();
+    m_find.updateFilterCount();
     if (m_nLayoutState != LayoutState::Ready)
         return;
     if (GetDocument()->IsReplayingHistory() && isActiveView()) {
@@ -1173,13 +897,11 @@ void COrvelProjectEditorView::onEntriesInserted(int first, int count)
 void COrvelProjectEditorView::onEntriesRemoved(int first, int count)
 {
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_model.linesRemoved(first, count);
-        m_bUpdating = wasUpdating;
     }
-    if (m_filter.isRunning())
-        applyFilter();
-    updateFilterCount();
+    m_find.entriesShifted();
+    m_find.updateFilterCount();
     if (m_nLayoutState != LayoutState::Ready)
         return;
     const bool replayedHere = GetDocument()->IsReplayingHistory() && isActiveView();
@@ -1347,12 +1069,10 @@ void COrvelProjectEditorView::onEntryChanged(int index, int field, int changeEnd
 void COrvelProjectEditorView::onEntryInserted(int index)
 {
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_model.lineInserted(index);
-        m_bUpdating = wasUpdating;
     }
-    m_filter.entryInserted(index);
-    updateFilterCount();
+    m_find.entryInserted(index);
     if (m_nLayoutState != LayoutState::Ready)
         return;
     if (GetDocument()->IsReplayingHistory() && isActiveView()) {
@@ -1372,12 +1092,10 @@ void COrvelProjectEditorView::onEntryRemoved(int index)
 {
     const int oldLine = m_model.lineOf(index);
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_model.lineRemoved(index);
-        m_bUpdating = wasUpdating;
     }
-    m_filter.entryRemoved(index);
-    updateFilterCount();
+    m_find.entryRemoved(index);
     if (m_nLayoutState != LayoutState::Ready)
         return;
     const bool replayedHere = GetDocument()->IsReplayingHistory() && isActiveView();
@@ -1404,9 +1122,8 @@ void COrvelProjectEditorView::onEntryRemoved(int index)
 void COrvelProjectEditorView::onEntriesReset()
 {
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_model.showField(m_nField);
-        m_bUpdating = wasUpdating;
     }
     m_nCurrent = std::clamp(m_nCurrent, 0, std::max(0, knowledgeBase().GetCount() - 1));
     if (m_nLayoutState == LayoutState::Ready && m_model.rowCount() > 0) {
@@ -1418,9 +1135,7 @@ void COrvelProjectEditorView::onEntriesReset()
             loadEntry(m_nCurrent, false);
         }
     }
-    // Any entry may have changed: a filter matches them all again.
-    if (m_model.isFiltered() || m_filter.isRunning())
-        applyFilter();
+    m_find.entriesReset();
 }
 
 void COrvelProjectEditorView::onEntriesChanged(const std::vector<int>& indexes)
@@ -1443,172 +1158,11 @@ void COrvelProjectEditorView::onEntriesChanged(const std::vector<int>& indexes)
         showFieldText(k, entry.GetField(k), static_cast<int>(fieldEdit(k).cursor()));
 }
 
-void COrvelProjectEditorView::OnEditFilter()
-{
-    const bool wasShown = m_filterBar.isVisibleTo(this);
-    m_filterBar.open();
-    if (!wasShown)
-        OnSize(0, width(), height());
-}
-
-void COrvelProjectEditorView::OnEditReplace()
-{
-    GetDocument()->EndTyping();
-    ReplaceDlg* dlg = ReplaceDlg::of(this);
-    dlg->setView(this);
-    // A filter's text is what the user looks at: it is the first thing to replace.
-    if (dlg->m_editFind.text().isEmpty() && !m_filterBar.text().isEmpty()) {
-        dlg->m_controls.setFieldChoice(m_filterBar.fieldChoice());
-        dlg->m_controls.setOptions(m_filterBar.options());
-        dlg->m_editFind.setText(m_filterBar.text());
-    }
-    dlg->show();
-    dlg->raise();
-    dlg->activateWindow();
-    dlg->m_editFind.setFocus(Qt::ShortcutFocusReason);
-    dlg->m_editFind.selectAll();
-}
-
-void COrvelProjectEditorView::OnEditGoTo()
-{
-    GetDocument()->EndTyping();
-    GoToEntryDlg dlg(knowledgeBase().GetCount(), std::max(0, m_nCurrent), this);
-    if (Prompts::instance().runDialog(dlg) != QDialog::Accepted)
-        return;
-    const int entry = dlg.entry();
-    if (entry < 0)
-        return;
-    selectLine(entry);
-    LoadSelectedEntry();
-    m_listEntries.setFocus();
-}
-
 void COrvelProjectEditorView::OnViewStatistics()
 {
     GetDocument()->EndTyping();
     StatisticsDlg dlg(knowledgeBase(), GetDocument()->GetTitle(), this);
     Prompts::instance().runDialog(dlg);
-}
-
-COrvelProjectEditorView::ReplaceOutcome COrvelProjectEditorView::ReplaceCurrent(const ReplaceRequest& request)
-{
-    const MatchPattern pattern = MatchPattern::compile(request.findText, request.options);
-    const std::optional<std::string> replacement = TextCodec::fromQString(request.replacement);
-    if (request.findText.isEmpty() || !pattern.isValid() || !replacement)
-        return {};
-    GetDocument()->EndTyping();
-    const int field = resolveField(request.fieldChoice);
-    ReplaceOutcome outcome;
-    if (m_nCurrent >= 0 && m_model.lineOf(m_nCurrent) >= 0) {
-        EntryReplacer::Plan plan
-            = EntryReplacer(*pattern.matcher(), field, *replacement).planEntry(knowledgeBase(), m_nCurrent);
-        outcome.replacements = static_cast<int>(plan.replacements);
-        GetDocument()->ReplaceTexts(std::move(plan.changes));
-    }
-    const int next = nextMatchAfter(m_nCurrent, *pattern.matcher(), field);
-    if (next >= 0) {
-        selectLine(next);
-        LoadSelectedEntry();
-        outcome.movedToNext = true;
-    }
-    return outcome;
-}
-
-int COrvelProjectEditorView::ReplaceAll(const ReplaceRequest& request)
-{
-    const MatchPattern pattern = MatchPattern::compile(request.findText, request.options);
-    const std::optional<std::string> replacement = TextCodec::fromQString(request.replacement);
-    if (request.findText.isEmpty() || !pattern.isValid() || !replacement)
-        return 0;
-    GetDocument()->EndTyping();
-    const EntryReplacer replacer(*pattern.matcher(), resolveField(request.fieldChoice), *replacement);
-    EntryReplacer::Plan plan = m_model.isFiltered() ? replacer.planWithin(knowledgeBase(), m_model.filterEntries())
-                                                    : replacer.planAll(knowledgeBase());
-    GetDocument()->ReplaceTexts(std::move(plan.changes));
-    return static_cast<int>(plan.replacements);
-}
-
-bool COrvelProjectEditorView::SkipToNext(const ReplaceRequest& request)
-{
-    const MatchPattern pattern = MatchPattern::compile(request.findText, request.options);
-    if (request.findText.isEmpty() || !pattern.isValid())
-        return false;
-    GetDocument()->EndTyping();
-    const int next = nextMatchAfter(m_nCurrent, *pattern.matcher(), resolveField(request.fieldChoice));
-    if (next < 0)
-        return false;
-    selectLine(next);
-    LoadSelectedEntry();
-    return true;
-}
-
-int COrvelProjectEditorView::resolveField(int fieldChoice) const
-{
-    return fieldChoice == MatchControls::kShownField ? m_nField : fieldChoice;
-}
-
-void COrvelProjectEditorView::applyFilter()
-{
-    const QString text = m_filterBar.text();
-    if (text.isEmpty()) {
-        m_filter.cancel();
-        m_filterBar.clearError();
-        showEveryEntry();
-        return;
-    }
-    const MatchPattern pattern = MatchPattern::compile(text, m_filterBar.options());
-    if (!pattern.isValid()) {
-        // The list stays as it was until the text can be matched.
-        m_filter.cancel();
-        m_filterBar.setError(pattern.error());
-        return;
-    }
-    m_filterBar.clearError();
-    m_filter.start(pattern.matcher(), resolveField(m_filterBar.fieldChoice()));
-    if (m_filter.isRunning())
-        m_filterBar.setSearching();
-}
-
-void COrvelProjectEditorView::onFilterFinished()
-{
-    {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
-        m_model.setFilter(m_filter.takeMatches());
-        m_bUpdating = wasUpdating;
-    }
-    updateFilterCount();
-    if (m_nLayoutState != LayoutState::Ready)
-        return;
-    // The current entry stays current if the filter shows it; otherwise the first line's entry becomes current.
-    if (m_nCurrent >= 0 && m_model.lineOf(m_nCurrent) >= 0) {
-        selectLine(m_nCurrent);
-    } else if (m_model.rowCount() > 0) {
-        GetDocument()->EndTyping();
-        const int first = m_model.entryAt(0);
-        selectLine(first);
-        loadEntry(first, isActiveView());
-    } else {
-        showNoEntry();
-    }
-}
-
-void COrvelProjectEditorView::showEveryEntry()
-{
-    if (m_model.isFiltered()) {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
-        m_model.clearFilter();
-        m_bUpdating = wasUpdating;
-    }
-    m_filterBar.clearCount();
-    if (m_nLayoutState != LayoutState::Ready || knowledgeBase().GetCount() == 0)
-        return;
-    if (m_nCurrent >= 0) {
-        selectLine(m_nCurrent);
-        return;
-    }
-    // No entry was current (the filter showed none): the first one is.
-    selectLine(0);
-    loadEntry(0, isActiveView());
 }
 
 void COrvelProjectEditorView::showNoEntry()
@@ -1620,32 +1174,10 @@ void COrvelProjectEditorView::showNoEntry()
         fieldEdit(k).setEnabled(false);
     }
     {
-        const bool wasUpdating = std::exchange(m_bUpdating, true);
+        const QScopedValueRollback quiet(m_bUpdating, true);
         m_listEntries.selectionModel()->clear();
-        m_bUpdating = wasUpdating;
     }
     if (isActiveView())
         SetStatusPaneText(ID_INDICATOR_ENTRY, QString());
 }
 
-void COrvelProjectEditorView::updateFilterCount()
-{
-    if (m_filter.isRunning())
-        m_filterBar.setSearching();
-    else if (m_model.isFiltered())
-        m_filterBar.setCount(m_model.rowCount(), knowledgeBase().GetCount());
-    else
-        m_filterBar.clearCount();
-}
-
-int COrvelProjectEditorView::nextMatchAfter(int entry, const TextMatcher& matcher, int field) const
-{
-    const CKnowledgeBase& kb = knowledgeBase();
-    const int lines = m_model.rowCount();
-    for (int line = m_model.firstLineFrom(entry + 1); line < lines; ++line) {
-        const int j = m_model.entryAt(line);
-        if (j > entry && j < kb.GetCount() && EntryScan::entryMatches(kb.GetEntry(j), matcher, field))
-            return j;
-    }
-    return -1;
-}

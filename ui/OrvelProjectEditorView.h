@@ -1,9 +1,9 @@
 #pragma once
 
-#include "EntryFilter.h"
 #include "EntryListModel.h"
-#include "FilterBar.h"
+#include "EntryShapingController.h"
 #include "View.h"
+#include "ViewFindController.h"
 
 #include "EntryListView.h"
 #include "FieldEdit.h"
@@ -22,17 +22,15 @@
 class COrvelProjectEditorDoc;
 class CKnowledgeBase;
 struct ReplaceRequest;
-class TextMatcher;
 class QKeyEvent;
-class QDropEvent;
-class QMimeData;
 
 // The form that fills a project window: the entry list showing one field of every entry, five radio buttons
 // choosing that field, five edits whose typing goes to the document as changes of the current entry, and the
-// search edit. It handles the project commands: add, delete, search, properties and merge from a file, and the
-// filter bar above the list, replace and go to. It shows every change the document tells, whichever window made
-// it; the active window shows what undo and redo did. Under a filter the list shows some entries only, but every
-// index the view keeps or shows is a real entry index.
+// search edit. It handles the project commands: add, delete, search, properties and merge from a file; the
+// filter, replace and go to are its find controller's, the block commands on entries its shaping controller's.
+// It shows every change the document tells, whichever window made it; the active window shows what undo and
+// redo did. Under a filter the list shows some entries only, but every index the view keeps or shows is a real
+// entry index.
 class COrvelProjectEditorView : public View {
     Q_OBJECT
 public:
@@ -54,43 +52,30 @@ public:
     void OnEntryAdd();
     // Removes every selected entry (the one current entry when one line is selected).
     void OnEntryDelete();
-    // The move commands: the selected entries as one block one shown line up or down, to the top or the end.
-    enum class MoveKind { Up, Down, Top, End };
-    void OnEntryMove(MoveKind kind);
-    // The clipboard of entries: the selected entries copied (and cut) as JSON, pasted after the current entry.
-    void OnEntryCopy();
-    void OnEntryCut();
-    void OnEntryPaste();
-    // A drag of the selected lines: dropped on a line of this project's list they move there (as one block,
-    // copies with Ctrl held); dropped on another project's list copies of them go in there.
-    void OnEntryDrag();
-    // Copies of the selected entries right after the last of them.
-    void OnEntryDuplicate();
+    // The block commands on the selected entries (EntryShapingController).
+    using MoveKind = EntryShapingController::MoveKind;
+    void OnEntryMove(MoveKind kind) { m_shaping.OnEntryMove(kind); }
+    void OnEntryCopy() { m_shaping.OnEntryCopy(); }
+    void OnEntryCut() { m_shaping.OnEntryCut(); }
+    void OnEntryPaste() { m_shaping.OnEntryPaste(); }
+    void OnEntryDrag() { m_shaping.OnEntryDrag(); }
+    void OnEntryDuplicate() { m_shaping.OnEntryDuplicate(); }
     // A new entry right after the current one.
     void OnEntryInsertAfter();
     void OnProjectProperties();
     void OnAddFromFile();
-    // The filter bar: shown, with the keyboard in its text.
-    void OnEditFilter();
-    // The replace dialog of the window, working on this view.
-    void OnEditReplace();
-    // Asks for an entry index and makes that entry current.
-    void OnEditGoTo();
+    // The filter bar, replace and go to (ViewFindController).
+    void OnEditFilter() { m_find.OnEditFilter(); }
+    void OnEditReplace() { m_find.OnEditReplace(); }
+    void OnEditGoTo() { m_find.OnEditGoTo(); }
     // Shows the project's figures ("Вид" > "Статистика...").
     void OnViewStatistics();
 
-    struct ReplaceOutcome {
-        int replacements = 0; // matches replaced in the current entry
-        bool movedToNext = false; // a next matching entry became current
-    };
-    // Replaces the matches in the current entry (if it has any) as one change, then makes the next entry below
-    // it with a match current.
-    ReplaceOutcome ReplaceCurrent(const ReplaceRequest& request);
-    // Replaces every match in the project, or in the filter's lines while a filter is on, as one change; the
-    // number of matches replaced.
-    int ReplaceAll(const ReplaceRequest& request);
-    // Makes the next entry below the current one with a match current, replacing nothing; false when there is none.
-    bool SkipToNext(const ReplaceRequest& request);
+    // The replace dialog's steps on this view's entries.
+    using ReplaceOutcome = ViewFindController::ReplaceOutcome;
+    ReplaceOutcome ReplaceCurrent(const ReplaceRequest& request) { return m_find.ReplaceCurrent(request); }
+    int ReplaceAll(const ReplaceRequest& request) { return m_find.ReplaceAll(request); }
+    bool SkipToNext(const ReplaceRequest& request) { return m_find.SkipToNext(request); }
     // Shows the text of a problem: selects entry and puts the focus into the edit of field, as a click on its
     // line and on the edit would; a header text opens the project properties.
     void ShowProblem(int entry, int field);
@@ -101,11 +86,9 @@ public:
     const std::string& lastSearch() const { return m_strLastSearch; }
     // The control with a form id (IDC_...), or null.
     QWidget* control(int id);
-    FilterBar& filterBar() { return m_filterBar; }
-    // True while a filter is being matched in slices.
-    bool isFiltering() const { return m_filter.isRunning(); }
-    // How long one slice of the filter's matching may run (EntryFilter::setSlice).
-    void setFilterSlice(std::chrono::nanoseconds slice) { m_filter.setSlice(slice); }
+    FilterBar& filterBar() { return m_find.filterBar(); }
+    bool isFiltering() const { return m_find.isFiltering(); }
+    void setFilterSlice(std::chrono::nanoseconds slice) { m_find.setFilterSlice(slice); }
 
 signals:
     // The current entry or the shown field changed (currentEntry(), shownField()).
@@ -116,10 +99,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controllers work on the form through its private parts: they are pieces of this view, kept apart by job.
+    friend class ViewFindController;
+    friend class EntryShapingController;
+
     // The layout's progress: no control is placed before the initial update lays them out.
     enum class LayoutState { BeforeInitialUpdate, InitialLayout, Ready };
 
     const CKnowledgeBase& knowledgeBase() const;
+    // True once the initial update has laid the controls out.
+    bool isLaidOut() const { return m_nLayoutState == LayoutState::Ready; }
     FieldEdit& fieldEdit(int k);
     QRadioButton& fieldRadio(int k);
     std::string& editBuffer(int k);
@@ -141,27 +130,13 @@ private:
     std::vector<std::pair<int, int>> selectedRowRuns() const;
     // The entries of the selected lines, as runs of entry indexes.
     std::vector<EntryBlockMove::Run> selectedEntryRuns() const;
-    // The move a move command would make, or none.
-    std::optional<EntryBlockMove> plannedMove(MoveKind kind) const;
     // Selects the lines of the entries of runs, the current entry staying the list's current line.
     void selectEntryRuns(const std::vector<EntryBlockMove::Run>& runs);
     // The entry pane's text: the current entry, and the number of selected lines while there are several.
     QString entryPaneText() const;
-    // The entries of the selected lines, in their order.
-    std::vector<KbEntry> selectedEntries() const;
     // Entries just inserted at at (a paste, a duplicate): the first is current and all of them are selected.
     void showInserted(int at, int count);
     void showStatusMessage(const QString& message);
-    // The entries of clipboard or drag data, or nothing with the status message that says why.
-    std::optional<std::vector<KbEntry>> readEntries(const QByteArray& bytes, const char* notHeld, const char* noEntries);
-    // The data of copied or dragged entries: their JSON, as the editor's own type and as text.
-    static QMimeData* entriesData(const CKnowledgeBase& entries);
-    // The entry a drop before line row goes in front of (the number of entries after the last one).
-    int entryBeforeLine(int row) const;
-    // The action a drag over the list takes, decided from what it carries and where it comes from.
-    Qt::DropAction dropActionOf(const QDropEvent& event) const;
-    void onDragOver(QDropEvent* event, int row);
-    void onDropped(QDropEvent* event, int row);
     void showEntryPane();
     // Selects a line from code: no user handler runs.
     void selectLine(int row);
@@ -182,17 +157,8 @@ private:
     void onEntriesInserted(int first, int count);
     void onEntriesRemoved(int first, int count);
 
-    // The field a field choice stands for: the shown one, one of the five or all of them.
-    int resolveField(int fieldChoice) const;
-    // Matches the filter bar's text anew, or shows every entry when it is empty.
-    void applyFilter();
-    void onFilterFinished();
-    void showEveryEntry();
     // The list has no line: the edits show nothing and take no typing.
     void showNoEntry();
-    void updateFilterCount();
-    // The first shown entry after entry whose chosen field(s) the matcher matches, or -1.
-    int nextMatchAfter(int entry, const TextMatcher& matcher, int field) const;
     void onProblemToShow(int entry, int field);
 
     EntryListModel m_model;
@@ -227,6 +193,7 @@ private:
     std::string m_strEdit0;
     int m_nCurrent = 0;
     int m_nField = 0;
-    FilterBar m_filterBar;
-    EntryFilter m_filter;
+    // Last: the filter bar they make is the form's last child, after the list in the focus chain.
+    ViewFindController m_find;
+    EntryShapingController m_shaping;
 };
