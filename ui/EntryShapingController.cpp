@@ -145,19 +145,12 @@ void EntryShapingController::OnEntryCut()
         m_view.ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
         return;
     }
-    const EntryListModel& model = m_view.m_model;
-    const int line = model.lineOf(entries.front());
+    const int line = m_view.m_model.lineOf(entries.front());
     if (entries.size() == 1)
         m_view.GetDocument()->RemoveEntry(entries.front());
     else
         m_view.GetDocument()->RemoveEntries(entries, IDS_UNDO_CUT_ENTRIES);
-    const int row = std::min(line, model.rowCount() - 1);
-    if (row < 0) {
-        m_view.showNoEntry();
-        return;
-    }
-    m_view.selectLine(model.entryAt(row));
-    m_view.LoadSelectedEntry();
+    m_view.showLineAfterRemoval(line);
 }
 
 bool EntryShapingController::canPaste()

@@ -47,7 +47,8 @@ private:
     // The entries of the selected lines, in their order.
     std::vector<KbEntry> selectedEntries() const;
     // The entries of clipboard or drag data, or nothing with the status message that says why.
-    std::optional<std::vector<KbEntry>> readEntries(const QByteArray& bytes, const char* notHeld, const char* noEntries);
+    std::optional<std::vector<KbEntry>> readEntries(
+        const QByteArray& bytes, const char* notHeld, const char* noEntries);
     // The data of copied or dragged entries: their JSON, as the editor's own type and as text.
     static QMimeData* entriesData(const CKnowledgeBase& entries);
     // The entry a drop before line row goes in front of (the number of entries after the last one).

@@ -1,7 +1,6 @@
 #include "OrvelProjectEditorView.h"
 
 #include "Application.h"
-#include "MdiChildWindow.h"
 #include "Cp1251Validator.h"
 #include "DocManager.h"
 #include "ExchangeFileReader.h"
@@ -11,6 +10,7 @@
 #include "KbFormats.h"
 #include "LineEditSpelling.h"
 #include "LocalFileName.h"
+#include "MdiChildWindow.h"
 #include "MdiMainWindow.h"
 #include "OrvelProjectEditorDoc.h"
 #include "ProjectPropertiesDlg.h"
@@ -33,10 +33,10 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
-#include <QScopedValueRollback>
-#include <QTimer>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUndoGroup>
 
 #include <algorithm>
@@ -251,25 +251,21 @@ void COrvelProjectEditorView::setCommandsUp()
     addCommand(ID_ENTRY_ADD, [this] { OnEntryAdd(); });
     addCommand(ID_ENTRY_DELETE, [this] { OnEntryDelete(); });
     addCommand(
-        ID_ENTRY_MOVE_UP, [this] { OnEntryMove(MoveKind::Up); },
-        [this] { return m_shaping.canMove(MoveKind::Up); });
+        ID_ENTRY_MOVE_UP, [this] { OnEntryMove(MoveKind::Up); }, [this] { return m_shaping.canMove(MoveKind::Up); });
     addCommand(
         ID_ENTRY_MOVE_DOWN, [this] { OnEntryMove(MoveKind::Down); },
         [this] { return m_shaping.canMove(MoveKind::Down); });
     addCommand(
-        ID_ENTRY_MOVE_TOP, [this] { OnEntryMove(MoveKind::Top); },
-        [this] { return m_shaping.canMove(MoveKind::Top); });
+        ID_ENTRY_MOVE_TOP, [this] { OnEntryMove(MoveKind::Top); }, [this] { return m_shaping.canMove(MoveKind::Top); });
     addCommand(
-        ID_ENTRY_MOVE_END, [this] { OnEntryMove(MoveKind::End); },
-        [this] { return m_shaping.canMove(MoveKind::End); });
+        ID_ENTRY_MOVE_END, [this] { OnEntryMove(MoveKind::End); }, [this] { return m_shaping.canMove(MoveKind::End); });
     const auto hasSelection = [this] { return m_listEntries.selectionModel()->hasSelection(); };
     addCommand(
         ID_ENTRY_COPY, [this] { OnEntryCopy(); }, hasSelection);
     addCommand(
         ID_ENTRY_CUT, [this] { OnEntryCut(); }, hasSelection);
     addCommand(
-        ID_ENTRY_PASTE, [this] { OnEntryPaste(); },
-        &EntryShapingController::canPaste);
+        ID_ENTRY_PASTE, [this] { OnEntryPaste(); }, &EntryShapingController::canPaste);
     addCommand(
         ID_ENTRY_DUPLICATE, [this] { OnEntryDuplicate(); }, hasSelection);
     addCommand(
@@ -482,8 +478,8 @@ bool COrvelProjectEditorView::writeSplice(int k, qsizetype pos, qsizetype length
     if (m_bUpdating || m_nCurrent < 0 || m_nCurrent >= knowledgeBase().GetCount())
         return false;
     try {
-        GetDocument()->ReplaceInEntryField(m_nCurrent, k, static_cast<std::size_t>(pos),
-            static_cast<std::size_t>(length), std::move(bytes));
+        GetDocument()->ReplaceInEntryField(
+            m_nCurrent, k, static_cast<std::size_t>(pos), static_cast<std::size_t>(length), std::move(bytes));
     } catch (const std::bad_alloc&) {
         showOutOfMemory();
         return false;
@@ -812,6 +808,11 @@ void COrvelProjectEditorView::OnEntryDelete()
         line = m_model.lineOf(entries.front());
         GetDocument()->RemoveEntries(entries);
     }
+    showLineAfterRemoval(line);
+}
+
+void COrvelProjectEditorView::showLineAfterRemoval(int line)
+{
     // The line that took its place, or the new last line; under a filter there may be none left.
     const int row = std::min(line, m_model.rowCount() - 1);
     if (row < 0) {
@@ -1180,4 +1181,3 @@ void COrvelProjectEditorView::showNoEntry()
     if (isActiveView())
         SetStatusPaneText(ID_INDICATOR_ENTRY, QString());
 }
-

@@ -12,9 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <array>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +132,9 @@ private:
     void selectEntryRuns(const std::vector<EntryBlockMove::Run>& runs);
     // The entry pane's text: the current entry, and the number of selected lines while there are several.
     QString entryPaneText() const;
+    // After entries were removed at line: the entry of the line that took their place (or of the new last line)
+    // is current; with no line left, none is.
+    void showLineAfterRemoval(int line);
     // Entries just inserted at at (a paste, a duplicate): the first is current and all of them are selected.
     void showInserted(int at, int count);
     void showStatusMessage(const QString& message);
