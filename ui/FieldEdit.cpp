@@ -1,6 +1,8 @@
 #include "FieldEdit.h"
 
 #include "FieldEditAccessible.h"
+#include "Prompts.h"
+#include "Resource.h"
 #include "TextCodec.h"
 
 #include <QAccessible>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -322,7 +325,14 @@ void FieldEdit::selectWordAt(qsizetype position)
 bool FieldEdit::replaceRange(qsizetype from, qsizetype count, const QString& typed)
 {
     // Only characters of the code page go in: a text with any other is refused whole, as the validator does.
-    const std::optional<std::string> bytes = TextCodec::fromQString(typed);
+    std::optional<std::string> bytes;
+    try {
+        bytes = TextCodec::fromQString(typed);
+    } catch (const std::bad_alloc&) {
+        // A paste too large for the memory left: nothing is changed, and the author hears why.
+        Prompts::instance().showMessage(this, QString::fromUtf8(IDS_OUT_OF_MEMORY));
+        return false;
+    }
     if (!bytes || (count == 0 && bytes->empty()) || !m_writer)
         return false;
     const qsizetype inserted = static_cast<qsizetype>(bytes->size());

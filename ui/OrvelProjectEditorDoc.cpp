@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -240,6 +241,18 @@ void COrvelProjectEditorDoc::RemoveEntries(const std::vector<int>& indexes, cons
     push(new RemoveEntriesCommand(this, indexes, title ? title : IDS_UNDO_REMOVE_ENTRIES));
 }
 
+template <typename Tell> void COrvelProjectEditorDoc::tell(Tell tellListeners)
+{
+    try {
+        tellListeners();
+    } catch (const std::bad_alloc&) {
+        // The change is made; a listener that ran out of memory half way has a wrong picture of the project, so
+        // every listener starts over from the project as it is, the recovery record with a whole copy.
+        m_recorder.entriesReset();
+        emit entriesReset();
+    }
+}
+
 void COrvelProjectEditorDoc::applyMove(const EntryBlockMove& move, bool forward)
 {
     const ApplyScope apply(m_bReplaying, !m_bPushing, m_recorder);
@@ -247,7 +260,7 @@ void COrvelProjectEditorDoc::applyMove(const EntryBlockMove& move, bool forward)
         EndTyping();
     m_knowledgeBase.MoveEntries(move, forward);
     m_recorder.entriesMoved(move, forward);
-    emit entriesMoved(move, forward);
+    tell([&] { emit entriesMoved(move, forward); });
 }
 
 void COrvelProjectEditorDoc::applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove)
@@ -263,14 +276,14 @@ void COrvelProjectEditorDoc::applyRemovals(std::vector<RemoveEntriesCommand::Hel
             it->entry = std::move(m_knowledgeBase.GetEntry(it->index));
             m_knowledgeBase.RemoveEntry(it->index);
             if (oneByOne)
-                emit entryRemoved(it->index);
+                tell([&] { emit entryRemoved(it->index); });
         }
     } else {
         for (RemoveEntriesCommand::Held& entry : held) {
             m_knowledgeBase.InsertEntry(entry.index, std::move(entry.entry));
             entry.entry = KbEntry();
             if (oneByOne)
-                emit entryInserted(entry.index);
+                tell([&] { emit entryInserted(entry.index); });
         }
     }
     if (!oneByOne) {
@@ -352,14 +365,14 @@ void COrvelProjectEditorDoc::applyInsertion(int at, int count, std::vector<KbEnt
         m_knowledgeBase.InsertEntries(at, std::move(held));
         held = std::vector<KbEntry>();
         m_recorder.entriesInserted(at, count);
-        emit entriesInserted(at, count);
+        tell([&] { emit entriesInserted(at, count); });
     } else {
         held.reserve(static_cast<std::size_t>(count));
         for (int i = at; i < at + count; ++i)
             held.push_back(std::move(m_knowledgeBase.GetEntry(i)));
         m_knowledgeBase.RemoveEntries(at, count);
         m_recorder.entriesRemoved(at, count);
-        emit entriesRemoved(at, count);
+        tell([&] { emit entriesRemoved(at, count); });
     }
 }
 
@@ -627,7 +640,7 @@ void COrvelProjectEditorDoc::applyTexts(std::vector<SetTextsCommand::Text>& held
         std::swap(text, change.text);
     }
     if (header)
-        emit headerChanged();
+        tell([&] { emit headerChanged(); });
     // A few texts are told one by one; many at once, as a replace tells its entries.
     constexpr std::size_t kToldOneByOne = 64;
     if (telling == SetTextsCommand::Telling::EntriesAtOnce || held.size() > kToldOneByOne) {
@@ -645,13 +658,13 @@ void COrvelProjectEditorDoc::applyTexts(std::vector<SetTextsCommand::Text>& held
             indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
         }
         if (!indexes.empty())
-            emit entriesChanged(indexes);
+            tell([&] { emit entriesChanged(indexes); });
         return;
     }
     for (const SetTextsCommand::Text& change : held) {
         if (change.entry != RoundTripCheck::kHeader) {
             const std::string& text = m_knowledgeBase.GetEntry(change.entry).GetField(change.field);
-            emit entryChanged(change.entry, change.field, static_cast<int>(text.size()));
+            tell([&] { emit entryChanged(change.entry, change.field, static_cast<int>(text.size())); });
         }
     }
 }
@@ -674,7 +687,7 @@ void COrvelProjectEditorDoc::applyText(int i, int k, TextSplice& splice)
     if (m_bReplaying)
         EndTyping();
     splice.applyTo(m_knowledgeBase.GetEntry(i).GetField(k));
-    emit entryChanged(i, k, static_cast<int>(splice.position() + splice.length()));
+    tell([&] { emit entryChanged(i, k, static_cast<int>(splice.position() + splice.length())); });
 }
 
 void COrvelProjectEditorDoc::applyPresence(int i, KbEntry& held, bool insert)
@@ -685,11 +698,11 @@ void COrvelProjectEditorDoc::applyPresence(int i, KbEntry& held, bool insert)
     if (insert) {
         m_knowledgeBase.InsertEntry(i, std::move(held));
         held = KbEntry();
-        emit entryInserted(i);
+        tell([&] { emit entryInserted(i); });
     } else {
         held = std::move(m_knowledgeBase.GetEntry(i));
         m_knowledgeBase.RemoveEntry(i);
-        emit entryRemoved(i);
+        tell([&] { emit entryRemoved(i); });
     }
 }
 

@@ -177,6 +177,8 @@ private:
 
     // The one apply step of each kind of change, for the commands' undo and redo: it changes the knowledge base
     // and emits the signal that tells the change.
+    // Tells the listeners of a change already made; one that runs out of memory does not undo the change.
+    template <typename Tell> void tell(Tell tellListeners);
     void applyText(int i, int k, TextSplice& splice);
     void applyPresence(int i, KbEntry& held, bool insert);
     void applyMerge(CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <new>
 #include <unistd.h>
 #include <utility>
 
@@ -334,6 +335,8 @@ void RecoveryRecorder::startBaseCopy(const std::string& source, const FileIdenti
             hash = RecoveryBaseCopy::Make(source, target, base, stop);
         } catch (const KbFileError&) {
             // No copy (a full disk): the record then carries the whole project, which says why if it fails too.
+        } catch (const std::bad_alloc&) {
+            // No memory for the copy's buffers: the same. An exception left on this thread would end the program.
         }
         if (!stop.stop_requested())
             QMetaObject::invokeMethod(
