@@ -39,9 +39,7 @@ void SpellChecker::ReadPersonalWords()
 
 std::uint32_t SpellChecker::Learn(std::string_view word, Language language, std::uint64_t hash, std::size_t slot)
 {
-    // Only here does a word become UTF-8: the dictionary sees each distinct word once.
-    const bool misspelt
-        = m_engine->HasLanguage(language) && !m_engine->Check(language, SpellWords::ToUtf8(word)) && !Accepted(word);
+    const bool misspelt = Verdict(word, language);
     const auto index = static_cast<std::uint32_t>(m_known.size());
     m_known.push_back({ hash, static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(word.size()),
         misspelt });
@@ -50,6 +48,12 @@ std::uint32_t SpellChecker::Learn(std::string_view word, Language language, std:
     if (m_known.size() * 2 > m_slots.size())
         Grow();
     return index;
+}
+
+bool SpellChecker::Verdict(std::string_view word, Language language)
+{
+    // Only here does a word become UTF-8: the dictionary sees each distinct word once, a long one at each sight.
+    return m_engine->HasLanguage(language) && !m_engine->Check(language, SpellWords::ToUtf8(word)) && !Accepted(word);
 }
 
 void SpellChecker::Grow()

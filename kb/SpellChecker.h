@@ -25,14 +25,17 @@ public:
 
     bool HasLanguage(Language language) const { return m_engine->HasLanguage(language); }
     // Whether the word (bytes of one word as SpellWords finds it) is misspelt.
-    bool IsMisspelt(std::string_view word, Language language) { return m_known[KnownIndex(word, language)].misspelt; }
+    bool IsMisspelt(std::string_view word, Language language);
     bool IsMisspelt(std::string_view word) { return IsMisspelt(word, SpellWords::LanguageOf(word)); }
     // Calls misspelt(Word) for each misspelt word of text, in order.
     template <typename Visit> void ForEachMisspelt(std::string_view text, Visit misspelt);
     // The number of the word among the distinct words seen so far, the same for the checker's life; the
-    // dictionary is asked on the first sight of a word only.
+    // dictionary is asked on the first sight of a word only. A word longer than kLongestKnown is not remembered:
+    // no dictionary holds one, and typing a long run of letters would keep every length of it.
+    static constexpr std::size_t kLongestKnown = 100;
+    static constexpr std::uint32_t kNotKnown = 0xFFFFFFFF;
     std::uint32_t KnownIndex(std::string_view word, Language language);
-    // Calls misspelt(Word, known index) for each misspelt word of text, in order.
+    // Calls misspelt(Word, known index) for each misspelt word of text, in order; kNotKnown for a long word.
     template <typename Visit> void ForEachMisspeltKnown(std::string_view text, Visit misspelt);
     // Up to most of the dictionary's proposals that code page 1251 can hold, as its bytes.
     std::vector<std::string> Suggestions(std::string_view word, std::size_t most = 5);
@@ -57,6 +60,7 @@ private:
     // Eight bytes at a time: most words fit in one or two steps.
     static std::uint64_t HashOf(std::string_view word);
     std::uint32_t Learn(std::string_view word, Language language, std::uint64_t hash, std::size_t slot);
+    bool Verdict(std::string_view word, Language language);
     void Grow();
     std::string_view KnownWord(const Known& known) const { return { m_bytes.data() + known.offset, known.size }; }
 
@@ -100,8 +104,16 @@ inline std::uint64_t SpellChecker::HashOf(std::string_view word)
     return h ^ (h >> 29);
 }
 
+inline bool SpellChecker::IsMisspelt(std::string_view word, Language language)
+{
+    const std::uint32_t index = KnownIndex(word, language);
+    return index == kNotKnown ? Verdict(word, language) : m_known[index].misspelt;
+}
+
 inline std::uint32_t SpellChecker::KnownIndex(std::string_view word, Language language)
 {
+    if (word.size() > kLongestKnown)
+        return kNotKnown;
     const std::uint64_t hash = HashOf(word);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -118,8 +130,9 @@ inline std::uint32_t SpellChecker::KnownIndex(std::string_view word, Language la
 template <typename Visit> void SpellChecker::ForEachMisspeltKnown(std::string_view text, Visit misspelt)
 {
     SpellWords::ForEach(text, [&](const Word& word) {
-        const std::uint32_t index = KnownIndex(text.substr(word.begin, word.end - word.begin), word.language);
-        if (m_known[index].misspelt)
+        const std::string_view bytes = text.substr(word.begin, word.end - word.begin);
+        const std::uint32_t index = KnownIndex(bytes, word.language);
+        if (index == kNotKnown ? Verdict(bytes, word.language) : m_known[index].misspelt)
             misspelt(word, index);
     });
 }

@@ -4,11 +4,15 @@
 #include "Cp1251Letters.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 // A line names at most this many entries.
 constexpr std::size_t kNamedEntries = 10;
+
+// Empty places that removals may leave before the lines are renumbered: each look-up of a place walks them.
+constexpr std::size_t kEmptyPlaces = 256;
 
 std::string folded(std::string_view word)
 {
@@ -47,6 +51,7 @@ void SpellTally::Clear()
 {
     BeginUpdate(true);
     m_words.clear();
+    m_freeIds.clear();
     m_idOf.clear();
     m_idOfKnown.clear();
     m_entrySpans.clear();
@@ -55,6 +60,7 @@ void SpellTally::Clear()
     m_headerWords.clear();
     m_lines.clear();
     m_nComputed = 0;
+    m_emptyPlaces.clear();
 }
 
 void SpellTally::BeginCompute(const CKnowledgeBase& kb)
@@ -72,6 +78,7 @@ void SpellTally::BeginCompute(const CKnowledgeBase& kb)
 bool SpellTally::ComputeSome(const CKnowledgeBase& kb, int n)
 {
     BeginUpdate(true);
+    PackPlaces();
     m_bRecording = false;
     const std::size_t sorted = m_lines.size();
     const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
@@ -96,16 +103,84 @@ void SpellTally::EntryChanged(const CKnowledgeBase& kb, int i)
     const std::vector<std::uint32_t> old(stored.begin(), stored.end());
     std::vector<std::uint32_t> now;
     Scan(kb, i, now);
+    const int place = PlaceOf(i);
     // Typing changes a word or two: only those lines change.
     for (std::uint32_t id : old) {
         if (std::find(now.begin(), now.end(), id) == now.end())
-            Leave(id, i);
+            Leave(id, place);
     }
     for (std::uint32_t id : now) {
         if (std::find(old.begin(), old.end(), id) == old.end())
-            Join(id, i);
+            Join(id, place);
     }
     StoreIds(i, now);
+}
+
+void SpellTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes)
+{
+    BeginUpdate(true);
+    PackPlaces();
+    std::vector<std::pair<std::uint32_t, int>> left;
+    std::vector<std::pair<std::uint32_t, int>> joined;
+    std::vector<std::uint32_t> old;
+    for (int i : indexes) {
+        if (i < 0 || i >= m_nComputed)
+            continue;
+        const std::span<const std::uint32_t> stored = IdsOf(i);
+        old.assign(stored.begin(), stored.end());
+        Scan(kb, i, m_scan);
+        for (std::uint32_t id : old) {
+            if (std::find(m_scan.begin(), m_scan.end(), id) == m_scan.end())
+                left.emplace_back(id, i);
+        }
+        for (std::uint32_t id : m_scan) {
+            if (std::find(old.begin(), old.end(), id) == old.end())
+                joined.emplace_back(id, i);
+        }
+        StoreIds(i, m_scan);
+    }
+    std::sort(left.begin(), left.end());
+    std::sort(joined.begin(), joined.end());
+    // One pass over each word's entries: those that left it dropped, those that joined merged in.
+    std::vector<std::uint32_t> added;
+    std::vector<std::uint32_t> emptied;
+    std::vector<int> kept;
+    std::vector<int> coming;
+    auto l = left.begin();
+    auto j = joined.begin();
+    while (l != left.end() || j != joined.end()) {
+        const std::uint32_t id = j == joined.end() || (l != left.end() && l->first < j->first) ? l->first : j->first;
+        std::vector<int>& entries = m_words[id].entries;
+        const bool wasEmpty = entries.empty();
+        kept.clear();
+        for (int entry : entries) {
+            while (l != left.end() && l->first == id && l->second < entry)
+                ++l;
+            if (l != left.end() && l->first == id && l->second == entry)
+                ++l;
+            else
+                kept.push_back(entry);
+        }
+        while (l != left.end() && l->first == id)
+            ++l;
+        coming.clear();
+        for (; j != joined.end() && j->first == id; ++j)
+            coming.push_back(j->second);
+        entries.resize(kept.size() + coming.size());
+        std::merge(kept.begin(), kept.end(), coming.begin(), coming.end(), entries.begin());
+        if (wasEmpty && !entries.empty())
+            added.push_back(id);
+        else if (!wasEmpty && entries.empty())
+            emptied.push_back(id);
+    }
+    if (!emptied.empty()) {
+        std::erase_if(m_lines, [this](std::uint32_t id) { return m_words[id].entries.empty(); });
+        for (std::uint32_t id : emptied)
+            Forget(id);
+    }
+    const std::size_t sorted = m_lines.size();
+    m_lines.insert(m_lines.end(), added.begin(), added.end());
+    MergeNewLines(sorted);
 }
 
 void SpellTally::HeaderChanged(const CKnowledgeBase& kb)
@@ -127,16 +202,31 @@ void SpellTally::HeaderChanged(const CKnowledgeBase& kb)
 void SpellTally::EntryInserted(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(true);
+    const int count = GetEntryCount();
+    const bool complete = IsComplete();
+    // The new entry takes an empty place between its neighbours (an undone removal) or a new one at the end;
+    // only elsewhere do the later entries move up a place.
+    const int before = i > 0 ? PlaceOf(i - 1) : -1;
+    const int after = i < count ? PlaceOf(i) : count + static_cast<int>(m_emptyPlaces.size()) + 1;
     m_entrySpans.insert(m_entrySpans.begin() + i, Span {});
-    if (i >= m_nComputed && m_nComputed < GetEntryCount() - 1)
+    if (i >= m_nComputed && !complete)
         return;
-    Renumber(i, 1);
+    int place = before + 1;
+    if (after - before > 1) {
+        const auto empty = std::lower_bound(m_emptyPlaces.begin(), m_emptyPlaces.end(), place);
+        if (empty != m_emptyPlaces.end() && *empty == place)
+            m_emptyPlaces.erase(empty);
+    } else {
+        PackPlaces();
+        Renumber(i, 1);
+        place = i;
+    }
     ++m_nComputed;
     m_bRecording = false;
     const std::size_t sorted = m_lines.size();
     Scan(kb, i, m_scan);
     for (std::uint32_t id : m_scan)
-        Join(id, i);
+        Join(id, place);
     StoreIds(i, m_scan);
     MergeNewLines(sorted);
     m_bRecording = true;
@@ -145,16 +235,107 @@ void SpellTally::EntryInserted(const CKnowledgeBase& kb, int i)
 void SpellTally::EntryRemoved(int i)
 {
     BeginUpdate(true);
+    const int place = PlaceOf(i);
     if (i < m_nComputed) {
         m_bRecording = false;
         for (std::uint32_t id : IdsOf(i))
-            Leave(id, i);
+            Leave(id, place);
         m_bRecording = true;
-        Renumber(i + 1, -1);
         --m_nComputed;
     }
     m_nWasted += m_entrySpans[static_cast<std::size_t>(i)].count;
     m_entrySpans.erase(m_entrySpans.begin() + i);
+    m_emptyPlaces.insert(std::lower_bound(m_emptyPlaces.begin(), m_emptyPlaces.end(), place), place);
+    if (m_emptyPlaces.size() > kEmptyPlaces)
+        PackPlaces();
+}
+
+void SpellTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
+{
+    BeginUpdate(true);
+    PackPlaces();
+    const bool complete = IsComplete();
+    m_entrySpans.insert(m_entrySpans.begin() + first, static_cast<std::size_t>(count), Span {});
+    if (first >= m_nComputed && !complete)
+        return;
+    Renumber(first, count);
+    m_nComputed += count;
+    // Each word takes all its new entries in one insertion, not one at a time into a long line.
+    std::vector<std::pair<std::uint32_t, int>> found;
+    for (int i = first; i < first + count; ++i) {
+        Scan(kb, i, m_scan);
+        for (std::uint32_t id : m_scan)
+            found.emplace_back(id, i);
+        StoreIds(i, m_scan);
+    }
+    std::sort(found.begin(), found.end());
+    const std::size_t sorted = m_lines.size();
+    std::vector<int> added;
+    for (std::size_t k = 0; k < found.size();) {
+        const std::uint32_t id = found[k].first;
+        added.clear();
+        for (; k < found.size() && found[k].first == id; ++k)
+            added.push_back(found[k].second);
+        std::vector<int>& entries = m_words[id].entries;
+        if (entries.empty())
+            m_lines.push_back(id);
+        entries.insert(std::lower_bound(entries.begin(), entries.end(), first), added.begin(), added.end());
+    }
+    MergeNewLines(sorted);
+}
+
+void SpellTally::EntriesRemoved(int first, int count)
+{
+    BeginUpdate(true);
+    PackPlaces();
+    const int end = first + count;
+    const int checkedEnd = std::min(end, m_nComputed);
+    // Each word loses all the removed entries in one cut; the lines left empty go in one pass.
+    std::vector<std::uint32_t> emptied;
+    for (std::uint32_t id : WordsIn(first, checkedEnd - 1)) {
+        std::vector<int>& entries = m_words[id].entries;
+        entries.erase(std::lower_bound(entries.begin(), entries.end(), first),
+            std::lower_bound(entries.begin(), entries.end(), end));
+        if (entries.empty())
+            emptied.push_back(id);
+    }
+    if (!emptied.empty()) {
+        std::erase_if(m_lines, [this](std::uint32_t id) { return m_words[id].entries.empty(); });
+        for (std::uint32_t id : emptied)
+            Forget(id);
+    }
+    Renumber(end, -count);
+    m_nComputed -= std::max(0, checkedEnd - first);
+    for (int i = first; i < end; ++i)
+        m_nWasted += m_entrySpans[static_cast<std::size_t>(i)].count;
+    m_entrySpans.erase(m_entrySpans.begin() + first, m_entrySpans.begin() + end);
+}
+
+void SpellTally::EntriesMoved(const EntryBlockMove& move, bool forward)
+{
+    BeginUpdate(true);
+    PackPlaces();
+    const auto [first, last] = move.Span();
+    const int blockFirst = move.Target();
+    const int blockEnd = blockFirst + move.Count();
+    // The moved entries keep their order among themselves, and so do those they pass: each word's entries in
+    // the span are two ascending runs once mapped, merged back into place.
+    std::vector<int> moved;
+    std::vector<int> staying;
+    for (std::uint32_t id : WordsIn(first, last)) {
+        std::vector<int>& entries = m_words[id].entries;
+        const auto from = std::lower_bound(entries.begin(), entries.end(), first);
+        const auto to = std::upper_bound(from, entries.end(), last);
+        moved.clear();
+        staying.clear();
+        for (auto at = from; at != to; ++at) {
+            const int mapped = move.Map(*at, forward);
+            const int inBlock = forward ? mapped : *at;
+            (inBlock >= blockFirst && inBlock < blockEnd ? moved : staying).push_back(mapped);
+        }
+        std::merge(moved.begin(), moved.end(), staying.begin(), staying.end(), from);
+    }
+    move.ApplyToSpan(m_entrySpans, forward);
 }
 
 void SpellTally::Recheck()
@@ -174,16 +355,31 @@ void SpellTally::Recheck()
             if (entry == kHeader)
                 m_headerWords.erase(std::find(m_headerWords.begin(), m_headerWords.end(), id));
             else
-                RemoveId(entry, id);
+                RemoveId(EntryAt(entry), id);
             Leave(id, entry);
         }
     }
     m_bRecording = true;
 }
 
-const std::vector<int>& SpellTally::LineEntries(std::int64_t n) const
+std::vector<int> SpellTally::LineEntries(std::int64_t n) const
 {
-    return m_words[m_lines[static_cast<std::size_t>(n)]].entries;
+    std::vector<int> entries = m_words[m_lines[static_cast<std::size_t>(n)]].entries;
+    if (!m_emptyPlaces.empty()) {
+        for (int& entry : entries)
+            entry = EntryAt(entry);
+    }
+    return entries;
+}
+
+int SpellTally::EntryAfter(std::int64_t n, int after) const
+{
+    const std::vector<int>& entries = m_words[m_lines[static_cast<std::size_t>(n)]].entries;
+    // Places keep the order of the entries: the place of entry after, or of the entry before it, bounds the
+    // search.
+    const int bound = after < 0 ? kHeader : after >= GetEntryCount() ? std::numeric_limits<int>::max() : PlaceOf(after);
+    const auto next = std::upper_bound(entries.begin(), entries.end(), bound);
+    return next == entries.end() ? kHeader : EntryAt(*next);
 }
 
 std::int64_t SpellTally::LineOf(std::string_view word) const
@@ -209,7 +405,7 @@ std::string SpellTally::Describe(std::int64_t n) const
     const auto count = static_cast<std::size_t>(word.entries.end() - first);
     out += std::to_string(count) + " " + entriesWord(count) + ": ";
     for (std::size_t k = 0; k < count && k < kNamedEntries; ++k)
-        out += (k > 0 ? ", " : "") + std::to_string(first[static_cast<std::ptrdiff_t>(k)]);
+        out += (k > 0 ? ", " : "") + std::to_string(EntryAt(first[static_cast<std::ptrdiff_t>(k)]));
     if (count > kNamedEntries)
         out += ", …";
     return out;
@@ -235,18 +431,40 @@ std::uint32_t SpellTally::IdOf(std::string_view word)
     auto found = m_idOf.find(word);
     if (found != m_idOf.end())
         return found->second;
-    const auto id = static_cast<std::uint32_t>(m_words.size());
-    m_words.push_back({ std::string(word), folded(word), {} });
+    std::uint32_t id = 0;
+    if (m_freeIds.empty()) {
+        id = static_cast<std::uint32_t>(m_words.size());
+        m_words.push_back({ std::string(word), folded(word), {} });
+    } else {
+        id = m_freeIds.back();
+        m_freeIds.pop_back();
+        m_words[id] = { std::string(word), folded(word), {} };
+    }
     m_idOf.emplace(std::string(word), id);
     return id;
 }
 
+void SpellTally::Forget(std::uint32_t id)
+{
+    WordInfo& word = m_words[id];
+    m_idOf.erase(m_idOf.find(std::string_view(word.text)));
+    if (word.known != SpellChecker::kNotKnown)
+        m_idOfKnown[word.known] = 0;
+    word = {};
+    m_freeIds.push_back(id);
+}
+
 std::uint32_t SpellTally::IdOfKnown(std::uint32_t known, std::string_view word)
 {
+    if (known == SpellChecker::kNotKnown)
+        return IdOf(word);
     if (known >= m_idOfKnown.size())
         m_idOfKnown.resize(known + 1, 0);
-    if (m_idOfKnown[known] == 0)
-        m_idOfKnown[known] = IdOf(word) + 1;
+    if (m_idOfKnown[known] == 0) {
+        const std::uint32_t id = IdOf(word);
+        m_words[id].known = known;
+        m_idOfKnown[known] = id + 1;
+    }
     return m_idOfKnown[known] - 1;
 }
 
@@ -369,10 +587,63 @@ void SpellTally::Leave(std::uint32_t id, int entry)
         return;
     const std::size_t line = LinePosition(id);
     entries.erase(at);
-    if (entries.empty())
+    const bool gone = entries.empty();
+    if (gone)
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(line));
     if (m_bRecording)
-        m_changes.push_back({ static_cast<std::int64_t>(line), 1, entries.empty() ? 0 : 1 });
+        m_changes.push_back({ static_cast<std::int64_t>(line), 1, gone ? 0 : 1 });
+    if (gone)
+        Forget(id);
+}
+
+int SpellTally::PlaceOf(int i) const
+{
+    int place = i;
+    for (int empty : m_emptyPlaces) {
+        if (empty > place)
+            break;
+        ++place;
+    }
+    return place;
+}
+
+int SpellTally::EntryAt(int place) const
+{
+    if (place < 0)
+        return place;
+    return place - static_cast<int>(std::lower_bound(m_emptyPlaces.begin(), m_emptyPlaces.end(), place) - m_emptyPlaces.begin());
+}
+
+void SpellTally::PackPlaces()
+{
+    if (m_emptyPlaces.empty())
+        return;
+    for (std::uint32_t id : m_lines) {
+        std::size_t emptyBefore = 0;
+        for (int& entry : m_words[id].entries) {
+            if (entry < 0)
+                continue;
+            while (emptyBefore < m_emptyPlaces.size() && m_emptyPlaces[emptyBefore] < entry)
+                ++emptyBefore;
+            entry -= static_cast<int>(emptyBefore);
+        }
+    }
+    m_emptyPlaces.clear();
+}
+
+std::vector<std::uint32_t> SpellTally::WordsIn(int first, int last) const
+{
+    std::vector<std::uint32_t> ids;
+    std::vector<bool> seen(m_words.size());
+    for (int i = std::max(first, 0); i <= last && i < m_nComputed; ++i) {
+        for (std::uint32_t id : IdsOf(i)) {
+            if (!seen[id]) {
+                seen[id] = true;
+                ids.push_back(id);
+            }
+        }
+    }
+    return ids;
 }
 
 void SpellTally::Renumber(int from, int delta)

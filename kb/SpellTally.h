@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "KnowledgeBase.h"
 #include "SpellChecker.h"
 
@@ -11,9 +12,11 @@
 
 // The misspelt words of a whole project, one line per distinct word in alphabetical order (letter case aside),
 // each with the entries that hold it. Checked are the reply lists and the header, and the key, second and third
-// lists when asked. A change of one entry rereads that entry alone; adding or removing an entry renumbers the
-// entries of every line. A large project is checked afresh in steps (BeginCompute, then ComputeSome until it
-// says done); entries not reached yet hold no words so far.
+// lists when asked. A change of one entry rereads that entry alone. A removed entry leaves its place empty
+// rather than renumbering every later entry of every line (the places are packed away once a few hundred are
+// empty); a block inserted or removed reads or drops only its entries, and a move rearranges only its span. A
+// large project is checked afresh in steps (BeginCompute, then ComputeSome until it says done); entries not
+// reached yet hold no words so far.
 class SpellTally {
 public:
     // The entry number of the header in EntriesOf().
@@ -46,11 +49,19 @@ public:
     int GetEntryCount() const { return static_cast<int>(m_entrySpans.size()); }
 
     void EntryChanged(const CKnowledgeBase& kb, int i);
+    // Texts of the entries listed changed (a replace over the project): each word's line changes once, however
+    // many of its entries changed; a renumbering update.
+    void EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes);
     void HeaderChanged(const CKnowledgeBase& kb);
     // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed.
     void EntryRemoved(int i);
+    // count entries were inserted at first (kb holds them), or removed from first on.
+    void EntriesInserted(const CKnowledgeBase& kb, int first, int count);
+    void EntriesRemoved(int first, int count);
+    // Entries moved as one block (forward) or back, once every entry is checked: no text changed.
+    void EntriesMoved(const EntryBlockMove& move, bool forward);
     // The checker accepts more words than before (the personal dictionary, a skipped word): their lines go.
     void Recheck();
 
@@ -61,7 +72,10 @@ public:
     std::int64_t LineCount() const { return static_cast<std::int64_t>(m_lines.size()); }
     // The word of line n (code page bytes), and the entries holding it, ascending, kHeader first.
     const std::string& LineWord(std::int64_t n) const { return m_words[m_lines[static_cast<std::size_t>(n)]].text; }
-    const std::vector<int>& LineEntries(std::int64_t n) const;
+    std::vector<int> LineEntries(std::int64_t n) const;
+    // The first entry after entry after (kHeader: the first entry) that holds the word of line n; kHeader when
+    // none does.
+    int EntryAfter(std::int64_t n, int after) const;
     // The line of the word, or -1.
     std::int64_t LineOf(std::string_view word) const;
     // Line n in words (UTF-8): "«превет» — 3 записи: 12, 40, 77".
@@ -73,11 +87,15 @@ private:
     struct WordInfo {
         std::string text;
         std::string key; // folded, for the order of the lines
-        std::vector<int> entries;
+        std::vector<int> entries; // places, ascending (see m_emptyPlaces)
+        std::uint32_t known = SpellChecker::kNotKnown;
     };
 
     void BeginUpdate(bool renumbered);
     std::uint32_t IdOf(std::string_view word);
+    // A word that no entry holds any more is forgotten and its id used again: typing a word letter by letter
+    // would otherwise keep every stage of it.
+    void Forget(std::uint32_t id);
     // The id of a word the checker knows by its index: one hash look-up per distinct word, not per sight.
     std::uint32_t IdOfKnown(std::uint32_t known, std::string_view word);
     // The distinct misspelt words of the checked fields of entry i (or of the header) into ids.
@@ -92,11 +110,20 @@ private:
     std::size_t LinePosition(std::uint32_t id) const;
     // Sorts the lines from sorted on and merges them with those before.
     void MergeNewLines(std::size_t sorted);
+    // Adds delta to every place from on; no place may be empty.
     void Renumber(int from, int delta);
+    // The place of entry i, and the entry at a place that is not empty.
+    int PlaceOf(int i) const;
+    int EntryAt(int place) const;
+    // Renumbers every line so that no place is empty: the place of each entry is its number again.
+    void PackPlaces();
+    // The ids of the words of entries first to last (checked ones), each once.
+    std::vector<std::uint32_t> WordsIn(int first, int last) const;
 
     SpellChecker& m_checker;
     bool m_bCheckKeys = false;
     std::vector<WordInfo> m_words; // per id
+    std::vector<std::uint32_t> m_freeIds;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
@@ -116,6 +143,9 @@ private:
     std::vector<std::uint32_t> m_headerWords;
     std::vector<std::uint32_t> m_lines; // ids with entries, in order of key then text
     int m_nComputed = 0;
+    // The lines name entries by place: an entry's number plus the empty places before it, which removed entries
+    // left behind. Ascending; none most of the time, and then a place is the entry's number.
+    std::vector<int> m_emptyPlaces;
     std::vector<LineChange> m_changes;
     bool m_bRenumbered = false;
     bool m_bRecording = true;

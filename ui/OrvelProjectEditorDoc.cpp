@@ -102,13 +102,13 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::headerChanged, &m_spelling, &ProjectSpelling::onHeaderChanged);
     connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_spelling, &ProjectSpelling::onEntriesChanged);
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_spelling, &ProjectSpelling::onEntriesReset);
-    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_spelling, &ProjectSpelling::onEntriesReset);
+    connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_spelling, &ProjectSpelling::onEntriesMoved);
+    connect(this, &COrvelProjectEditorDoc::entriesInserted, &m_spelling, &ProjectSpelling::onEntriesInserted);
+    connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_spelling, &ProjectSpelling::onEntriesRemoved);
     connect(this, &COrvelProjectEditorDoc::entriesInserted, &m_problems, &ProjectProblems::onEntriesInserted);
     connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_problems, &ProjectProblems::onEntriesRemoved);
-    for (auto signal : { &COrvelProjectEditorDoc::entriesInserted, &COrvelProjectEditorDoc::entriesRemoved }) {
+    for (auto signal : { &COrvelProjectEditorDoc::entriesInserted, &COrvelProjectEditorDoc::entriesRemoved })
         connect(this, signal, &m_findings, &ProjectFindings::onEntriesReset);
-        connect(this, signal, &m_spelling, &ProjectSpelling::onEntriesReset);
-    }
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);

@@ -164,9 +164,7 @@ QVariant ProblemListModel::spellingData(std::int64_t line, int role) const
         return ProjectFindings::findingIcon();
     case EntryRole: {
         // The first entry holding the word, the header only when no entry does.
-        const std::vector<int>& entries = tally.LineEntries(line);
-        const auto entry = std::upper_bound(entries.begin(), entries.end(), SpellTally::kHeader);
-        return entry == entries.end() ? SpellTally::kHeader : *entry;
+        return tally.EntryAfter(line, SpellTally::kHeader);
     }
     case FieldRole:
         return 4;

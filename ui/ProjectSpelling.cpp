@@ -11,7 +11,8 @@ using Clock = std::chrono::steady_clock;
 // Entries checked between two looks at the clock.
 constexpr int kStep = 256;
 
-// Beyond this many entries changed at once (a replace over the project), the lines are read afresh.
+// Beyond this many entries changed at once (a replace over the project), the lines are read afresh rather than
+// told one change at a time.
 constexpr std::size_t kOneByOne = 64;
 
 } // namespace
@@ -41,11 +42,9 @@ bool ProjectSpelling::nextPlace(const std::string& word, int after, Place& place
     const std::int64_t line = m_tally ? m_tally->LineOf(word) : -1;
     if (line < 0)
         return false;
-    const std::vector<int>& entries = m_tally->LineEntries(line);
-    auto next = std::upper_bound(entries.begin(), entries.end(), std::max(after, SpellTally::kHeader));
-    if (next == entries.end())
-        next = std::upper_bound(entries.begin(), entries.end(), SpellTally::kHeader);
-    place.entry = next == entries.end() ? SpellTally::kHeader : *next;
+    place.entry = m_tally->EntryAfter(line, after);
+    if (place.entry == SpellTally::kHeader)
+        place.entry = m_tally->EntryAfter(line, SpellTally::kHeader);
     for (int k = 0; k < 5; ++k) {
         place.field = k;
         if (place.entry == SpellTally::kHeader) {
@@ -84,7 +83,8 @@ void ProjectSpelling::onEntriesChanged(const std::vector<int>& indexes)
     if (!m_tally)
         return;
     if (indexes.size() > kOneByOne) {
-        onEntriesReset();
+        m_tally->EntriesChanged(m_knowledgeBase, indexes);
+        tell(true);
         return;
     }
     for (int i : indexes)
@@ -105,6 +105,35 @@ void ProjectSpelling::onEntryRemoved(int index)
     if (!m_tally)
         return;
     m_tally->EntryRemoved(index);
+    tell();
+}
+
+void ProjectSpelling::onEntriesInserted(int first, int count)
+{
+    if (!m_tally)
+        return;
+    m_tally->EntriesInserted(m_knowledgeBase, first, count);
+    tell();
+}
+
+void ProjectSpelling::onEntriesRemoved(int first, int count)
+{
+    if (!m_tally)
+        return;
+    m_tally->EntriesRemoved(first, count);
+    tell();
+}
+
+void ProjectSpelling::onEntriesMoved(const EntryBlockMove& move, bool forward)
+{
+    if (!m_tally)
+        return;
+    // Entries not reached yet hold no words, so a move across them cannot be followed: it is read afresh.
+    if (!m_tally->IsComplete()) {
+        onEntriesReset();
+        return;
+    }
+    m_tally->EntriesMoved(move, forward);
     tell();
 }
 

@@ -53,6 +53,9 @@ public:
     void onEntriesChanged(const std::vector<int>& indexes);
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
+    void onEntriesInserted(int first, int count);
+    void onEntriesRemoved(int first, int count);
+    void onEntriesMoved(const EntryBlockMove& move, bool forward);
     void onHeaderChanged();
     void onEntriesReset();
 

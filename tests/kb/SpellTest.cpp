@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+
 #include <map>
 #include <random>
 #include <set>
@@ -155,6 +159,35 @@ TEST_F(SpellCheckerTest, AsksTheDictionaryOncePerDistinctWord)
     EXPECT_EQ(checker.CachedWords(), 4u);
 }
 
+// A run of letters typed one by one is a new word at each keystroke: beyond a dictionary's longest word none is
+// kept, yet each is misspelt, listed by the tally, and skipped when asked.
+TEST_F(SpellCheckerTest, LongWordsAreCheckedAtEachSightAndNotKept)
+{
+    SpellChecker checker(fake(), PersonalDictionary(dictionaryPath));
+    SpellTally tally(checker);
+    CKnowledgeBase kb;
+    kb.AddEntry(KbEntry {});
+    std::string typed = "|";
+    tally.Reset(kb);
+    for (int i = 0; i < 300; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+        kb.GetEntry(0).GetField(4) = typed + " helo";
+        tally.EntryChanged(kb, 0);
+    }
+    EXPECT_LE(checker.CachedWords(), SpellChecker::kLongestKnown + 1);
+    const std::string word = typed.substr(1);
+    EXPECT_TRUE(checker.IsMisspelt(word));
+    ASSERT_EQ(tally.LineCount(), 2);
+    EXPECT_EQ(tally.LineWord(0), word);
+    EXPECT_EQ(tally.LineEntries(0), (std::vector<int> { 0 }));
+    checker.IgnoreEverywhere(word);
+    tally.Recheck();
+    EXPECT_FALSE(checker.IsMisspelt(word));
+    ASSERT_EQ(tally.LineCount(), 1);
+    EXPECT_EQ(tally.LineWord(0), "helo");
+    EXPECT_EQ(tally.LineOf(word), -1);
+}
+
 TEST_F(SpellCheckerTest, SuggestionsAreThoseTheCodePageHoldsAtMostFive)
 {
     SpellChecker checker(fake(), PersonalDictionary(dictionaryPath));
@@ -203,8 +236,10 @@ TEST_F(SpellCheckerTest, MissingLanguageChecksNothingOfIt)
     EXPECT_EQ(misspelt(checker, "превет helo"), (std::vector<std::string> { "helo" }));
 }
 
-// What the tally must list: every misspelt word with the entries holding it, counted afresh.
-std::map<std::string, std::vector<int>> plainLines(SpellChecker& checker, const CKnowledgeBase& kb, bool keys)
+// What the tally must list: every misspelt word with the entries holding it, counted afresh; of a tally still
+// reading, the entries it has read.
+std::map<std::string, std::vector<int>> plainLines(
+    SpellChecker& checker, const CKnowledgeBase& kb, bool keys, int checked = std::numeric_limits<int>::max())
 {
     std::map<std::string, std::vector<int>> lines;
     auto scan = [&](const std::string& text, int entry) {
@@ -216,7 +251,7 @@ std::map<std::string, std::vector<int>> plainLines(SpellChecker& checker, const 
     };
     for (int k = 0; k < 5; ++k)
         scan(kb.GetHeader().GetField(k), SpellTally::kHeader);
-    for (int i = 0; i < kb.GetCount(); ++i) {
+    for (int i = 0; i < kb.GetCount() && i < checked; ++i) {
         std::string texts = kb.GetEntry(i).GetField(4);
         if (keys)
             texts += " " + kb.GetEntry(i).GetField(0) + " " + kb.GetEntry(i).GetField(1) + " " + kb.GetEntry(i).GetField(2);
@@ -236,16 +271,32 @@ std::map<std::string, std::vector<int>> tallyLines(const SpellTally& tally)
     return lines;
 }
 
+// Besides the lines, the next entry of a word after any entry, as the editor's "next misspelling" asks it.
+void expectNextEntries(const SpellTally& tally, const std::map<std::string, std::vector<int>>& plain, int count)
+{
+    for (std::int64_t n = 0; n < tally.LineCount(); ++n) {
+        const std::vector<int>& entries = plain.at(tally.LineWord(n));
+        for (int after = SpellTally::kHeader; after <= count; ++after) {
+            const auto next = std::upper_bound(entries.begin(), entries.end(), after);
+            ASSERT_EQ(tally.EntryAfter(n, after), next == entries.end() ? SpellTally::kHeader : *next)
+                << utf8(tally.LineWord(n)) << " after " << after;
+        }
+    }
+}
+
+// Every change the document tells, singly, in blocks, moved and taken back, while the project is read afresh in
+// steps and after; the tally must list what a check afresh lists after each of them.
 TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
 {
     const char* words[] = { "привет", "превет", "как", "кик", "дела", "дила", "hello", "helo", "_NAME_", "2х" };
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
         std::mt19937 random(seed);
+        auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         SpellChecker checker(fake(), PersonalDictionary(dictionaryPath));
         auto text = [&] {
             std::string t;
-            for (int n = static_cast<int>(random() % 4); n > 0; --n)
-                t += "|" + cp(words[random() % std::size(words)]) + " " + cp(words[random() % std::size(words)]);
+            for (int n = below(4); n > 0; --n)
+                t += "|" + cp(words[below(static_cast<int>(std::size(words)))]) + " " + cp(words[below(static_cast<int>(std::size(words)))]);
             return t;
         };
         auto entry = [&] {
@@ -254,44 +305,135 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
                 e.GetField(k) = text();
             return e;
         };
+        // A few seeds remove hundreds of entries one by one, beyond the empty places the tally keeps unpacked.
+        const bool large = seed % 4 == 0;
         CKnowledgeBase kb;
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < (large ? 320 : 30); ++i)
             kb.AddEntry(entry());
         const bool keys = seed % 2 == 0;
         SpellTally tally(checker);
         tally.SetCheckKeys(keys);
         tally.BeginCompute(kb);
-        while (!tally.ComputeSome(kb, 7)) {
+        // Odd seeds change the project while it is still being read.
+        if (seed % 3 != 1) {
+            while (!tally.ComputeSome(kb, 7)) {
+            }
         }
-        for (int step = 0; step < 200; ++step) {
+        std::function<void()> undo;
+        for (int step = 0; step < (large ? 330 : 300); ++step) {
+            if (!tally.IsComplete() && below(3) == 0)
+                tally.ComputeSome(kb, 3);
             const int count = kb.GetCount();
-            const int i = static_cast<int>(random() % static_cast<unsigned>(count));
-            switch (random() % 6) {
+            const int i = below(count);
+            const int op = large && step < 280 ? 1 : below(12);
+            switch (op) {
             case 0:
                 kb.InsertEntry(i, entry());
                 tally.EntryInserted(kb, i);
+                undo = [&, i] {
+                    kb.RemoveEntry(i);
+                    tally.EntryRemoved(i);
+                };
                 break;
             case 1:
                 if (count > 1) {
+                    KbEntry removed = kb.GetEntry(i);
                     kb.RemoveEntry(i);
                     tally.EntryRemoved(i);
+                    undo = [&, i, removed] {
+                        kb.InsertEntry(i, removed);
+                        tally.EntryInserted(kb, i);
+                    };
                 }
                 break;
             case 2:
-                kb.GetHeader().GetField(static_cast<int>(random() % 5)) = text();
+                kb.GetHeader().GetField(below(5)) = text();
                 tally.HeaderChanged(kb);
                 break;
             case 3:
-                checker.IgnoreEverywhere(cp(words[random() % std::size(words)]));
-                tally.Recheck();
+                if (below(3) == 0) {
+                    checker.IgnoreEverywhere(cp(words[below(static_cast<int>(std::size(words)))]));
+                    tally.Recheck();
+                }
+                break;
+            case 4: {
+                const int at = below(count + 1);
+                const int n = 1 + below(5);
+                std::vector<KbEntry> added;
+                for (int k = 0; k < n; ++k)
+                    added.push_back(entry());
+                kb.InsertEntries(at, added);
+                tally.EntriesInserted(kb, at, n);
+                undo = [&, at, n] {
+                    kb.RemoveEntries(at, n);
+                    tally.EntriesRemoved(at, n);
+                };
+                break;
+            }
+            case 5: {
+                const int n = std::min(count - 1, 1 + below(5));
+                if (n < 1 || i + n > count)
+                    break;
+                std::vector<KbEntry> removed;
+                for (int k = i; k < i + n; ++k)
+                    removed.push_back(kb.GetEntry(k));
+                kb.RemoveEntries(i, n);
+                tally.EntriesRemoved(i, n);
+                undo = [&, i, n, removed] {
+                    kb.InsertEntries(i, removed);
+                    tally.EntriesInserted(kb, i, n);
+                };
+                break;
+            }
+            case 6: {
+                std::vector<int> chosen;
+                std::vector<int> rest;
+                for (int k = 0; k < count; ++k)
+                    (below(4) == 0 ? chosen : rest).push_back(k);
+                if (chosen.empty())
+                    chosen.push_back(i);
+                const EntryBlockMove move(EntryBlockMove::RunsOf(chosen), below(count - static_cast<int>(chosen.size()) + 1));
+                auto apply = [&, move](bool forward) {
+                    kb.MoveEntries(move, forward);
+                    // The editor checks afresh a project it has not read through.
+                    if (tally.IsComplete())
+                        tally.EntriesMoved(move, forward);
+                    else
+                        tally.BeginCompute(kb);
+                };
+                apply(true);
+                undo = [apply] { apply(false); };
+                break;
+            }
+            case 8: {
+                // A replace over the project: several entries, one of them perhaps twice, told at once.
+                std::vector<int> changed;
+                for (int n = 1 + below(6); n > 0; --n) {
+                    changed.push_back(below(count));
+                    kb.GetEntry(changed.back()).GetField(below(5)) = text();
+                }
+                tally.EntriesChanged(kb, changed);
+                break;
+            }
+            case 7:
+                if (undo) {
+                    undo();
+                    undo = nullptr;
+                }
                 break;
             default:
-                kb.GetEntry(i).GetField(static_cast<int>(random() % 5)) = text();
+                kb.GetEntry(i).GetField(below(5)) = text();
                 tally.EntryChanged(kb, i);
                 break;
             }
-            ASSERT_EQ(tallyLines(tally), plainLines(checker, kb, keys)) << "seed " << seed << " step " << step;
+            const auto plain = plainLines(checker, kb, keys, tally.ComputedCount());
+            ASSERT_EQ(tallyLines(tally), plain) << "seed " << seed << " step " << step << " op " << op;
+            if (!large)
+                expectNextEntries(tally, plain, kb.GetCount());
         }
+        while (!tally.ComputeSome(kb, 7)) {
+        }
+        ASSERT_EQ(tallyLines(tally), plainLines(checker, kb, keys)) << "seed " << seed;
     }
 }
 
