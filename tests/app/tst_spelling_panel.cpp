@@ -90,6 +90,7 @@ private slots:
     void theKindHiddenAndTheViewSwitches();
     void typingAddsALineFixingAndUndoTakeItBack();
     void aLargeProjectIsCheckedInSlicesWhileTypingGoesOn();
+    void movesPastesAndDeletesAreFollowedWithoutACheckAfresh();
 
 private:
     ProblemsPanel& panel() const { return *frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s); }
@@ -99,6 +100,9 @@ private:
     QString spellingItemText() const { return panel().choice().itemText(panel().spellingItem()); }
     void choose(const QString& itemStart);
     void clickLine(int row);
+    void clickEntry(COrvelProjectEditorView* view, int row, Qt::KeyboardModifiers modifiers = {});
+    // The panel's spelling lines are those of a check afresh of the project as it is now.
+    void compareWithFreshCheck(COrvelProjectEditorView* view);
     QLineEdit* edit(COrvelProjectEditorView* view, int k) const
     {
         return static_cast<QLineEdit*>(view->control(IDC_FIELD_EDIT0 + k));
@@ -253,6 +257,25 @@ void TestSpellingPanel::theKindHiddenAndTheViewSwitches()
     QCOMPARE(panelLines().size(), 3);
 }
 
+void TestSpellingPanel::clickEntry(COrvelProjectEditorView* view, int row, Qt::KeyboardModifiers modifiers)
+{
+    QListView* list = entryList(view);
+    list->setFocus();
+    list->scrollTo(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(list->model()->index(row, 0)).center());
+    QCoreApplication::processEvents();
+}
+
+void TestSpellingPanel::compareWithFreshCheck(COrvelProjectEditorView* view)
+{
+    SpellTally fresh(SpellService::instance().checker());
+    fresh.Reset(view->GetDocument()->GetKnowledgeBase());
+    const QStringList lines = panelLines();
+    QCOMPARE(lines.size(), fresh.LineCount());
+    for (std::int64_t n = 0; n < fresh.LineCount(); ++n)
+        QCOMPARE(lines.at(static_cast<int>(n)), QString::fromStdString(fresh.Describe(n)));
+}
+
 void TestSpellingPanel::typingAddsALineFixingAndUndoTakeItBack()
 {
     COrvelProjectEditorView* view = open(writeProject(m_dir.filePath(u"p.op"_s), kSmall));
@@ -321,6 +344,50 @@ void TestSpellingPanel::aLargeProjectIsCheckedInSlicesWhileTypingGoesOn()
     for (std::int64_t n = 0; n < fresh.LineCount(); ++n)
         QCOMPARE(lines.at(static_cast<int>(n)), QString::fromStdString(fresh.Describe(n)));
     QVERIFY(fresh.LineOf(cp1251(u"карова"_s)) >= 0);
+}
+
+// A project too large to check at once: a move, a paste, a deletion and their undo are followed as they come,
+// with no check afresh in slices, and the lines stay those of a check afresh.
+void TestSpellingPanel::movesPastesAndDeletesAreFollowedWithoutACheckAfresh()
+{
+    const QString letters = u"абвгдежзиклмнопрстуф"_s;
+    std::vector<std::array<QString, 5>> entries;
+    for (int i = 0; i < ProjectSpelling::kAtOnce * 2; ++i) {
+        const QString word = u"вы"_s + letters[i % 20] + letters[i / 20 % 20] + letters[i / 400 % 20];
+        entries.push_back({ u"|k"_s, u""_s, u""_s, u""_s, u"|Привет, "_s + word + (i % 7 ? u""_s : u" карова"_s) });
+    }
+    COrvelProjectEditorView* view = open(writeProject(m_dir.filePath(u"big.op"_s), entries));
+    QVERIFY(view);
+    ProjectSpelling& spelling = view->GetDocument()->GetSpelling();
+    QTRY_VERIFY_WITH_TIMEOUT(!spelling.isChecking(), 120000);
+    choose(u"Орфография"_s);
+    auto step = [&](const QString& command) {
+        QVERIFY2(trigger(menuItem(command)), qPrintable(command));
+        QVERIFY2(!spelling.isChecking(), qPrintable(command));
+        compareWithFreshCheck(view);
+    };
+    // Entries 1 to 3 to the end, copied and pasted at the first, then both taken back.
+    clickEntry(view, 1);
+    clickEntry(view, 3, Qt::ShiftModifier);
+    step(u"ID_ENTRY_MOVE_END"_s);
+    step(u"ID_ENTRY_COPY"_s);
+    clickEntry(view, 0);
+    step(u"ID_ENTRY_PASTE"_s);
+    QCOMPARE(view->GetDocument()->GetKnowledgeBase().GetCount(), ProjectSpelling::kAtOnce * 2 + 3);
+    step(u"ID_EDIT_UNDO"_s);
+    step(u"ID_EDIT_UNDO"_s);
+    // One entry one place down, a block and a single entry deleted, and the deletions undone.
+    clickEntry(view, 5);
+    step(u"ID_ENTRY_MOVE_DOWN"_s);
+    clickEntry(view, 7);
+    clickEntry(view, 20, Qt::ShiftModifier);
+    step(u"ID_ENTRY_DELETE"_s);
+    clickEntry(view, 0);
+    step(u"ID_ENTRY_DELETE"_s);
+    QCOMPARE(view->GetDocument()->GetKnowledgeBase().GetCount(), ProjectSpelling::kAtOnce * 2 - 15);
+    step(u"ID_EDIT_UNDO"_s);
+    step(u"ID_EDIT_UNDO"_s);
+    QCOMPARE(view->GetDocument()->GetKnowledgeBase().GetCount(), ProjectSpelling::kAtOnce * 2);
 }
 
 QTEST_MAIN(TestSpellingPanel)
