@@ -109,8 +109,8 @@ struct Window {
     std::unique_ptr<BenchDoc> doc;
     std::unique_ptr<COrvelProjectEditorView> view;
 
-    // The findings of a large project are found in slices between the window's events; unless told not to, the
-    // window waits for them, so that no later measurement takes their slices along.
+    // The findings and the misspelt words of a large project are found in slices between the window's events;
+    // unless told not to, the window waits for both, so that no later measurement takes their slices along.
     explicit Window(const std::string& path, bool waitForFindings = true)
     {
         doc = std::make_unique<BenchDoc>();
@@ -120,7 +120,7 @@ struct Window {
         view->OnInitialUpdate();
         view->show();
         QCoreApplication::processEvents();
-        while (waitForFindings && doc->GetFindings().isChecking())
+        while (waitForFindings && (doc->GetFindings().isChecking() || doc->GetSpelling().isChecking()))
             QCoreApplication::processEvents();
     }
     ~Window()
@@ -246,7 +246,7 @@ struct OpenedWindow {
         view->show();
         QCoreApplication::processEvents();
         // As Window does: otherwise every keystroke timed here takes a slice of the findings along.
-        while (doc->GetFindings().isChecking())
+        while (doc->GetFindings().isChecking() || doc->GetSpelling().isChecking())
             QCoreApplication::processEvents();
     }
 };
