@@ -609,8 +609,7 @@ void BM_ItemPanelKeystroke(benchmark::State& state)
     ItemTextEdit& editor = setUp.panel.editor();
     editor.setFocus();
     // In the middle of the list, as an author edits a reply there.
-    QTextCursor cursor(editor.document()->findBlockByNumber(editor.blockCount() / 2));
-    editor.setTextCursor(cursor);
+    setUp.panel.setCursorPosition(setUp.panel.items().rows() / 2, 0);
     QCoreApplication::processEvents();
     for (auto _ : state) {
         typeKey(&editor, Qt::Key_X, QStringLiteral("x"));

@@ -8,6 +8,7 @@
 #include <QIcon>
 
 #include <algorithm>
+#include <string_view>
 
 EntryListModel::EntryListModel(const CKnowledgeBase& knowledgeBase, QObject* parent)
     : QAbstractListModel(parent)
@@ -31,8 +32,12 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return TextCodec::toQString(m_knowledgeBase.GetEntry(entry).GetField(m_nField));
+    case Qt::AccessibleTextRole: {
+        // A line shows no more than the start of a long text: a field of megabytes is converted only as far as
+        // the widest screen could show it.
+        const std::string& text = m_knowledgeBase.GetEntry(entry).GetField(m_nField);
+        return TextCodec::toQString(std::string_view(text).substr(0, kShownBytes));
+    }
     case Qt::DecorationRole:
         if (m_problems && m_problems->entryHasProblem(entry))
             return ProjectProblems::problemIcon();

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <cstddef>
 #include <vector>
 
 class CKnowledgeBase;
@@ -22,6 +23,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // How much of a field a line shows at most, in bytes (one character each).
+    static constexpr std::size_t kShownBytes = 4096;
 
     // Rebuilds every line from the knowledge base, showing field.
     void showField(int field);

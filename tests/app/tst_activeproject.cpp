@@ -271,7 +271,10 @@ void TestActiveProject::verifyPanelsFollow()
     QVERIFY(itemPanel().editor().isEnabled());
     QCOMPARE(itemPanel().shownEntry(), entry);
     QCOMPARE(itemPanel().shownField(), field);
-    QCOMPARE(itemPanel().editor().toPlainText(), TextCodec::toQString(ItemLines::ToLines(shown, field != 3)));
+    QStringList rows;
+    for (int row = 0; row < itemPanel().items().rowCount(); ++row)
+        rows << itemPanel().items().data(itemPanel().items().index(row), Qt::DisplayRole).toString();
+    QCOMPARE(rows.join(u'\n'), TextCodec::toQString(ItemLines::ToLines(shown, field != 3)));
     QCOMPARE(itemPanel().windowTitle(), u"Элементы: %1"_s.arg(ItemLines::Count(shown, field != 3)));
 
     // The problem panel lists its project's problems, the replace dialog works on it.
@@ -292,7 +295,7 @@ void TestActiveProject::verifyPanelsFollow()
     QCOMPARE(expected.value(at), doc->GetTitle() + u':' + TextCodec::toQString(shown));
     ItemTextEdit& editor = itemPanel().editor();
     editor.setFocus();
-    editor.moveCursor(QTextCursor::End);
+    itemPanel().moveCursorToEnd();
     QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, u"ж"_s, Qt::NoModifier);
     QCOMPARE(doc->GetKnowledgeBase().GetEntry(entry).GetField(field), shown + cp1251(u"ж"_s));
     QStringList now = contentOf(documents);

@@ -46,8 +46,9 @@ void typeText(QWidget* widget, const QString& text)
 QStringList panelLines(ItemEditorPanel& panel)
 {
     QStringList lines;
-    for (QTextBlock block = panel.editor().document()->firstBlock(); block.isValid(); block = block.next())
-        lines.append(block.text());
+    const ItemListModel& items = panel.items();
+    for (int row = 0; row < items.rowCount(); ++row)
+        lines.append(items.data(items.index(row), Qt::DisplayRole).toString());
     return lines;
 }
 
@@ -217,7 +218,7 @@ void TestItemEditor::typingInThePanelWritesTheField()
     doc.SetEntryField(0, 1, cp1251(u"|я|сказал"_s));
     ItemTextEdit& editor = panel().editor();
     editor.setFocus();
-    editor.moveCursor(QTextCursor::End);
+    panel().moveCursorToEnd();
     typeText(&editor, u"о"_s);
     QCOMPARE(doc.GetKnowledgeBase().GetEntry(0).m_strList2, cp1251(u"|я|сказало"_s));
     auto* edit = qobject_cast<QLineEdit*>(view().control(IDC_FIELD_EDIT1));
@@ -227,13 +228,13 @@ void TestItemEditor::typingInThePanelWritesTheField()
     // A leading part keeps its place until the author types: then it becomes the first item.
     doc.SetEntryField(0, 1, cp1251(u"голый|x"_s));
     QCOMPARE(panelLines(panel()), (QStringList { u"голый"_s, u"x"_s }));
-    editor.moveCursor(QTextCursor::End);
+    panel().moveCursorToEnd();
     typeText(&editor, u"y"_s);
     QCOMPARE(doc.GetKnowledgeBase().GetEntry(0).m_strList2, cp1251(u"|голый|xy"_s));
     QVERIFY(editor.extraSelections().isEmpty());
 
     // Emptying the panel empties the field; a character outside the code page is refused.
-    editor.selectAll();
+    panel().selectAllItems();
     QTest::keyClick(&editor, Qt::Key_Delete);
     QCOMPARE(doc.GetKnowledgeBase().GetEntry(0).m_strList2, std::string());
     typeText(&editor, u"€✓"_s);
@@ -241,7 +242,7 @@ void TestItemEditor::typingInThePanelWritesTheField()
 
     // The author: no line breaks.
     showField(3);
-    editor.moveCursor(QTextCursor::End);
+    panel().moveCursorToEnd();
     QTest::keyClick(&editor, Qt::Key_Return);
     typeText(&editor, u"!"_s);
     QCOMPARE(panelLines(panel()).size(), 1);
@@ -257,18 +258,18 @@ void TestItemEditor::enterStartsAnItemAndABarSplitsOne()
     doc.SetEntryField(0, 4, cp1251(u"|Привет!"_s));
     ItemTextEdit& editor = panel().editor();
     editor.setFocus();
-    editor.moveCursor(QTextCursor::End);
+    panel().moveCursorToEnd();
     QTest::keyClick(&editor, Qt::Key_Return);
     typeText(&editor, u"Здравствуй!"_s);
     QCOMPARE(doc.GetKnowledgeBase().GetEntry(0).m_strReplies, cp1251(u"|Привет!|Здравствуй!"_s));
     QCOMPARE(panel().windowTitle(), u"Элементы: 2"_s);
 
-    editor.moveCursor(QTextCursor::End);
+    panel().moveCursorToEnd();
     editor.moveCursor(QTextCursor::Left);
     typeText(&editor, u"|"_s);
     QCOMPARE(doc.GetKnowledgeBase().GetEntry(0).m_strReplies, cp1251(u"|Привет!|Здравствуй|!"_s));
     QCOMPARE(panelLines(panel()), (QStringList { u"Привет!"_s, u"Здравствуй"_s, u"!"_s }));
-    QCOMPARE(editor.textCursor().blockNumber(), 2);
+    QCOMPARE(panel().cursorRow(), 2);
     QCOMPARE(editor.textCursor().positionInBlock(), 0);
 }
 
@@ -293,7 +294,7 @@ void TestItemEditor::pastedBarsAndLinesSplitItems()
     doc.SetEntryField(0, 4, cp1251(u"|Привет!"_s));
     ItemTextEdit& editor = panel().editor();
     editor.setFocus();
-    editor.moveCursor(QTextCursor::End);
+    panel().moveCursorToEnd();
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keySequence(&editor, QKeySequence::Paste);
 
@@ -301,7 +302,7 @@ void TestItemEditor::pastedBarsAndLinesSplitItems()
     QCOMPARE(panelLines(panel()), lines);
     QCOMPARE(panel().windowTitle(), u"Элементы: %1"_s.arg(lines.size()));
     // The cursor stays after the pasted text, at the end of the last line.
-    QCOMPARE(editor.textCursor().blockNumber(), lines.size() - 1);
+    QCOMPARE(panel().cursorRow(), lines.size() - 1);
     QCOMPARE(editor.textCursor().positionInBlock(), lines.last().size());
 }
 
@@ -312,9 +313,7 @@ void TestItemEditor::typingInTheEditShowsInThePanel()
     showField(4);
     ItemTextEdit& editor = panel().editor();
     // The cursor on the second line, third column.
-    QTextCursor cursor(editor.document()->findBlockByNumber(1));
-    cursor.setPosition(cursor.position() + 2);
-    editor.setTextCursor(cursor);
+    panel().setCursorPosition(1, 2);
 
     auto* edit = qobject_cast<QLineEdit*>(view().control(IDC_FIELD_EDIT4));
     edit->setFocus();
@@ -322,7 +321,7 @@ void TestItemEditor::typingInTheEditShowsInThePanel()
     typeText(edit, u"|Ещё"_s);
     QCOMPARE(panelLines(panel()).last(), u"Ещё"_s);
     QCOMPARE(panel().windowTitle(), u"Элементы: 8"_s);
-    QCOMPARE(editor.textCursor().blockNumber(), 1);
+    QCOMPARE(panel().cursorRow(), 1);
     QCOMPARE(editor.textCursor().positionInBlock(), 2);
 }
 
@@ -335,7 +334,7 @@ void TestItemEditor::panelChangeIsOneUndo()
     const std::string before = doc.GetKnowledgeBase().GetEntry(0).m_strKeys;
     ItemTextEdit& editor = panel().editor();
     editor.setFocus();
-    editor.moveCursor(QTextCursor::End);
+    panel().moveCursorToEnd();
     QTest::keyClick(&editor, Qt::Key_Return);
     typeText(&editor, u"хай"_s);
     QCOMPARE(doc.GetKnowledgeBase().GetEntry(0).m_strKeys, before + cp1251(u"|хай"_s));

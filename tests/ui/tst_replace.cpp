@@ -429,8 +429,9 @@ void TestReplace::itemPanelFollowsAReplace()
     panel.ShowField(view->GetDocument(), 0, 0);
     auto panelLines = [&] {
         QStringList texts;
-        for (QTextBlock block = panel.editor().document()->firstBlock(); block.isValid(); block = block.next())
-            texts << block.text();
+        const ItemListModel& items = panel.items();
+        for (int row = 0; row < items.rowCount(); ++row)
+            texts << items.data(items.index(row), Qt::DisplayRole).toString();
         return texts;
     };
     QCOMPARE(panelLines(), (QStringList { QStringLiteral("Привет"), QStringLiteral("hi") }));

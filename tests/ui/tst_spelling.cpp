@@ -208,7 +208,7 @@ void TestSpelling::itemPanelMarksTheWordsAndTypingStaysOneChange()
     panel.ShowField(document, 0, 4);
     ItemTextEdit& text = panel.editor();
     text.setFocus();
-    text.moveCursor(QTextCursor::End);
+    panel.moveCursorToEnd();
     document->EndTyping();
     QUndoStack* history = &document->GetUndoStack();
     const int before = history->count();

@@ -1,0 +1,48 @@
+#include "ItemRowDelegate.h"
+
+#include "SpellService.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+ItemRowDelegate::ItemRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    SpellService& service = SpellService::instance();
+    if (!service.checksField(m_nField))
+        return;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const std::optional<std::string> bytes = TextCodec::fromQString(text);
+    if (!bytes || bytes->empty())
+        return;
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, option.widget);
+    // The same margin the style leaves before an item's text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    const QFontMetrics metrics(item.font);
+    const int baseline = textRect.center().y() + metrics.height() / 2 - metrics.descent() + 2;
+    painter->save();
+    painter->setClipRect(textRect);
+    painter->setPen(QPen(Qt::red, 1));
+    painter->setRenderHint(QPainter::Antialiasing);
+    service.forEachMisspelt(*bytes, [&](const SpellWords::Word& word) {
+        const auto begin = static_cast<qsizetype>(word.begin);
+        const auto length = static_cast<qsizetype>(word.end - word.begin);
+        const qreal from = textRect.left() + margin + metrics.horizontalAdvance(text.left(begin));
+        const qreal to = from + metrics.horizontalAdvance(text.mid(begin, length));
+        QPainterPath wave(QPointF(from, baseline));
+        for (qreal x = from; x < to; x += 2)
+            wave.lineTo(x + 2, baseline + (static_cast<int>((x - from) / 2) % 2 ? 0 : 2));
+        painter->drawPath(wave);
+    });
+    painter->restore();
+}
