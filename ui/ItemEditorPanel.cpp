@@ -139,8 +139,8 @@ void ItemEditorPanel::showRow(int row, int column)
         cursor.setPosition(std::clamp(column, 0, m_edit.document()->characterCount() - 1));
         m_edit.setTextCursor(cursor);
         const QModelIndex current = m_items.index(m_nRow);
-        m_list.selectionModel()->setCurrentIndex(current,
-            m_bItemsSelected ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
+        m_list.selectionModel()->setCurrentIndex(
+            current, m_bItemsSelected ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
         m_list.scrollTo(current);
         m_edit.show();
     }
@@ -226,6 +226,9 @@ void ItemEditorPanel::replaceInLines(
     if (!field)
         return;
     const bool list = isList();
+    // A change that neither makes nor takes a line break stays in its row: only that row is repainted.
+    const auto [row, column] = m_items.rowOf(p);
+    const bool inRow = bytes.find_first_of("\n|") == std::string::npos && column + length <= m_items.item(row).size();
     m_bUpdating = true;
     if (m_items.isCanonical()) {
         if (ItemLines::LinesLength(*field, list) + bytes.size() - length == 0)
@@ -242,12 +245,12 @@ void ItemEditorPanel::replaceInLines(
         m_document->SetEntryField(m_nEntry, m_nField, ItemLines::FromLines(lines, list));
     }
     m_bUpdating = false;
-    m_items.refresh(fieldText());
+    m_items.refreshRow(fieldText(), inRow ? row : -1);
     if (!m_items.hasField())
         return;
     const std::size_t end = m_items.lineStart(m_items.rows() - 1) + m_items.item(m_items.rows() - 1).size();
-    const auto [row, column] = m_items.rowOf(std::min(cursorAfter, end));
-    showRow(row, static_cast<int>(column));
+    const auto [cursorRow, cursorColumn] = m_items.rowOf(std::min(cursorAfter, end));
+    showRow(cursorRow, static_cast<int>(cursorColumn));
     updateTitle();
 }
 
@@ -347,8 +350,8 @@ bool ItemEditorPanel::handleKey(QKeyEvent* key)
         return false;
     case Qt::Key_Delete:
         if (plain && column == length && m_nRow < last) {
-            replaceInLines(start + static_cast<std::size_t>(length), 1, std::string(),
-                start + static_cast<std::size_t>(length));
+            replaceInLines(
+                start + static_cast<std::size_t>(length), 1, std::string(), start + static_cast<std::size_t>(length));
             return true;
         }
         return false;

@@ -25,6 +25,11 @@ void ItemListModel::setField(const std::string* field, bool isList)
 
 void ItemListModel::refresh(const std::string* field)
 {
+    refreshRow(field, -1);
+}
+
+void ItemListModel::refreshRow(const std::string* field, int row)
+{
     const std::size_t before = m_starts.size();
     if ((field == nullptr) != (m_field == nullptr)) {
         setField(field, m_bList);
@@ -41,7 +46,9 @@ void ItemListModel::refresh(const std::string* field)
         endResetModel();
         return;
     }
-    if (!m_starts.empty())
+    if (row >= 0 && row < rows())
+        emit dataChanged(index(row), index(row));
+    else if (!m_starts.empty())
         emit dataChanged(index(0), index(rows() - 1));
 }
 

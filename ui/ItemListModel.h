@@ -23,6 +23,8 @@ public:
     // The field's text changed in place (or moved, when field is another pointer): the rows are found again. A
     // change that keeps the number of rows repaints them; another resets the model.
     void refresh(const std::string* field);
+    // The same, when the change was inside row alone: that row is the one repainted.
+    void refreshRow(const std::string* field, int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -1,5 +1,7 @@
 #include "ItemListView.h"
 
+#include <algorithm>
+
 ItemListView::ItemListView(QWidget* parent)
     : QListView(parent)
 {
@@ -25,4 +27,20 @@ void ItemListView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
     emit rowsMoved();
+}
+
+void ItemListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Qt measures every row of a changed range one by one: a range is cut to the rows on screen.
+    if (topLeft == bottomRight || !topLeft.isValid() || !bottomRight.isValid()) {
+        QListView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    const QModelIndex foot = indexAt(QPoint(1, viewport()->height() - 1));
+    const int first = std::max(topLeft.row(), top.isValid() ? top.row() : 0);
+    const int last = std::min(bottomRight.row(), foot.isValid() ? foot.row() : model()->rowCount() - 1);
+    if (first > last)
+        return;
+    QListView::dataChanged(topLeft.siblingAtRow(first), bottomRight.siblingAtRow(last), roles);
 }

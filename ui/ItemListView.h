@@ -14,6 +14,7 @@ signals:
     void rowsMoved();
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;

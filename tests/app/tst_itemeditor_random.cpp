@@ -1,6 +1,6 @@
-// The item panel against a plain list of items: random real keys (typing, Enter, Backspace, Delete, the arrows, a
-// paste of "a|b", whole items selected and deleted, undo and redo) go to the panel and to the list, and after
-// every key the document's field, the rows shown and the cursor must be what the list says.
+// The item panel against a plain list of items: random real keys (typing, Enter, Backspace, Delete, the arrows,
+// Ctrl+Home and Ctrl+End, a paste of "a|b", whole items selected and deleted, undo and redo) go to the panel and
+// to the list, and after every key the document's field, the rows shown and the cursor must be what the list says.
 #include "ItemEditorPanel.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorApp.h"
@@ -153,9 +153,10 @@ bool TestItemEditorRandom::matches(const Plain& plain, const std::string& log)
     if (field == plain.field() && rows == plain.items && panel().cursorRow() == plain.row && column == plain.column
         && shownRow == plain.items[static_cast<std::size_t>(plain.row)])
         return true;
-    qWarning("keys: %s", log.c_str());
-    qWarning("field \"%s\", expected \"%s\"; cursor %d:%d, expected %d:%d; editor \"%s\"", field.c_str(),
-        plain.field().c_str(), panel().cursorRow(), column, plain.row, plain.column, shownRow.c_str());
+    qWarning("keys: %s", qPrintable(TextCodec::toQString(log)));
+    qWarning("field \"%s\", expected \"%s\"; cursor %d:%d, expected %d:%d; editor \"%s\"",
+        qPrintable(TextCodec::toQString(field)), qPrintable(TextCodec::toQString(plain.field())), panel().cursorRow(),
+        column, plain.row, plain.column, qPrintable(TextCodec::toQString(shownRow)));
     return false;
 }
 
@@ -183,7 +184,7 @@ void TestItemEditorRandom::randomKeysMatchAPlainList()
     COrvelProjectEditorDoc& doc = *view().GetDocument();
     QUndoStack& history = doc.GetUndoStack();
     Plain plain;
-    plain.items = { "ab", "", "cde" };
+    plain.items = { "ab", "", "cde", cp1251(u"привет"_s), cp1251(u"мир"_s), "x y z", "", cp1251(u"конец списка"_s) };
     doc.SetEntryField(0, 4, plain.field());
     doc.EndTyping();
     const int start = history.index();
@@ -197,7 +198,7 @@ void TestItemEditorRandom::randomKeysMatchAPlainList()
     QVERIFY(matches(plain, log));
 
     const QString letters = u"xyжё -"_s;
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 400; ++step) {
         const int pick = static_cast<int>(random() % 100);
         bool changes = true;
         if (pick < 30) {
@@ -230,7 +231,10 @@ void TestItemEditorRandom::randomKeysMatchAPlainList()
             changes = false;
             const Qt::Key keys[4] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
             const Qt::Key key = keys[random() % 4];
-            log += key == Qt::Key_Left ? " Left " : key == Qt::Key_Right ? " Right " : key == Qt::Key_Up ? " Up " : " Down ";
+            log += key == Qt::Key_Left ? " Left "
+                : key == Qt::Key_Right ? " Right "
+                : key == Qt::Key_Up    ? " Up "
+                                       : " Down ";
             QTest::keyClick(&editor, key);
             if (key == Qt::Key_Left) {
                 if (plain.column > 0)
@@ -269,7 +273,14 @@ void TestItemEditorRandom::randomKeysMatchAPlainList()
             QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(&editor, Qt::Key_Delete);
             plain.drop(0, plain.last());
-        } else if (pick < 92) {
+        } else if (pick < 88) {
+            changes = false;
+            const bool end = random() % 2;
+            log += end ? " Ctrl+End " : " Ctrl+Home ";
+            QTest::keyClick(&editor, end ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
+            plain.row = end ? plain.last() : 0;
+            plain.column = end ? plain.length(plain.row) : 0;
+        } else if (pick < 94) {
             changes = false;
             if (history.index() > start) {
                 log += " Undo ";

@@ -51,8 +51,8 @@ void EntryListLinesTest::aLineShowsTheStartOfItsText()
         QCOMPARE(line.size(), qsizetype(shown));
         QCOMPARE(line, TextCodec::toQString(std::string_view(text).substr(0, shown)));
     }
-    QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(),
-        TextCodec::toQString(kb.GetEntry(0).GetField(field)));
+    QCOMPARE(
+        model.data(model.index(0), Qt::DisplayRole).toString(), TextCodec::toQString(kb.GetEntry(0).GetField(field)));
 }
 
 QTEST_MAIN(EntryListLinesTest)

@@ -5,6 +5,7 @@
 #include "PersonalDictionary.h"
 #include "SpellHighlighter.h"
 #include "SpellService.h"
+#include "TextCodec.h"
 #include "../kb/SpellCases.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ private slots:
     void suggestionIsOneTypingChange();
     void addToDictionaryWritesTheFileAndTheWaveGoes();
     void itemPanelMarksTheWordsAndTypingStaysOneChange();
+    void itemPanelRowsShowTheirWaves();
 
 private:
     // Opens the context menu of edit at its character position as a person would, and triggers the action
@@ -235,6 +237,37 @@ void TestSpelling::itemPanelMarksTheWordsAndTypingStaysOneChange()
     QCOMPARE(history->count(), before + 2);
     QVERIFY(QString::fromStdString(CodePage1251::toUtf8(kbOf(view).GetEntry(0).m_strReplies))
                 .endsWith(QStringLiteral(" ") + suggestion->text()));
+}
+
+// The rows the editor is not on are painted with their waves too: red under a misspelt word, none under a row
+// spelt right.
+void TestSpelling::itemPanelRowsShowTheirWaves()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    COrvelProjectEditorDoc* document = view->GetDocument();
+    document->SetEntryField(0, 4, TextCodec::fromQString(QStringLiteral("|превет тебе|хорошо сказано|")).value());
+    ItemEditorPanel panel;
+    panel.resize(400, 300);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.ShowField(document, 0, 4);
+    panel.setCursorPosition(2, 0);
+    QCoreApplication::processEvents();
+    const QImage picture = panel.list().viewport()->grab().toImage();
+    auto redIn = [&](int row) {
+        const QRect rect = panel.list().visualRect(panel.items().index(row));
+        int red = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 100 && c.blue() < 100)
+                    ++red;
+            }
+        }
+        return red;
+    };
+    QVERIFY(redIn(0) > 0);
+    QCOMPARE(redIn(1), 0);
 }
 
 QTEST_MAIN(TestSpelling)

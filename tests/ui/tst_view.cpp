@@ -1,6 +1,7 @@
 // The entry editor view on real widgets in a real main frame: the list and its selection, the write-through of
 // the edits, adding and deleting, the radio buttons, what marks the project modified, the layout, Enter, the
 // edits' text rules, and several windows on one project.
+#include "EntryListModel.h"
 #include "FourEntriesFixture.h"
 #include "ProjectPropertiesDlg.h"
 
@@ -674,7 +675,9 @@ void TestView::megabyteReplyListSurvivesEditing()
     QVERIFY(repliesEdit.isLong());
     QCOMPARE(repliesEdit.length(), qsizetype(original.size()));
     QCOMPARE(cp1251(repliesEdit.wholeText()), original);
-    QCOMPARE(lines(view).at(2).size(), qsizetype(original.size()));
+    // Its line shows the start of it, as far as a line can show.
+    QCOMPARE(
+        lines(view).at(2), TextCodec::toQString(std::string_view(original).substr(0, EntryListModel::kShownBytes)));
 
     typeInto(view, 4, QStringLiteral("Ы"));
     QCOMPARE(kbOf(view).GetEntry(2).m_strReplies, original + cp1251("Ы"));
