@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -140,7 +141,7 @@ void ItemEditorPanel::showRow(int row, int column)
         m_edit.setTextCursor(cursor);
         const QModelIndex current = m_items.index(m_nRow);
         m_list.selectionModel()->setCurrentIndex(
-            current, m_bItemsSelected ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
+            current, m_bItemsSelected ? QItemSelectionModel::NoUpdate : QItemSelectionModel::Clear);
         m_list.scrollTo(current);
         m_edit.show();
     }
@@ -154,8 +155,12 @@ void ItemEditorPanel::placeEditor()
     if (!m_items.hasField())
         return;
     const QRect row = m_list.visualRect(m_items.index(m_nRow));
+    // The editor's text starts where the row's does: the style's margin before an item's text, less the
+    // editor's own margin.
+    const int indent = m_list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &m_list) + 1
+        - static_cast<int>(m_edit.document()->documentMargin());
     if (row.isValid())
-        m_edit.setGeometry(row.x(), row.y(), m_list.viewport()->width() - row.x(), row.height());
+        m_edit.setGeometry(row.x() + indent, row.y(), m_list.viewport()->width() - row.x() - indent, row.height());
 }
 
 void ItemEditorPanel::setCursorPosition(int row, int column)
@@ -259,7 +264,8 @@ void ItemEditorPanel::clearItemSelection()
     if (!m_bItemsSelected)
         return;
     m_bItemsSelected = false;
-    m_list.selectionModel()->select(m_items.index(m_nRow), QItemSelectionModel::ClearAndSelect);
+    // The editor marks the cursor's row; only items chosen whole are shown selected.
+    m_list.selectionModel()->clearSelection();
 }
 
 void ItemEditorPanel::selectItems(int anchor, int row)
