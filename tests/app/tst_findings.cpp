@@ -80,6 +80,7 @@ private slots:
     void theContextMenuOffersTheFixesAndTheHiding();
     void statisticsAreShownAndCopied();
     void aLargeProjectIsCheckedInSlicesWhileEditsGoOn();
+    void aLargeProjectOpensBeforeItsCheckBegins();
 
 private:
     ProblemsPanel& panel() const { return *frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s); }
@@ -417,6 +418,43 @@ void TestFindings::aLargeProjectIsCheckedInSlicesWhileEditsGoOn()
     QVERIFY(findings.tally().AllFindings() == fresh.AllFindings());
     QVERIFY(findings.tally().KindCount(Kind::EdgeSpaces) > 0);
     QVERIFY(!panel().findChild<QLabel*>(u"IDC_PROBLEM_SUMMARY"_s)->text().contains(u"Замечания ищутся"_s));
+}
+
+// The open of a large project checks no entry: the window comes up and answers typing first, and what was typed
+// before the check began is found with the rest.
+void TestFindings::aLargeProjectOpensBeforeItsCheckBegins()
+{
+    std::vector<std::array<QString, 5>> entries;
+    for (int i = 0; i < ProjectFindings::kAtOnce + 5000; ++i)
+        entries.push_back({ u"|k%1|общий"_s.arg(i % 997), u""_s, u""_s, u""_s, u"|r%1"_s.arg(i) });
+    const QString path = writeProject(m_dir.filePath(u"big.op"_s), entries);
+    QVERIFY(m_app->OpenDocumentFile(path));
+    auto* view = qobject_cast<COrvelProjectEditorView*>(frame().GetActiveView());
+    QVERIFY(view);
+    ProjectFindings& findings = view->GetDocument()->GetFindings();
+    QVERIFY(findings.isChecking());
+    QCOMPARE(findings.tally().ComputedCount(), 0);
+    QCOMPARE(findings.tally().LineCount(), 0);
+
+    QLineEdit* keys = static_cast<QLineEdit*>(view->control(IDC_FIELD_EDIT0));
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_End);
+    QTest::keyClicks(keys, u"|edge "_s);
+    QCOMPARE(TextCodec::toQString(view->GetDocument()->GetKnowledgeBase().GetEntry(0).m_strKeys).right(6), u"|edge "_s);
+    QCOMPARE(findings.tally().ComputedCount(), 0);
+    QVERIFY(!findings.entryHasFinding(0));
+    // The window's first pass of events, its paint among them, checks no entry either.
+    QCoreApplication::processEvents();
+    QCOMPARE(findings.tally().ComputedCount(), 0);
+    QVERIFY(findings.isChecking());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!findings.isChecking(), 60000);
+    LintTally fresh;
+    fresh.Reset(view->GetDocument()->GetKnowledgeBase());
+    QVERIFY(findings.tally().AllFindings() == fresh.AllFindings());
+    // The typed blank is found, and the list marks its entry.
+    QVERIFY(findings.entryHasFinding(0));
+    QVERIFY(!entryList(view)->model()->index(0, 0).data(Qt::DecorationRole).isNull());
 }
 
 QTEST_MAIN(TestFindings)

@@ -1,17 +1,24 @@
 // The quick fixes keep the author's data: random sequences of typing, adding, removing, every quick fix, undo and
 // redo, saving and opening again, on the live document against a plain model of the entries; after each step the
-// two hold the same, and the findings the document kept current are those of a fresh check.
+// two hold the same, and the findings the document kept current are those of a fresh check. A large project's
+// check afresh, which waits for the window's events and then runs in slices, is as good with edits made before it
+// begins, between its slices and after it.
+#include "EntryBlockMove.h"
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
 #include "LintTally.h"
 #include "OrvelProjectEditorDoc.h"
+#include "ProjectFindings.h"
 #include "ScriptedPrompts.h"
 #include "TextCodec.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +114,7 @@ class FindingsRandomTest : public QObject {
     Q_OBJECT
 private slots:
     void fixesUndoAndRedoFollowThePlainModel();
+    void aLargeProjectsCheckTakesEveryEditAlong();
 };
 
 void FindingsRandomTest::fixesUndoAndRedoFollowThePlainModel()
@@ -195,6 +203,100 @@ void FindingsRandomTest::fixesUndoAndRedoFollowThePlainModel()
             QVERIFY2(doc.GetFindings().tally().AllFindings() == fresh.AllFindings(), where.constData());
             QVERIFY2(!doc.GetProblems().hasProblems(), where.constData());
         }
+    }
+}
+
+void FindingsRandomTest::aLargeProjectsCheckTakesEveryEditAlong()
+{
+    ScriptedPrompts prompts;
+    constexpr Kind kFixes[] = { Kind::RepeatedItem, Kind::EmptyItem, Kind::EdgeSpaces, Kind::DuplicateEntry };
+    for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+        Generator generator(seed);
+        COrvelProjectEditorDoc doc;
+        const KbHeader header = doc.GetKnowledgeBase().GetHeader();
+        Model model;
+        // A pool of a few hundred entries makes repeated entries and shared keys common.
+        std::vector<KbEntry> pool;
+        for (int i = 0; i < 300; ++i)
+            pool.push_back(generator.entry());
+        auto fill = [&] {
+            model.entries.clear();
+            const int count = ProjectFindings::kAtOnce + generator.pick(1, 3000);
+            for (int i = 0; i < count; ++i)
+                model.entries.push_back(pool[static_cast<std::size_t>(generator.pick(0, 299))]);
+            doc.ReplaceContent(model.knowledgeBase(header));
+        };
+        fill();
+        ProjectFindings& findings = doc.GetFindings();
+        int checked = 0;
+        for (int step = 0; step < 40; ++step) {
+            const int n = static_cast<int>(model.entries.size());
+            const int what = generator.pick(0, 9);
+            QString done;
+            if (what <= 3) {
+                const int i = generator.pick(0, n - 1);
+                const int k = generator.pick(0, 4);
+                const std::string text = generator.list(k == 0 || k == 4);
+                done = QStringLiteral("type %1.%2").arg(i).arg(k);
+                model.entries[static_cast<std::size_t>(i)].GetField(k) = text;
+                doc.SetEntryField(i, k, text);
+                doc.EndTyping();
+            } else if (what == 4) {
+                done = QStringLiteral("add");
+                model.entries.push_back({ "|", "", "", header.m_strAuthor, "|" });
+                doc.AddEntry();
+            } else if (what == 5) {
+                const int i = generator.pick(0, n - 1);
+                done = QStringLiteral("remove %1").arg(i);
+                model.entries.erase(model.entries.begin() + i);
+                doc.RemoveEntry(i);
+            } else if (what == 6) {
+                // A block of entries moved to the end.
+                const int first = generator.pick(0, n - 2);
+                const int length = generator.pick(1, std::min(50, n - 1 - first));
+                done = QStringLiteral("move %1+%2").arg(first).arg(length);
+                std::rotate(model.entries.begin() + first, model.entries.begin() + first + length, model.entries.end());
+                doc.MoveEntries(EntryBlockMove({ { first, length } }, n - length));
+            } else if (what == 7) {
+                const Kind kind = kFixes[generator.pick(0, 3)];
+                done = QStringLiteral("fix %1").arg(QString::fromLatin1(LintCheck::Info(kind).id));
+                QCOMPARE(doc.FixFindings(kind), model.fix(kind, header));
+            } else if (what == 8) {
+                done = QStringLiteral("new content");
+                fill();
+            } else {
+                done = QStringLiteral("undo");
+                if (!doc.GetUndoStack().canUndo())
+                    continue;
+                doc.GetUndoStack().undo();
+                CKnowledgeBase now = doc.GetKnowledgeBase();
+                model.entries.clear();
+                for (int i = 0; i < now.GetCount(); ++i)
+                    model.entries.push_back(now.GetEntry(i));
+            }
+            const QByteArray where = QStringLiteral("seed %1 step %2 after %3").arg(seed).arg(step).arg(done).toUtf8();
+            QVERIFY2(same(doc.GetKnowledgeBase(), model), where.constData());
+            // While the check waits, the tally names no entry at all; while it runs, the entries there are.
+            const int counted = findings.tally().GetEntryCount();
+            QVERIFY2(counted == 0 || counted == doc.GetKnowledgeBase().GetCount(), where.constData());
+            // None, one, two or many passes of the window's events: the next edit comes before the check begins,
+            // between its slices or after its end.
+            const int passes = std::array { 0, 0, 1, 2, 3, 1000 }[static_cast<std::size_t>(generator.pick(0, 5))];
+            for (int pass = 0; pass < passes && findings.isChecking(); ++pass)
+                QCoreApplication::processEvents();
+            if (findings.isChecking())
+                continue;
+            ++checked;
+            LintTally fresh;
+            fresh.Reset(doc.GetKnowledgeBase());
+            QVERIFY2(findings.tally().AllFindings() == fresh.AllFindings(), where.constData());
+        }
+        QVERIFY(checked > 0);
+        while (findings.isChecking())
+            QCoreApplication::processEvents();
+        LintTally fresh;
+        fresh.Reset(doc.GetKnowledgeBase());
+        QVERIFY(findings.tally().AllFindings() == fresh.AllFindings());
     }
 }
 

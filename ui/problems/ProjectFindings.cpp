@@ -15,6 +15,14 @@ using Clock = std::chrono::steady_clock;
 // Entries checked between two looks at the clock.
 constexpr int kStep = 512;
 
+// What the tally holds while a check afresh waits: nothing, so that no line or mark names an entry that the
+// project no longer holds.
+const CKnowledgeBase& noEntries()
+{
+    static const CKnowledgeBase empty;
+    return empty;
+}
+
 } // namespace
 
 ProjectFindings::ProjectFindings(const CKnowledgeBase& knowledgeBase, QObject* parent)
@@ -24,15 +32,22 @@ ProjectFindings::ProjectFindings(const CKnowledgeBase& knowledgeBase, QObject* p
     m_next.setSingleShot(true);
     m_next.setInterval(0);
     connect(&m_next, &QTimer::timeout, this, &ProjectFindings::runSlice);
+    // A timer started while timers fire waits for the next pass: the first slice comes after a full pass of the
+    // window's events (its first paint among them).
+    m_wait.setSingleShot(true);
+    m_wait.setInterval(0);
+    connect(&m_wait, &QTimer::timeout, &m_next, qOverload<>(&QTimer::start));
     connect(&FindingSettings::instance(), &FindingSettings::changed, this, &ProjectFindings::marksReset);
     m_tally.Reset(m_knowledgeBase);
 }
 
 void ProjectFindings::finishNow()
 {
-    if (m_tally.IsComplete())
+    if (!isChecking())
         return;
+    m_wait.stop();
     m_next.stop();
+    begin();
     m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
     tell();
 }
@@ -93,43 +108,61 @@ const QIcon& ProjectFindings::findingIcon()
 void ProjectFindings::onEntryChanged(int index, int field)
 {
     (void)field;
+    if (m_bWaiting)
+        return;
     m_tally.EntryChanged(m_knowledgeBase, index);
     tell();
 }
 
 void ProjectFindings::onEntriesChanged(const std::vector<int>& indexes)
 {
+    if (m_bWaiting)
+        return;
     m_tally.EntriesChanged(m_knowledgeBase, indexes);
     tell();
 }
 
 void ProjectFindings::onEntryInserted(int index)
 {
+    if (m_bWaiting)
+        return;
     m_tally.EntryInserted(m_knowledgeBase, index);
     tell();
 }
 
 void ProjectFindings::onEntryRemoved(int index)
 {
+    if (m_bWaiting)
+        return;
     m_tally.EntryRemoved(index);
     tell();
 }
 
 void ProjectFindings::onEntriesReset()
 {
+    m_wait.stop();
     m_next.stop();
-    m_tally.BeginCompute(m_knowledgeBase);
     if (m_knowledgeBase.GetCount() <= kAtOnce) {
+        m_bWaiting = false;
+        m_tally.BeginCompute(m_knowledgeBase);
         m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
         tell();
         return;
     }
+    // Making the tables of a large check costs as much as many slices: it waits with them, and the tally lets
+    // go of what it found in the entries before.
+    if (!m_bWaiting) {
+        m_bWaiting = true;
+        m_tally.BeginCompute(noEntries());
+    }
     tell();
-    m_next.start();
+    m_wait.start();
 }
 
 void ProjectFindings::onEntriesMoved(const EntryBlockMove& move, bool forward)
 {
+    if (m_bWaiting)
+        return;
     // A check under way has checked the entries before some place only, which a move mixes: it starts again.
     if (!m_tally.IsComplete()) {
         onEntriesReset();
@@ -139,9 +172,18 @@ void ProjectFindings::onEntriesMoved(const EntryBlockMove& move, bool forward)
     tell();
 }
 
+void ProjectFindings::begin()
+{
+    if (!m_bWaiting)
+        return;
+    m_bWaiting = false;
+    m_tally.BeginCompute(m_knowledgeBase);
+}
+
 void ProjectFindings::runSlice()
 {
     const auto end = Clock::now() + kSlice;
+    begin();
     bool done = false;
     while (!done && Clock::now() < end)
         done = m_tally.ComputeSome(m_knowledgeBase, kStep);

@@ -14,7 +14,8 @@
 
 // What the author of one project should look at although the file holds it (the findings), kept up to date
 // from every change its document tells. A large project is checked afresh in short slices on the window's
-// thread, between which typing, painting and edits go on, as the filter does.
+// thread, between which typing, painting and edits go on, as the filter does; the check begins only after the
+// window's next pass of events, so that an opened project is painted and answers before any entry is checked.
 class ProjectFindings : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +29,8 @@ public:
     explicit ProjectFindings(const CKnowledgeBase& knowledgeBase, QObject* parent = nullptr);
 
     const LintTally& tally() const { return m_tally; }
-    // True while a check afresh runs in slices.
-    bool isChecking() const { return !m_tally.IsComplete(); }
+    // True while a check afresh waits to begin or runs in slices.
+    bool isChecking() const { return m_bWaiting || !m_tally.IsComplete(); }
     // Finishes a check under way at once (a fix must see every finding).
     void finishNow();
 
@@ -63,10 +64,17 @@ signals:
 
 private:
     void runSlice();
+    // Starts the check afresh that waited, unless a slice or finishNow did.
+    void begin();
     // Tells the last update.
     void tell();
 
     const CKnowledgeBase& m_knowledgeBase;
     LintTally m_tally;
     QTimer m_next;
+    // While set, the tally is empty and the check afresh has not begun: changes need no telling, since the
+    // check reads every entry as it then is.
+    bool m_bWaiting = false;
+    // Fires once the events waiting at a reset are handled; the first slice follows on the pass after.
+    QTimer m_wait;
 };

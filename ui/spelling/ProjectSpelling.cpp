@@ -25,6 +25,10 @@ ProjectSpelling::ProjectSpelling(const CKnowledgeBase& knowledgeBase, QObject* p
     m_next.setSingleShot(true);
     m_next.setInterval(0);
     connect(&m_next, &QTimer::timeout, this, &ProjectSpelling::runSlice);
+    // A timer started while timers fire waits for the next pass of the events.
+    m_wait.setSingleShot(true);
+    m_wait.setInterval(0);
+    connect(&m_wait, &QTimer::timeout, &m_next, qOverload<>(&QTimer::start));
     // A switch of the View menu: everything is read afresh, or the lines go.
     connect(m_service, &SpellService::settingsChanged, this, &ProjectSpelling::onEntriesReset);
     connect(m_service, &SpellService::wordsAccepted, this, [this] {
@@ -147,6 +151,7 @@ void ProjectSpelling::onHeaderChanged()
 
 void ProjectSpelling::onEntriesReset()
 {
+    m_wait.stop();
     m_next.stop();
     if (!m_service || !m_service->isEnabled()) {
         const bool had = m_tally != nullptr;
@@ -162,7 +167,7 @@ void ProjectSpelling::onEntriesReset()
     if (m_knowledgeBase.GetCount() <= kAtOnce)
         m_tally->ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
     else
-        m_next.start();
+        m_wait.start();
     tell(true);
 }
 

@@ -74,5 +74,8 @@ private:
     QPointer<SpellService> m_service;
     std::unique_ptr<SpellTally> m_tally;
     QTimer m_next;
+    // Fires once the events waiting at a reset are handled: the first slice follows on the pass after, so that
+    // an opened project is painted and answers first.
+    QTimer m_wait;
     bool m_bAllLines = false;
 };
