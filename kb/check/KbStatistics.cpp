@@ -1,6 +1,7 @@
 #include "KbStatistics.h"
 
 #include "CodePage1251.h"
+#include "HashPartition.h"
 #include "KbField.h"
 #include "LintCheck.h"
 
@@ -11,54 +12,6 @@
 #include <unordered_map>
 
 namespace {
-
-// A set of 64-bit hashes with open addressing: the distinct key items of a large project count fast.
-class HashSet {
-public:
-    void insert(std::uint64_t hash)
-    {
-        hash |= 1; // 0 marks a free slot
-        if ((m_nCount + 1) * 2 > m_slots.size())
-            grow();
-        std::size_t slot = hash & (m_slots.size() - 1);
-        while (m_slots[slot] != 0) {
-            if (m_slots[slot] == hash)
-                return;
-            slot = (slot + 1) & (m_slots.size() - 1);
-        }
-        m_slots[slot] = hash;
-        ++m_nCount;
-    }
-    std::int64_t size() const { return static_cast<std::int64_t>(m_nCount); }
-    // Room for about n hashes without growing.
-    void reserve(std::size_t n)
-    {
-        if (n * 2 > m_slots.size()) {
-            std::vector<std::uint64_t> old = std::move(m_slots);
-            m_slots.assign(std::bit_ceil(std::max<std::size_t>(1024, n * 2)), 0);
-            m_nCount = 0;
-            for (std::uint64_t hash : old) {
-                if (hash != 0)
-                    insert(hash);
-            }
-        }
-    }
-
-private:
-    void grow()
-    {
-        std::vector<std::uint64_t> old = std::move(m_slots);
-        m_slots.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
-        m_nCount = 0;
-        for (std::uint64_t hash : old) {
-            if (hash != 0)
-                insert(hash);
-        }
-    }
-
-    std::vector<std::uint64_t> m_slots;
-    std::size_t m_nCount = 0;
-};
 
 std::string number(double value)
 {
@@ -79,8 +32,10 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
     std::int64_t size = KbHeader::kFieldCount;
     for (int k = 0; k < KbHeader::kFieldCount; ++k)
         size += static_cast<std::int64_t>(kb.GetHeader().GetField(k).size());
-    HashSet keyItems;
-    keyItems.reserve(static_cast<std::size_t>(count) * 2);
+    // The key items' hashes are counted once all are known: a table filled in the entries' order would be
+    // touched at random.
+    std::vector<std::uint64_t> keyItems;
+    keyItems.reserve(static_cast<std::size_t>(count) * 3);
     // A project has few authors: they are looked for among those seen so far before any hashing, the one of the
     // entry before first.
     std::vector<std::pair<std::string_view, std::int64_t>> authors;
@@ -105,11 +60,12 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
     std::unordered_map<std::string_view, std::int64_t> manyAuthors;
     for (int i = 0; i < count; ++i) {
         const KbEntry& entry = kb.GetEntry(i);
-        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
-            const std::string& text = entry.GetField(k);
+        for (std::size_t k = 0; k < kKbFields.size(); ++k) {
+            // The texts are read through the table's members, without the field switch.
+            const std::string& text = entry.*kKbFields[k].member;
             size += static_cast<std::int64_t>(text.size());
-            const std::int64_t items = !kKbFields[static_cast<std::size_t>(k)].list ? (text.empty() ? 0 : 1)
-                                                                                      : std::count(text.begin(), text.end(), '|');
+            const std::int64_t items
+                = !kKbFields[k].list ? (text.empty() ? 0 : 1) : std::count(text.begin(), text.end(), '|');
             stats.fields[k].items += items;
             stats.fields[k].largest = std::max(stats.fields[k].largest, items);
         }
@@ -118,7 +74,7 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
         const std::string& keys = entry.m_strKeys;
         LintCheck::ForEachItem(keys, [&](std::size_t begin, std::size_t end) {
             if (begin < end)
-                keyItems.insert(LintCheck::Hash(std::string_view(keys).substr(begin, end - begin), true));
+                keyItems.push_back(LintCheck::Hash(std::string_view(keys).substr(begin, end - begin), true));
         });
         const std::string& replies = entry.m_strReplies;
         if ((replies.empty() || replies.front() == '|')
@@ -138,7 +94,7 @@ KbStatistics KbStatistics::Of(const CKnowledgeBase& kb)
         authors.assign(manyAuthors.begin(), manyAuthors.end());
     for (Field& field : stats.fields)
         field.mean = count > 0 ? static_cast<double>(field.items) / count : 0;
-    stats.distinctKeyItems = keyItems.size();
+    stats.distinctKeyItems = HashPartition::DistinctCount(keyItems);
     stats.authors.reserve(authors.size());
     for (const auto& [author, entries] : authors)
         stats.authors.emplace_back(std::string(author), entries);

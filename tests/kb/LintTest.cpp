@@ -1,4 +1,6 @@
 #include "CodePage1251.h"
+#include "Cp1251Letters.h"
+#include "HashPartition.h"
 #include "KbGenerator.h"
 #include "KbStatistics.h"
 #include "LintCases.h"
@@ -11,6 +13,7 @@
 #include <map>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,6 +283,64 @@ TEST(LintTest, StatisticsCountItemsKeysAuthorsAndTheFileSize)
     EXPECT_EQ(stats.authors[0].first, "") << "equal counts in byte order";
     EXPECT_EQ(stats.fileSize, static_cast<std::int64_t>(kb.EncodePlainText().size()));
     EXPECT_NE(stats.Text().find("Разных ключей: 12"), std::string::npos) << stats.Text();
+}
+
+// Hashes spread into buckets by their top bits and counted in small tables by their low bits: values that share
+// either half, repeats, and the 0 that marks a free slot, against a plain set.
+TEST(LintTest, DistinctHashesCountAsAPlainSet)
+{
+    std::mt19937_64 random(7);
+    for (std::size_t size : { 0, 1, 2, 1023, 1024, 1025, 5000, 100000 }) {
+        for (int shape = 0; shape < 4; ++shape) {
+            std::vector<std::uint64_t> hashes;
+            for (std::size_t i = 0; i < size; ++i) {
+                std::uint64_t hash = random();
+                if (shape == 1)
+                    hash &= 0xFFFF; // one bucket, many repeats
+                if (shape == 2)
+                    hash = (hash & 0xFFFF000000000000ULL) | (i % 7); // equal low bits across buckets
+                if (shape == 3 && i % 3 == 0)
+                    hash = i % 2 == 0 ? 0 : hashes[random() % hashes.size()];
+                hashes.push_back(hash);
+            }
+            const std::set<std::uint64_t> plain(hashes.begin(), hashes.end());
+            EXPECT_EQ(HashPartition::DistinctCount(hashes), static_cast<std::int64_t>(plain.size()))
+                << size << " values of shape " << shape;
+            EXPECT_EQ(std::set<std::uint64_t>(hashes.begin(), hashes.end()), plain) << "the values stay";
+        }
+    }
+}
+
+// The distinct key items of projects with many keys that differ only in letter case or Ё, against a plain set of
+// the folded items.
+TEST(LintTest, StatisticsCountDistinctFoldedKeysAsAPlainSet)
+{
+    const std::string letters[] = { bytes("Ё"), bytes("ё"), bytes("е"), bytes("Е"), "a", "A", " " };
+    std::mt19937 random(3);
+    for (int entries : { 0, 1, 300, 3000 }) {
+        CKnowledgeBase kb;
+        kb.InitDefaults();
+        kb.RemoveEntry(0);
+        std::set<std::string> folded;
+        for (int i = 0; i < entries; ++i) {
+            KbEntry entry;
+            const int items = std::uniform_int_distribution<int>(0, 4)(random);
+            for (int k = 0; k < items; ++k) {
+                std::string item;
+                const int length = std::uniform_int_distribution<int>(0, 12)(random);
+                for (int c = 0; c < length; ++c)
+                    item += letters[std::uniform_int_distribution<std::size_t>(0, std::size(letters) - 1)(random)];
+                entry.m_strKeys += "|" + item;
+                std::string key;
+                for (char c : item)
+                    key.push_back(static_cast<char>(Cp1251Letters::fold(static_cast<unsigned char>(c))));
+                if (!key.empty())
+                    folded.insert(key);
+            }
+            kb.AddEntry(entry);
+        }
+        EXPECT_EQ(KbStatistics::Of(kb).distinctKeyItems, static_cast<std::int64_t>(folded.size())) << entries;
+    }
 }
 
 TEST(LintTest, StatisticsCountEveryAuthorOfManyAsAPlainCount)
