@@ -28,14 +28,6 @@ template <typename T> void adviseHugePages(std::vector<T>& storage)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-template <typename T> void assignLarge(std::vector<T>& storage, std::size_t n, const T& value)
-{
-    std::vector<T>().swap(storage);
-    storage.reserve(n);
-    adviseHugePages(storage);
-    storage.assign(n, value);
-}
-
 } // namespace
 
 EntryGroups::EntryGroups(const std::vector<int>& indexOfId)
@@ -46,7 +38,7 @@ EntryGroups::EntryGroups(const std::vector<int>& indexOfId)
 
 void EntryGroups::Clear(std::size_t n)
 {
-    assignLarge<std::uint64_t>(m_slots, std::bit_ceil(std::max<std::size_t>(16, n * 2)), 0);
+    m_slots = ZeroedArray<std::uint64_t>(std::bit_ceil(std::max<std::size_t>(16, n * 2)));
     m_mask = m_slots.size() - 1;
     m_nUsed = 0;
     std::vector<Group>().swap(m_groups);
@@ -228,9 +220,28 @@ void EntryGroups::EraseSlot(std::size_t slot)
     }
 }
 
+void EntryGroups::Reserve(std::size_t n)
+{
+    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, n * 2));
+    if (m_groups.capacity() < n) {
+        std::vector<Group> groups;
+        groups.reserve(n);
+        adviseHugePages(groups);
+        groups.assign(m_groups.begin(), m_groups.end());
+        m_groups = std::move(groups);
+    }
+    if (slots > m_slots.size())
+        Rehash(slots);
+}
+
 void EntryGroups::Grow()
 {
-    assignLarge<std::uint64_t>(m_slots, m_slots.size() * 2, 0);
+    Rehash(m_slots.size() * 2);
+}
+
+void EntryGroups::Rehash(std::size_t slots)
+{
+    m_slots = ZeroedArray<std::uint64_t>(slots);
     m_mask = m_slots.size() - 1;
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         const Group& group = m_groups[g];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZeroedArray.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,6 +28,8 @@ public:
 
     // Forgets every group; room for about n keys.
     void Clear(std::size_t n);
+    // Room for about n keys without growing; cheap while few groups stand.
+    void Reserve(std::size_t n);
     // Entry id joins the group of key (ids of one group are distinct); the group's number, which stays while
     // it has members. changed tells whether the group's first entry or its mixing changed, which the other
     // members may show.
@@ -55,12 +59,15 @@ private:
     std::size_t SlotOfGroup(std::uint32_t group) const;
     void EraseSlot(std::size_t slot);
     void Grow();
+    void Rehash(std::size_t slots);
     std::uint32_t NewGroup(const Group& group);
     std::uint32_t NewList();
     void Recount(Group& group);
 
     const std::vector<int>& m_indexOfId;
-    std::vector<std::uint64_t> m_slots; // the key's high half << 32 | (group + 1); 0 is a free slot
+    // The key's high half << 32 | (group + 1); 0 is a free slot. Its pages are cleared as they are first touched,
+    // so that a new table of tens of megabytes costs nothing at once.
+    ZeroedArray<std::uint64_t> m_slots;
     std::size_t m_mask = 0;
     std::size_t m_nUsed = 0;
     std::vector<Group> m_groups;

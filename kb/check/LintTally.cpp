@@ -85,6 +85,7 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
     m_entries.Clear(n);
     m_keyItems.Clear(n * 2);
     m_nComputed = 0;
+    m_bSized = false;
     m_kindCounts.fill(0);
     m_bRecount = true;
     EndUpdate();
@@ -124,6 +125,15 @@ bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
                 Recheck(t);
             m_touched.clear();
         }
+    }
+    // Once some entries are in, their key items tell how many the project has: a table too small for them grows
+    // now, while it holds few, rather than rehashing millions of groups in one step of the check.
+    constexpr int kSample = 4096;
+    if (!m_bSized && m_nComputed >= kSample && !IsComplete()) {
+        m_bSized = true;
+        const auto projected = static_cast<std::size_t>(
+            static_cast<double>(m_nLiveItems) * GetEntryCount() / m_nComputed * 1.25);
+        m_keyItems.Reserve(projected);
     }
     m_bRecording = true;
     EndUpdate();

@@ -142,6 +142,7 @@ private:
     EntryGroups m_entries { m_indexOfId };
     EntryGroups m_keyItems { m_indexOfId };
     int m_nComputed = 0;
+    bool m_bSized = false; // the key items' table sized from the entries checked first
 
     Mask m_lineMask = ~Mask { 0 };
     PrefixSumTree m_blockLines;

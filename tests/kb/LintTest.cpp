@@ -231,6 +231,37 @@ TEST(LintTest, IncrementalFindingsEqualAFreshCheck)
     checkAgainstFreshChecks(101, 106, 150, 400);
 }
 
+// A project large enough that a check afresh sizes its table of key items from the entries checked first, many
+// keys an entry, equal but for letter case or Ё, under few contexts: its findings against a tally that took the
+// same entries in one by one, whose table grows as it goes.
+TEST(LintTest, ACheckAfreshOfALargeProjectEqualsEntriesTakenInOneByOne)
+{
+    const std::string words[] = { bytes("ёж"), bytes("ЁЖ"), bytes("еж"), bytes("Кот"), bytes("кот"), "a", "A", "b" };
+    std::mt19937 random(11);
+    auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+    CKnowledgeBase kb;
+    LintTally oneByOne;
+    oneByOne.Reset(kb);
+    for (int i = 0; i < 9000; ++i) {
+        KbEntry entry;
+        // Mostly distinct keys, so that the table must hold several an entry; some shared.
+        for (int k = 0, n = 2 + any(6); k < n; ++k)
+            entry.m_strKeys += "|" + (any(4) == 0 ? words[any(8)] : "k" + std::to_string(any(40000)));
+        entry.m_strList2 = any(3) == 0 ? "|" + words[any(8)] : "";
+        entry.m_strReplies = "|r" + std::to_string(any(3));
+        kb.AddEntry(any(20) == 0 && i > 0 ? kb.GetEntry(any(i)) : entry);
+        oneByOne.EntryInserted(kb, i);
+    }
+    LintTally fresh;
+    fresh.BeginCompute(kb);
+    while (!fresh.ComputeSome(kb, 1 + any(700))) { }
+    const std::vector<Finding> expected = oneByOne.AllFindings();
+    ASSERT_EQ(fresh.AllFindings(), expected);
+    EXPECT_GT(fresh.KindCount(Kind::SharedKey), 100) << "the project shares keys";
+    for (const Finding& f : expected)
+        ASSERT_EQ(fresh.Describe(kb, f), oneByOne.Describe(kb, f));
+}
+
 TEST(LintTest, LinesFollowTheLineMaskAndTheirChanges)
 {
     const CKnowledgeBase kb = lintCases()[12].project(); // only empty items: four findings in one entry
