@@ -163,8 +163,38 @@ void LintTally::Update(const CKnowledgeBase& kb, int i)
         return;
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
     m_touched.clear();
-    Leave(id);
-    Enter(kb, i, id);
+    const EntryState old = m_states[id];
+    m_scratchKeys.clear();
+    Read(kb, i, id);
+    // A group whose key the change kept is neither left nor joined again: most changes touch one field, and
+    // the tables are far larger than the caches.
+    EntryState& state = m_states[id];
+    bool changed = false;
+    if (state.keysKey != old.keysKey) {
+        if (m_keyLists.Leave(old.keysGroup, id))
+            Touch(m_keyLists, old.keysGroup);
+        state.keysGroup = m_keyLists.Join(state.keysKey, id, 0, changed);
+        if (changed)
+            Touch(m_keyLists, state.keysGroup);
+    }
+    if (state.entryKey != old.entryKey) {
+        if (m_entries.Leave(old.entryGroup, id))
+            Touch(m_entries, old.entryGroup);
+        state.entryGroup = m_entries.Join(state.entryKey, id, 0, changed);
+        if (changed)
+            Touch(m_entries, state.entryGroup);
+    }
+    // The key items' groups are kept when the items and their tag (the key list) are the same, in order.
+    bool sameItems = state.keysKey == old.keysKey && state.itemCount == old.itemCount;
+    for (std::uint32_t k = 0; sameItems && k < old.itemCount; ++k)
+        sameItems = m_keyItems.At(m_itemGroups[old.itemStart + k]).key == m_scratchKeys[k];
+    if (!sameItems) {
+        const std::uint32_t newCount = state.itemCount;
+        state.itemCount = old.itemCount;
+        LeaveItems(id);
+        state.itemCount = newCount;
+        JoinItems(id, m_scratchKeys.data());
+    }
     Recheck(id);
     for (std::uint32_t t : m_touched)
         Recheck(t);
@@ -213,6 +243,66 @@ void LintTally::EntryRemoved(int i)
             if (t != id)
                 Recheck(t);
         }
+    }
+    EndUpdate();
+}
+
+void LintTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
+{
+    BeginUpdate(true);
+    const bool checked = first < m_nComputed || IsComplete();
+    m_masks.insert(m_masks.begin() + first, static_cast<std::size_t>(count), 0);
+    m_idOf.insert(m_idOf.begin() + first, static_cast<std::size_t>(count), kNone);
+    // The line sums are counted afresh once: a pass over the masks, far cheaper than reading the block.
+    m_bRecount = true;
+    if (checked) {
+        for (std::size_t j = static_cast<std::size_t>(first + count); j < m_idOf.size() && m_idOf[j] != kNone; ++j)
+            m_indexOfId[m_idOf[j]] += count;
+        m_nComputed += count;
+        for (int i = first; i < first + count; ++i) {
+            const std::uint32_t id = NewId(i);
+            m_idOf[static_cast<std::size_t>(i)] = id;
+            Enter(kb, i, id);
+            Recheck(id);
+            for (std::uint32_t t : m_touched)
+                Recheck(t);
+            m_touched.clear();
+        }
+    }
+    EndUpdate();
+}
+
+void LintTally::EntriesRemoved(int first, int count)
+{
+    BeginUpdate(true);
+    m_bRecount = true;
+    // Each entry leaves its groups while the others still stand where they stood, so that the entries it
+    // touches are checked again at their old places; a removed one is out of reach of that check once left.
+    int computedRemoved = 0;
+    for (int i = first; i < first + count; ++i) {
+        const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+        if (id == kNone)
+            continue;
+        Leave(id);
+        m_indexOfId[id] = -1;
+        m_freeIds.push_back(id);
+        ++computedRemoved;
+        for (std::uint32_t t : m_touched)
+            Recheck(t);
+        m_touched.clear();
+    }
+    for (int i = first; i < first + count; ++i)
+        Count(m_masks[static_cast<std::size_t>(i)], -1);
+    m_masks.erase(m_masks.begin() + first, m_masks.begin() + first + count);
+    m_idOf.erase(m_idOf.begin() + first, m_idOf.begin() + first + count);
+    m_nComputed -= computedRemoved;
+    for (std::size_t j = static_cast<std::size_t>(first); j < m_idOf.size() && m_idOf[j] != kNone; ++j)
+        m_indexOfId[m_idOf[j]] -= count;
+    // The entries told as changed were numbered as before the removal.
+    std::erase_if(m_changedEntries, [&](int i) { return i >= first && i < first + count; });
+    for (int& i : m_changedEntries) {
+        if (i >= first + count)
+            i -= count;
     }
     EndUpdate();
 }
@@ -456,8 +546,6 @@ void LintTally::Read(const CKnowledgeBase& kb, int i, std::uint32_t id)
 
 void LintTally::Join(std::uint32_t id, const std::uint64_t* itemKeys)
 {
-    if (m_itemGroups.size() > 2 * m_nLiveItems + (1u << 20))
-        CompactItems();
     EntryState& state = m_states[id];
     bool changed = false;
     state.keysGroup = m_keyLists.Join(state.keysKey, id, 0, changed);
@@ -466,6 +554,19 @@ void LintTally::Join(std::uint32_t id, const std::uint64_t* itemKeys)
     state.entryGroup = m_entries.Join(state.entryKey, id, 0, changed);
     if (changed)
         Touch(m_entries, state.entryGroup);
+    JoinItems(id, itemKeys);
+}
+
+void LintTally::JoinItems(std::uint32_t id, const std::uint64_t* itemKeys)
+{
+    // Compacting moves every id's items but this one's, which has none there yet.
+    const std::uint32_t count = m_states[id].itemCount;
+    m_states[id].itemCount = 0;
+    if (m_itemGroups.size() > 2 * m_nLiveItems + (1u << 20))
+        CompactItems();
+    EntryState& state = m_states[id];
+    state.itemCount = count;
+    bool changed = false;
     state.itemStart = static_cast<std::uint32_t>(m_itemGroups.size());
     for (std::uint32_t k = 0; k < state.itemCount; ++k) {
         const std::uint32_t group = m_keyItems.Join(itemKeys[k], id, state.keysKey, changed);
@@ -483,6 +584,12 @@ void LintTally::Leave(std::uint32_t id)
         Touch(m_keyLists, state.keysGroup);
     if (m_entries.Leave(state.entryGroup, id))
         Touch(m_entries, state.entryGroup);
+    LeaveItems(id);
+}
+
+void LintTally::LeaveItems(std::uint32_t id)
+{
+    EntryState& state = m_states[id];
     for (std::uint32_t k = 0; k < state.itemCount; ++k) {
         const std::uint32_t group = m_itemGroups[state.itemStart + k];
         if (m_keyItems.Leave(group, id))

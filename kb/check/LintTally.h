@@ -51,6 +51,11 @@ public:
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
     void EntryRemoved(int i);
+    // count entries were inserted at first as one block (a paste, a merge taken back again); a renumbering
+    // update that reads the new entries only.
+    void EntriesInserted(const CKnowledgeBase& kb, int first, int count);
+    // The count entries from first were removed as one block; kb no longer holds them. A renumbering update.
+    void EntriesRemoved(int first, int count);
     // Entries moved as one block (forward) or back, once every entry is checked: no text changed, so only which
     // entry of a group comes first may; a renumbering update that costs the span and the moved entries' groups.
     void EntriesMoved(const EntryBlockMove& move, bool forward);
@@ -114,6 +119,9 @@ private:
     void Read(const CKnowledgeBase& kb, int i, std::uint32_t id);
     void Join(std::uint32_t id, const std::uint64_t* itemKeys);
     void Leave(std::uint32_t id);
+    // The key items' halves of Join and Leave.
+    void JoinItems(std::uint32_t id, const std::uint64_t* itemKeys);
+    void LeaveItems(std::uint32_t id);
     void Touch(const EntryGroups& groups, std::uint32_t group);
     Mask MaskOf(std::uint32_t id) const;
     void Recheck(std::uint32_t id);

@@ -156,7 +156,7 @@ void checkAgainstFreshChecks(std::uint32_t firstSeed, std::uint32_t lastSeed, in
         LintTally tally;
         tally.Reset(kb);
         for (int step = 0; step < 150; ++step) {
-            const int op = std::uniform_int_distribution<int>(0, 9)(random);
+            const int op = std::uniform_int_distribution<int>(0, 11)(random);
             const int n = kb.GetCount();
             auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
             std::string what;
@@ -192,6 +192,21 @@ void checkAgainstFreshChecks(std::uint32_t firstSeed, std::uint32_t lastSeed, in
                 kb.RemoveEntry(i);
                 tally.EntryRemoved(i);
                 what = "remove " + std::to_string(i);
+            } else if (op == 10) {
+                // A block, as a paste or a merge taken back again brings it: copies of entries now and then.
+                const int at = any(n + 1);
+                const int added = 1 + any(std::max(1, n / 2));
+                for (int i = 0; i < added; ++i)
+                    kb.InsertEntry(at + i, any(3) == 0 ? kb.GetEntry(any(n)) : randomEntry(random));
+                tally.EntriesInserted(kb, at, added);
+                what = "insert " + std::to_string(added) + " at " + std::to_string(at);
+            } else if (op == 11 && n > 1) {
+                const int at = any(n);
+                // One entry stays, as the window keeps one.
+                const int removed = 1 + any(at == 0 ? n - 1 : n - at);
+                kb.RemoveEntries(at, removed);
+                tally.EntriesRemoved(at, removed);
+                what = "remove " + std::to_string(removed) + " from " + std::to_string(at);
             } else {
                 tally.BeginCompute(kb);
                 what = "check afresh in steps";

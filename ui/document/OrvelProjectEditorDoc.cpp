@@ -107,8 +107,8 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_spelling, &ProjectSpelling::onEntriesRemoved);
     connect(this, &COrvelProjectEditorDoc::entriesInserted, &m_problems, &ProjectProblems::onEntriesInserted);
     connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_problems, &ProjectProblems::onEntriesRemoved);
-    for (auto signal : { &COrvelProjectEditorDoc::entriesInserted, &COrvelProjectEditorDoc::entriesRemoved })
-        connect(this, signal, &m_findings, &ProjectFindings::onEntriesReset);
+    connect(this, &COrvelProjectEditorDoc::entriesInserted, &m_findings, &ProjectFindings::onEntriesInserted);
+    connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_findings, &ProjectFindings::onEntriesRemoved);
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);

@@ -138,6 +138,18 @@ void ProjectFindings::onEntryRemoved(int index)
     tell();
 }
 
+void ProjectFindings::onEntriesInserted(int first, int count)
+{
+    m_tally.EntriesInserted(m_knowledgeBase, first, count);
+    tell();
+}
+
+void ProjectFindings::onEntriesRemoved(int first, int count)
+{
+    m_tally.EntriesRemoved(first, count);
+    tell();
+}
+
 void ProjectFindings::onEntriesReset()
 {
     m_wait.stop();

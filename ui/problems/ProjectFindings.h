@@ -50,6 +50,9 @@ public:
     void onEntriesChanged(const std::vector<int>& indexes);
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
+    // A block of entries inserted or removed: only the block's entries are read or left.
+    void onEntriesInserted(int first, int count);
+    void onEntriesRemoved(int first, int count);
     void onEntriesReset();
     // Entries moved as one block: no text changed, so no entry is checked afresh.
     void onEntriesMoved(const EntryBlockMove& move, bool forward);
