@@ -150,7 +150,7 @@ void SpellTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>
     auto j = joined.begin();
     while (l != left.end() || j != joined.end()) {
         const std::uint32_t id = j == joined.end() || (l != left.end() && l->first < j->first) ? l->first : j->first;
-        std::vector<int>& entries = m_words[id].entries;
+        PlaceList& entries = m_words[id].entries;
         const bool wasEmpty = entries.empty();
         kept.clear();
         for (int entry : entries) {
@@ -276,7 +276,7 @@ void SpellTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
         added.clear();
         for (; k < found.size() && found[k].first == id; ++k)
             added.push_back(found[k].second);
-        std::vector<int>& entries = m_words[id].entries;
+        PlaceList& entries = m_words[id].entries;
         if (entries.empty())
             m_lines.push_back(id);
         entries.insert(std::lower_bound(entries.begin(), entries.end(), first), added.begin(), added.end());
@@ -293,7 +293,7 @@ void SpellTally::EntriesRemoved(int first, int count)
     // Each word loses all the removed entries in one cut; the lines left empty go in one pass.
     std::vector<std::uint32_t> emptied;
     for (std::uint32_t id : WordsIn(first, checkedEnd - 1)) {
-        std::vector<int>& entries = m_words[id].entries;
+        PlaceList& entries = m_words[id].entries;
         entries.erase(std::lower_bound(entries.begin(), entries.end(), first),
             std::lower_bound(entries.begin(), entries.end(), end));
         if (entries.empty())
@@ -323,7 +323,7 @@ void SpellTally::EntriesMoved(const EntryBlockMove& move, bool forward)
     std::vector<int> moved;
     std::vector<int> staying;
     for (std::uint32_t id : WordsIn(first, last)) {
-        std::vector<int>& entries = m_words[id].entries;
+        PlaceList& entries = m_words[id].entries;
         const auto from = std::lower_bound(entries.begin(), entries.end(), first);
         const auto to = std::upper_bound(from, entries.end(), last);
         moved.clear();
@@ -350,7 +350,7 @@ void SpellTally::Recheck()
         return;
     m_bRecording = false;
     for (std::uint32_t id : accepted) {
-        const std::vector<int> entries = m_words[id].entries;
+        const std::vector<int> entries = m_words[id].entries.ToVector();
         for (int entry : entries) {
             if (entry == kHeader)
                 m_headerWords.erase(std::find(m_headerWords.begin(), m_headerWords.end(), id));
@@ -364,7 +364,7 @@ void SpellTally::Recheck()
 
 std::vector<int> SpellTally::LineEntries(std::int64_t n) const
 {
-    std::vector<int> entries = m_words[m_lines[static_cast<std::size_t>(n)]].entries;
+    std::vector<int> entries = m_words[m_lines[static_cast<std::size_t>(n)]].entries.ToVector();
     if (!m_emptyPlaces.empty()) {
         for (int& entry : entries)
             entry = EntryAt(entry);
@@ -374,7 +374,7 @@ std::vector<int> SpellTally::LineEntries(std::int64_t n) const
 
 int SpellTally::EntryAfter(std::int64_t n, int after) const
 {
-    const std::vector<int>& entries = m_words[m_lines[static_cast<std::size_t>(n)]].entries;
+    const PlaceList& entries = m_words[m_lines[static_cast<std::size_t>(n)]].entries;
     // Places keep the order of the entries: the place of entry after, or of the entry before it, bounds the
     // search.
     const int bound = after < 0 ? kHeader : after >= GetEntryCount() ? std::numeric_limits<int>::max() : PlaceOf(after);
@@ -548,7 +548,7 @@ std::size_t SpellTally::LinePosition(std::uint32_t id) const
 
 void SpellTally::Join(std::uint32_t id, int entry)
 {
-    std::vector<int>& entries = m_words[id].entries;
+    PlaceList& entries = m_words[id].entries;
     const bool first = entries.empty();
     // Entries mostly come in ascending order: the end is the usual place.
     if (entries.empty() || entries.back() < entry)
@@ -581,7 +581,7 @@ void SpellTally::MergeNewLines(std::size_t sorted)
 
 void SpellTally::Leave(std::uint32_t id, int entry)
 {
-    std::vector<int>& entries = m_words[id].entries;
+    PlaceList& entries = m_words[id].entries;
     const auto at = std::lower_bound(entries.begin(), entries.end(), entry);
     if (at == entries.end() || *at != entry)
         return;
@@ -611,7 +611,8 @@ int SpellTally::EntryAt(int place) const
 {
     if (place < 0)
         return place;
-    return place - static_cast<int>(std::lower_bound(m_emptyPlaces.begin(), m_emptyPlaces.end(), place) - m_emptyPlaces.begin());
+    return place
+        - static_cast<int>(std::lower_bound(m_emptyPlaces.begin(), m_emptyPlaces.end(), place) - m_emptyPlaces.begin());
 }
 
 void SpellTally::PackPlaces()
@@ -649,7 +650,7 @@ std::vector<std::uint32_t> SpellTally::WordsIn(int first, int last) const
 void SpellTally::Renumber(int from, int delta)
 {
     for (std::uint32_t id : m_lines) {
-        std::vector<int>& entries = m_words[id].entries;
+        PlaceList& entries = m_words[id].entries;
         for (auto at = std::lower_bound(entries.begin(), entries.end(), from); at != entries.end(); ++at)
             *at += delta;
     }

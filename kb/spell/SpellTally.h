@@ -2,9 +2,11 @@
 
 #include "EntryBlockMove.h"
 #include "KnowledgeBase.h"
+#include "PlaceList.h"
 #include "SpellChecker.h"
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -87,7 +89,7 @@ private:
     struct WordInfo {
         std::string text;
         std::string key; // folded, for the order of the lines
-        std::vector<int> entries; // places, ascending (see m_emptyPlaces)
+        PlaceList entries; // places, ascending (see m_emptyPlaces)
         std::uint32_t known = SpellChecker::kNotKnown;
     };
 
@@ -136,7 +138,8 @@ private:
         std::uint32_t offset = 0;
         std::uint32_t count = 0;
     };
-    std::vector<Span> m_entrySpans; // per entry
+    // Per entry; a deque, so that removing the first of a million entries moves none of the others.
+    std::deque<Span> m_entrySpans;
     std::vector<std::uint32_t> m_pool;
     std::size_t m_nWasted = 0;
     std::vector<std::uint32_t> m_scan;

@@ -2,6 +2,7 @@
 #include "KbFileError.h"
 #include "KnowledgeBase.h"
 #include "PersonalDictionary.h"
+#include "PlaceList.h"
 #include "SpellChecker.h"
 #include "SpellTally.h"
 #include "SpellWords.h"
@@ -80,7 +81,8 @@ std::vector<std::string> wordsOf(const std::string& text)
 {
     std::vector<std::string> out;
     const std::string bytes = cp(text);
-    SpellWords::ForEach(bytes, [&](const SpellWords::Word& w) { out.push_back(utf8(bytes.substr(w.begin, w.end - w.begin))); });
+    SpellWords::ForEach(
+        bytes, [&](const SpellWords::Word& w) { out.push_back(utf8(bytes.substr(w.begin, w.end - w.begin))); });
     return out;
 }
 
@@ -94,7 +96,8 @@ TEST(SpellWords, SplitsRunsOfLettersAndSkipsWhatIsNoWord)
         { "|привет|как дела", { "привет", "как", "дела" }, "the item bar parts words" },
         { "Привет, _NAME_!", { "Привет" }, "the placeholder is no word" },
         { "_NAME_ов и 2х раза", { "раза" }, "a run touching _ or a digit is none; one letter is none" },
-        { "кто-то -то то- don't 'quoted'", { "кто-то", "то", "то", "don't", "quoted" }, "inner hyphen and apostrophe join" },
+        { "кто-то -то то- don't 'quoted'", { "кто-то", "то", "то", "don't", "quoted" },
+            "inner hyphen and apostrophe join" },
         { "ёлка Ёж hello", { "ёлка", "Ёж", "hello" }, "ё is a letter" },
         { "abc123 x y", {}, "digits and single letters" },
         { "С@лют, здр@вствуй и a@b-c", {}, "a run touching @ is none: stylised letters, an address" },
@@ -116,8 +119,8 @@ protected:
     {
         std::vector<std::string> out;
         const std::string bytes = cp(text);
-        checker.ForEachMisspelt(bytes,
-            [&](const SpellWords::Word& w) { out.push_back(utf8(bytes.substr(w.begin, w.end - w.begin))); });
+        checker.ForEachMisspelt(
+            bytes, [&](const SpellWords::Word& w) { out.push_back(utf8(bytes.substr(w.begin, w.end - w.begin))); });
         return out;
     }
 };
@@ -254,7 +257,8 @@ std::map<std::string, std::vector<int>> plainLines(
     for (int i = 0; i < kb.GetCount() && i < checked; ++i) {
         std::string texts = kb.GetEntry(i).GetField(4);
         if (keys)
-            texts += " " + kb.GetEntry(i).GetField(0) + " " + kb.GetEntry(i).GetField(1) + " " + kb.GetEntry(i).GetField(2);
+            texts += " " + kb.GetEntry(i).GetField(0) + " " + kb.GetEntry(i).GetField(1) + " "
+                + kb.GetEntry(i).GetField(2);
         scan(texts, i);
     }
     return lines;
@@ -284,6 +288,64 @@ void expectNextEntries(const SpellTally& tally, const std::map<std::string, std:
     }
 }
 
+// A word's places under insertions and removals anywhere, singly and in runs, against a plain vector: the gap at
+// the front must never show, whether it grows, is stepped into or is closed.
+TEST(PlaceList, FollowsAPlainVectorThroughChangesAtBothEnds)
+{
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&](std::size_t n) { return n == 0 ? std::size_t { 0 } : random() % n; };
+        PlaceList list;
+        std::vector<int> plain;
+        for (int k = 0; k < 200; ++k) {
+            list.push_back(k * 2);
+            plain.push_back(k * 2);
+        }
+        for (int step = 0; step < 3000; ++step) {
+            // Mostly near the front, where the gap works.
+            const std::size_t at
+                = below(3) == 0 ? below(plain.size() + 1) : below(std::min<std::size_t>(plain.size() + 1, 4));
+            switch (below(6)) {
+            case 0:
+            case 1:
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), step);
+                plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(at), step);
+                break;
+            case 2:
+            case 3:
+                if (at < plain.size()) {
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+                    plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(at));
+                }
+                break;
+            case 4: {
+                const std::size_t n = std::min(plain.size() - std::min(at, plain.size()), below(5));
+                const auto a = static_cast<std::ptrdiff_t>(std::min(at, plain.size()));
+                list.erase(list.begin() + a, list.begin() + a + static_cast<std::ptrdiff_t>(n));
+                plain.erase(plain.begin() + a, plain.begin() + a + static_cast<std::ptrdiff_t>(n));
+                break;
+            }
+            default: {
+                const std::vector<int> run { -step, -step - 1, -step - 2 };
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+                plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+                break;
+            }
+            }
+            if (below(500) == 0) {
+                list.resize(plain.size() / 2);
+                plain.resize(plain.size() / 2);
+            }
+            ASSERT_EQ(list.ToVector(), plain) << "seed " << seed << " step " << step;
+            ASSERT_EQ(list.size(), plain.size());
+            if (!plain.empty()) {
+                ASSERT_EQ(list.front(), plain.front());
+                ASSERT_EQ(list.back(), plain.back());
+            }
+        }
+    }
+}
+
 // Every change the document tells, singly, in blocks, moved and taken back, while the project is read afresh in
 // steps and after; the tally must list what a check afresh lists after each of them.
 TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
@@ -296,7 +358,8 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
         auto text = [&] {
             std::string t;
             for (int n = below(4); n > 0; --n)
-                t += "|" + cp(words[below(static_cast<int>(std::size(words)))]) + " " + cp(words[below(static_cast<int>(std::size(words)))]);
+                t += "|" + cp(words[below(static_cast<int>(std::size(words)))]) + " "
+                    + cp(words[below(static_cast<int>(std::size(words)))]);
             return t;
         };
         auto entry = [&] {
@@ -308,7 +371,7 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
         // A few seeds remove hundreds of entries one by one, beyond the empty places the tally keeps unpacked.
         const bool large = seed % 4 == 0;
         CKnowledgeBase kb;
-        for (int i = 0; i < (large ? 320 : 30); ++i)
+        for (int i = 0; i < (large ? 400 : 30); ++i)
             kb.AddEntry(entry());
         const bool keys = seed % 2 == 0;
         SpellTally tally(checker);
@@ -316,16 +379,17 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
         tally.BeginCompute(kb);
         // Odd seeds change the project while it is still being read.
         if (seed % 3 != 1) {
-            while (!tally.ComputeSome(kb, 7)) {
-            }
+            while (!tally.ComputeSome(kb, 7)) { }
         }
         std::function<void()> undo;
-        for (int step = 0; step < (large ? 330 : 300); ++step) {
+        for (int step = 0; step < (large ? 430 : 300); ++step) {
             if (!tally.IsComplete() && below(3) == 0)
                 tally.ComputeSome(kb, 3);
             const int count = kb.GetCount();
-            const int i = below(count);
-            const int op = large && step < 280 ? 1 : below(12);
+            // The large seeds remove mostly at the front, where each word loses its first entry, and now and
+            // then take the removal back.
+            const int i = large && below(2) == 0 ? below(std::min(count, 3)) : below(count);
+            const int op = large && step < 380 ? (below(10) == 0 ? 7 : 1) : below(12);
             switch (op) {
             case 0:
                 kb.InsertEntry(i, entry());
@@ -392,7 +456,8 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
                     (below(4) == 0 ? chosen : rest).push_back(k);
                 if (chosen.empty())
                     chosen.push_back(i);
-                const EntryBlockMove move(EntryBlockMove::RunsOf(chosen), below(count - static_cast<int>(chosen.size()) + 1));
+                const EntryBlockMove move(
+                    EntryBlockMove::RunsOf(chosen), below(count - static_cast<int>(chosen.size()) + 1));
                 auto apply = [&, move](bool forward) {
                     kb.MoveEntries(move, forward);
                     // The editor checks afresh a project it has not read through.
@@ -431,8 +496,7 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
             if (!large)
                 expectNextEntries(tally, plain, kb.GetCount());
         }
-        while (!tally.ComputeSome(kb, 7)) {
-        }
+        while (!tally.ComputeSome(kb, 7)) { }
         ASSERT_EQ(tallyLines(tally), plainLines(checker, kb, keys)) << "seed " << seed;
     }
 }
