@@ -64,11 +64,11 @@ std::vector<Problem> problemsOnly(const CKnowledgeBase& kb)
     return problems;
 }
 
-std::vector<KbTextProblem> describe(const CKnowledgeBase& kb, bool withNotices)
+std::vector<KbTextProblem> describe(const CKnowledgeBase& kb, const std::vector<Problem>& problems, bool withNotices)
 {
     std::vector<KbTextProblem> described;
     std::unordered_map<std::string_view, int> firstWithKeys;
-    for (const Problem& problem : withNotices ? RoundTripCheck::FindAll(kb) : problemsOnly(kb)) {
+    for (const Problem& problem : problems) {
         const bool notice = RoundTripCheck::IsNotice(problem.kind);
         if (notice && !withNotices)
             continue;
@@ -93,10 +93,16 @@ std::vector<KbTextProblem> describe(const CKnowledgeBase& kb, bool withNotices)
 
 std::vector<KbTextProblem> KbRoundTrip::findProblems(const CKnowledgeBase& kb)
 {
-    return describe(kb, false);
+    return describe(kb, problemsOnly(kb), false);
 }
 
 std::vector<KbTextProblem> KbRoundTrip::findProblemsAndNotices(const CKnowledgeBase& kb)
 {
-    return describe(kb, true);
+    return describe(kb, RoundTripCheck::FindAll(kb), true);
+}
+
+std::vector<KbTextProblem> KbRoundTrip::describeProblems(
+    const CKnowledgeBase& kb, const std::vector<RoundTripCheck::Problem>& problems)
+{
+    return describe(kb, problems, false);
 }

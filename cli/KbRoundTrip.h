@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RoundTripCheck.h"
+
 #include <string>
 #include <vector>
 
@@ -25,4 +27,7 @@ public:
     static std::vector<KbTextProblem> findProblems(const CKnowledgeBase& kb);
     // The same with the notices among them: key lists that repeat an earlier entry's, and empty key lists.
     static std::vector<KbTextProblem> findProblemsAndNotices(const CKnowledgeBase& kb);
+    // The problems (not the notices) found by RoundTripCheck in kb, in the tool's words, in their order.
+    static std::vector<KbTextProblem> describeProblems(
+        const CKnowledgeBase& kb, const std::vector<RoundTripCheck::Problem>& problems);
 };

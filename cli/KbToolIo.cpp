@@ -8,6 +8,7 @@
 #include "KbFormats.h"
 #include "KbInputError.h"
 #include "KbJson.h"
+#include "KbReadBuffer.h"
 #include "KbRoundTrip.h"
 #include "KbTool.h"
 #include "KnowledgeBase.h"
@@ -85,16 +86,27 @@ CKnowledgeBase KbToolIo::readProject(const std::string& path, const KbFormat& fo
             throw KbFileError("open", path, failureReason(path));
         return kb;
     }
+    if (&format == KbFormats::byName("json") && path != kStandardInput) {
+        KbReadBuffer buffer = readFile(path);
+        return readNamed(name, [&] { return KbJson::readWithRoom(buffer.data(), buffer.size()); });
+    }
     std::string bytes = readInput(path);
     if (projectFile)
         return ProjectFileFormat::fromBytes(std::move(bytes));
     if (&format == KbFormats::byName("csv") && CsvFormat::readsAsCodePage1251(bytes))
         m_err << name << ": warning: not UTF-8: read as code page 1251\n";
-    try {
+    return readNamed(name, [&] {
         if (&format == KbFormats::byName("json"))
             return KbJson::readInPlace(bytes);
         std::istringstream in(std::move(bytes));
         return format.read(in);
+    });
+}
+
+CKnowledgeBase KbToolIo::readNamed(const std::string& name, const std::function<CKnowledgeBase()>& read)
+{
+    try {
+        return read();
     } catch (const KbFormatError& e) {
         std::string place = name;
         if (e.line() > 0)
@@ -115,9 +127,12 @@ int KbToolIo::saveChecked(CKnowledgeBase& kb, const KbCommandLine& line, const s
             m_err << name << ": fixed " << counted(static_cast<int>(fixed), "text", "texts")
                   << " that would not have come back unchanged\n";
     }
-    if (reportProblems(kb, line.strict, name) && line.strict)
-        return KbTool::kExitBadInput;
-    return save(kb, line.output) ? KbTool::kExitSuccess : KbTool::kExitFileError;
+    if (line.strict) {
+        if (reportProblems(kb, true, name))
+            return KbTool::kExitBadInput;
+        return save(kb, line.output) ? KbTool::kExitSuccess : KbTool::kExitFileError;
+    }
+    return saveWarning(kb, line.output, name) ? KbTool::kExitSuccess : KbTool::kExitFileError;
 }
 
 int KbToolIo::usageError(const std::string& command, const std::string& message)
@@ -131,9 +146,56 @@ int KbToolIo::usageError(const std::string& command, const std::string& message)
 bool KbToolIo::reportProblems(const CKnowledgeBase& kb, bool asErrors, const std::string& name)
 {
     const std::vector<KbTextProblem> problems = KbRoundTrip::findProblems(kb);
+    printProblems(problems, asErrors, name);
+    return !problems.empty();
+}
+
+void KbToolIo::printProblems(const std::vector<KbTextProblem>& problems, bool asErrors, const std::string& name)
+{
     for (const KbTextProblem& problem : problems)
         m_err << name << (asErrors ? ": " : ": warning: ") << problem.field << ": " << problem.message << "\n";
-    return !problems.empty();
+}
+
+bool KbToolIo::saveWarning(CKnowledgeBase& kb, const std::string& path, const std::string& name)
+{
+    if (path == kStandardInput) {
+        // The bytes are built whole before they are written: the warnings come first, as the check's own pass.
+        reportProblems(kb, false, name);
+        return save(kb, path);
+    }
+    // The entries are checked while the save has them in the caches rather than in a pass of their own.
+    const int count = kb.GetCount();
+    std::vector<RoundTripCheck::Problem> problems;
+    RoundTripCheck::AppendProblems(RoundTripCheck::CheckHeader(kb.GetHeader()), RoundTripCheck::kHeader, problems);
+    int checked = 0;
+    const auto check = [&](int i, const KbEntry& entry) {
+        // Each entry once and in order, however often the writer would go over them.
+        if (i != checked)
+            return;
+        const RoundTripCheck::Mask mask = RoundTripCheck::CheckEntry(entry, i == 0, i + 1 == count);
+        RoundTripCheck::AppendProblems(mask & ~RoundTripCheck::kNoticeBits, i, problems);
+        ++checked;
+    };
+    // A save that stopped early leaves its last entries to be checked here.
+    const auto warn = [&] {
+        for (int i = checked; i < count; ++i)
+            check(i, kb.GetEntry(i));
+        printProblems(KbRoundTrip::describeProblems(kb, problems), false, name);
+    };
+    bool saved = false;
+    try {
+        errno = 0;
+        // A device or a pipe named as the output gets the bytes, as a shell redirection would.
+        saved = kb.Save(path, SafeFileWriter::Targets::AlsoDevicesAndPipes, check);
+    } catch (...) {
+        warn();
+        throw;
+    }
+    const int reason = saved ? 0 : failureReason(path);
+    warn();
+    if (!saved)
+        throw KbFileError("write", path, reason);
+    return true;
 }
 
 bool KbToolIo::save(CKnowledgeBase& kb, const std::string& path)
@@ -199,6 +261,12 @@ std::string KbToolIo::readInput(const std::string& path)
             throw KbFileError("read", "standard input", errnoOr(EIO));
         return bytes;
     }
+    const KbReadBuffer buffer = readFile(path);
+    return std::string(buffer.view());
+}
+
+KbReadBuffer KbToolIo::readFile(const std::string& path)
+{
     // A pipe or a device is read to its end, as cat reads it: its open waits for a writer.
     errno = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -215,35 +283,30 @@ std::string KbToolIo::readInput(const std::string& path)
         throw KbFileError("stat", path, errnoOr(EIO));
     if (S_ISDIR(status.st_mode))
         throw KbFileError("read", path, EISDIR);
-    // Read straight into the string, keeping the room the JSON reader wants after the text: a large file is not
-    // copied from buffer to buffer.
-    std::string bytes;
-    if (S_ISREG(status.st_mode))
-        bytes.reserve(static_cast<std::size_t>(status.st_size) + KbJson::kReadRoom);
-    std::size_t size = 0;
+    // Read straight into a buffer that keeps the room the JSON reader wants after the text: a large file is
+    // neither cleared first nor copied from buffer to buffer.
+    KbReadBuffer buffer(KbJson::kReadRoom);
+    buffer.reserve(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : kReadChunk);
     for (;;) {
-        if (bytes.capacity() <= size + KbJson::kReadRoom) {
-            // Full: one byte more tells the end from a file that grew, without making the string larger for nothing.
+        if (buffer.freeSize() == 0) {
+            // Full: one byte more tells the end from a file that grew, without making the buffer larger for nothing.
             char probe = 0;
             if (std::fread(&probe, 1, 1, file.get()) == 0)
                 break;
-            bytes.resize(size);
-            bytes.push_back(probe);
-            ++size;
-            bytes.reserve(size + kReadChunk + KbJson::kReadRoom);
+            buffer.reserve(kReadChunk);
+            *buffer.free() = probe;
+            buffer.grow(1);
             continue;
         }
-        bytes.resize(bytes.capacity() - KbJson::kReadRoom);
-        const std::size_t wanted = bytes.size() - size;
-        const std::size_t got = std::fread(bytes.data() + size, 1, wanted, file.get());
-        size += got;
+        const std::size_t wanted = buffer.freeSize();
+        const std::size_t got = std::fread(buffer.free(), 1, wanted, file.get());
+        buffer.grow(got);
         if (got < wanted)
             break;
     }
-    bytes.resize(size);
     if (std::ferror(file.get()))
         throw KbFileError("read", path, errnoOr(EIO));
-    return bytes;
+    return buffer;
 }
 
 std::string KbToolIo::counted(int n, std::string_view one, std::string_view many)

@@ -4,8 +4,11 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CKnowledgeBase;
+class KbReadBuffer;
+struct KbTextProblem;
 class KbCommandLine;
 class KbFormat;
 
@@ -37,6 +40,9 @@ public:
     int saveChecked(CKnowledgeBase& kb, const KbCommandLine& line, const std::string& name);
     // Prints what would not come back from the saved file; true when anything was found.
     bool reportProblems(const CKnowledgeBase& kb, bool asErrors, const std::string& name);
+    // Saves as save does and warns, as reportProblems, of what would not come back: the entries are checked as
+    // the save writes them, and the warnings follow the save, also one that failed.
+    bool saveWarning(CKnowledgeBase& kb, const std::string& path, const std::string& name);
     // Saves the project file to path, or writes its bytes to standard output for "-"; false, with a message, when
     // standard output failed. Throws KbFileError when the file cannot be written.
     bool save(CKnowledgeBase& kb, const std::string& path);
@@ -52,6 +58,10 @@ public:
 
 private:
     std::string readInput(const std::string& path);
+    KbReadBuffer readFile(const std::string& path);
+    // What read gives, its format's refusal told as the input's, named name, with the line and column.
+    static CKnowledgeBase readNamed(const std::string& name, const std::function<CKnowledgeBase()>& read);
+    void printProblems(const std::vector<KbTextProblem>& problems, bool asErrors, const std::string& name);
 
     std::ostream& m_out;
     std::ostream& m_err;

@@ -176,6 +176,13 @@ CKnowledgeBase KbJson::readInPlace(std::string& jsonText)
     return KbJsonReader::read(jsonText);
 }
 
+CKnowledgeBase KbJson::readWithRoom(char* text, std::size_t size)
+{
+    if (std::optional<CKnowledgeBase> kb = KbJsonFastReader::readWithRoom(text, size))
+        return std::move(*kb);
+    return KbJsonReader::read(std::string_view(text, size));
+}
+
 CKnowledgeBase KbJson::read(std::string_view jsonText)
 {
     // The fast reader reads what fits; what does not is read again by the reader that names the fault.

@@ -42,6 +42,9 @@ public:
     // spares a copy of the whole text.
     static CKnowledgeBase readInPlace(std::string& jsonText);
     static constexpr std::size_t kReadRoom = 64;
+    // The same for size bytes at text followed by kReadRoom bytes of room of any content, which this overwrites:
+    // a buffer read from a file needs neither a copy nor to be cleared first.
+    static CKnowledgeBase readWithRoom(char* text, std::size_t size);
     // Entries alone, as copied to the clipboard: {"entries": [...]}, in the same layout; read back into a knowledge
     // base with an empty header (a text with a header is read too).
     static std::string writeEntries(const CKnowledgeBase& kb);

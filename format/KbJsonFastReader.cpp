@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -122,6 +123,14 @@ std::optional<CKnowledgeBase> KbJsonFastReader::readInPlace(std::string& jsonTex
     return kb;
 }
 
+std::optional<CKnowledgeBase> KbJsonFastReader::readWithRoom(char* text, std::size_t size, bool headerRequired)
+{
+    if (size > simdjson::SIMDJSON_MAXSIZE_BYTES)
+        return std::nullopt;
+    std::memset(text + size, ' ', kPadding);
+    return readPadded(simdjson::padded_string_view(text, size, size + kPadding), headerRequired);
+}
+
 std::optional<CKnowledgeBase> KbJsonFastReader::readPadded(simdjson::padded_string_view padded, bool headerRequired)
 {
     od::parser parser;
@@ -151,7 +160,8 @@ std::optional<CKnowledgeBase> KbJsonFastReader::readPadded(simdjson::padded_stri
         }
     }
     // Nothing but white space may follow the object: the document has no token left.
-    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS || !seenEntries || (headerRequired && !seenHeader))
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS || !seenEntries
+        || (headerRequired && !seenHeader))
         return std::nullopt;
     if (seenHeader)
         kb.GetHeader() = std::move(header);

@@ -24,6 +24,8 @@ public:
     // The same without a copy of the text: the parser reads past its end, so the string gets kPadding bytes of
     // room there (no new buffer when it has them already) and comes back with the text it held.
     static std::optional<CKnowledgeBase> readInPlace(std::string& jsonText, bool headerRequired = true);
+    // The same for size bytes at text followed by kPadding bytes of room of any content, which become blanks.
+    static std::optional<CKnowledgeBase> readWithRoom(char* text, std::size_t size, bool headerRequired = true);
 
     // The room the parser needs after the text.
     static constexpr std::size_t kPadding = 64;

@@ -46,8 +46,7 @@ int run(const KbCommandLine& line, KbToolIo& io)
     KbMergeStats stats;
     target.MergeEntries(std::move(source), &stats);
     const bool toOutput = line.output == KbToolIo::kStandardInput;
-    io.reportProblems(target, false, toOutput ? std::string(KbToolIo::kStandardOutputName) : line.output);
-    if (!io.save(target, line.output))
+    if (!io.saveWarning(target, line.output, toOutput ? std::string(KbToolIo::kStandardOutputName) : line.output))
         return KbTool::kExitFileError;
     errno = 0;
     // With the project on standard output, the report goes beside the messages.

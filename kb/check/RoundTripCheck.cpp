@@ -46,30 +46,53 @@ Scan scanBytes(const std::string& text, bool bars)
     return scan;
 }
 
-// For short texts: bit 0 for a control or zero byte, bit 1 for "|".
-constexpr std::array<std::uint8_t, 256> kByteClass = [] {
-    std::array<std::uint8_t, 256> classes {};
-    for (std::size_t b = 0; b < 256; ++b)
-        classes[b] = (isControlOrZero(static_cast<unsigned char>(b)) ? 1 : 0) | (b == '|' ? 2 : 0);
-    return classes;
-}();
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+// Fills the rest of the word of a text shorter than eight bytes: a byte no check looks for.
+constexpr std::uint64_t kFiller = kEveryByte * 'a';
+
+// Bit 7 of each byte of the result is set when that byte of the word is below 0x0C: adding 0x74 to the low
+// seven bits reaches bit 7 from 0x0C up, and bytes from 0x80 up are excluded.
+constexpr std::uint64_t bytesBelowTwelve(std::uint64_t word)
+{
+    return ~(((word & kLowBits) + 0x7474747474747474) | word) & kHighBits;
+}
+
+// Bit 7 of each byte of the result is set exactly when that byte of the word is zero.
+constexpr std::uint64_t zeroBytes(std::uint64_t word)
+{
+    return ~(((word & kLowBits) + kLowBits) | word) & kHighBits;
+}
+
+// Not zero when the word holds a byte below 0x0C or, with bars, a "|".
+constexpr std::uint64_t suspectBytes(std::uint64_t word, bool bars)
+{
+    return bytesBelowTwelve(word) | (bars ? zeroBytes(word ^ (kEveryByte * static_cast<unsigned char>(kBar))) : 0);
+}
 
 // Sixteen bytes at once; the compiler makes vector instructions of it where the machine has them.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
 // Texts are scanned whole on opening a project: sixteen bytes at a time without a branch, the last block
-// overlapping the one before, and a short text byte by byte through a table. Bytes 0x05 to 0x09 and, without
+// overlapping the one before, and a short text as one or two words of eight bytes. Bytes 0x05 to 0x09 and, without
 // bars, "|" only make the text suspect; a suspect text is looked at again byte by byte.
 Scan scanText(const std::string& text, bool bars)
 {
     const char* p = text.data();
     const std::size_t size = text.size();
     bool suspect;
-    if (size < 16) {
-        std::uint8_t found = 0;
-        for (std::size_t at = 0; at < size; ++at)
-            found |= kByteClass[static_cast<unsigned char>(p[at])];
-        suspect = (found & (bars ? 3 : 1)) != 0;
+    if (size < 8) {
+        std::uint64_t word = kFiller;
+        std::memcpy(&word, p, size);
+        suspect = suspectBytes(word, bars) != 0;
+    } else if (size < 16) {
+        // Two words, overlapping unless the text is sixteen bytes less one.
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + size - 8, sizeof tail);
+        suspect = (suspectBytes(head, bars) | suspectBytes(tail, bars)) != 0;
     } else {
         const unsigned char bar = bars ? static_cast<unsigned char>(kBar) : 0;
         auto flags = [bar](const char* at) {

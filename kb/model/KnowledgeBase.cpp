@@ -156,14 +156,15 @@ bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)
     }
 }
 
-bool CKnowledgeBase::Save(const std::string& path, SafeFileWriter::Targets targets)
+bool CKnowledgeBase::Save(
+    const std::string& path, SafeFileWriter::Targets targets, const std::function<void(int, const KbEntry&)>& eachEntry)
 {
     if (m_entries.empty())
         return false;
     m_lastFile.reset();
     ContentHash hash;
     // The text goes out in pieces built into one buffer, never needed whole in memory.
-    const auto produce = [this, &hash](SafeFileWriter::Output& output) {
+    const auto produce = [this, &hash, &eachEntry](SafeFileWriter::Output& output) {
         std::string piece;
         piece.reserve(kWritePieceBytes + 4096);
         auto flush = [&] {
@@ -173,8 +174,12 @@ bool CKnowledgeBase::Save(const std::string& path, SafeFileWriter::Targets targe
             piece.clear();
         };
         ProjectFileCodec::AppendHeader(piece, m_header);
+        int index = 0;
         for (const KbEntry& entry : m_entries) {
             ProjectFileCodec::AppendEntry(piece, entry);
+            if (eachEntry)
+                eachEntry(index, entry);
+            ++index;
             if (piece.size() >= kWritePieceBytes)
                 flush();
         }

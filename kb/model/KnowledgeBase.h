@@ -31,8 +31,10 @@ public:
     bool Load(const std::string& path, const std::function<void(int)>& readAhead = {});
     // Writes the project file; false without touching it when there are no entries or the target cannot be
     // opened for writing (errno telling why). The old file survives any later failure, which throws KbFileError
-    // (SafeFileWriter tells how). Devices and pipes are written only when targets admits them.
-    bool Save(const std::string& path, SafeFileWriter::Targets targets = SafeFileWriter::Targets::RegularFiles);
+    // (SafeFileWriter tells how). Devices and pipes are written only when targets admits them. eachEntry, when
+    // given, is told of every entry (its index and itself) as it is written, while its texts are in the caches.
+    bool Save(const std::string& path, SafeFileWriter::Targets targets = SafeFileWriter::Targets::RegularFiles,
+        const std::function<void(int, const KbEntry&)>& eachEntry = {});
 
     KbHeader& GetHeader();
     const KbHeader& GetHeader() const;

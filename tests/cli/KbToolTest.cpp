@@ -1,6 +1,7 @@
 #include "KbTool.h"
 #include "KbGenerator.h"
 #include "KbJson.h"
+#include "KbRoundTrip.h"
 #include "KnowledgeBase.h"
 #include "ProgramVersion.h"
 #include "TempFolder.h"
@@ -492,6 +493,64 @@ TEST_F(KbToolTest, MergeInPlaceAndWarnsWhenTheResultWouldNotReadBack)
                             "Ann\x01"
                             "b\x0Ar"));
     EXPECT_EQ(m_folder.names(), (std::vector<std::string> { "source.op", "target.op" }));
+}
+
+// The warnings of a save are found while the save writes the entries; they are the check's own, each once and
+// in file order, whether the save succeeds or fails (before writing anything, or on a full device).
+TEST_F(KbToolTest, SaveWarnsOfEveryProblemOnceAndInOrderAlsoWhenItFails)
+{
+    const std::string bad = R"({"keys": "x", "list2": "", "list3": "", "author": "a|b", "replies": ""})";
+    const std::vector<std::string> documents = {
+        document(kEntry),
+        document(bad),
+        document(bad + ", " + kEntry + ", " + bad + ", " + bad),
+        R"({"header": {"name": "a|b", "description": "", "partnerName": "", "author": "", "authorMail": "\u000b"},
+            "entries": [)"
+            + bad + ", " + kEntry + "]}",
+    };
+    const std::string folder = m_folder.file("no/such/folder/out.op");
+    for (const std::string& json : documents) {
+        SCOPED_TRACE(json);
+        const std::string input = write("in.json", json);
+        const std::string clean = write("clean.op", KbGenerator::stored(plainWithKeys({ "z" }, { "" })));
+        std::string warnings;
+        for (const KbTextProblem& problem : KbRoundTrip::findProblems(KbJson::read(json)))
+            warnings += "NAME: warning: " + problem.field + ": " + problem.message + "\n";
+        const auto named = [&](const std::string& name) {
+            std::string text = warnings;
+            for (std::size_t at = text.find("NAME"); at != std::string::npos; at = text.find("NAME", at + name.size()))
+                text.replace(at, 4, name);
+            return text;
+        };
+        const std::string output = m_folder.file("out.op");
+        const ToolResult created = tool({ "create", input, "-o", output });
+        EXPECT_EQ(created.status, 0);
+        EXPECT_EQ(created.err, named(input));
+        const ToolResult notCreated = tool({ "create", input, "-o", folder });
+        EXPECT_EQ(notCreated.status, 1);
+        EXPECT_EQ(
+            notCreated.err, named(input) + "orvel-kb: cannot write '" + folder + "': No such file or directory\n");
+
+        // Merged into a project of one clean entry, whose key list the inputs do not have: the same problems
+        // one entry later, where the merge's result has them.
+        const std::string merged = m_folder.file("merged.op");
+        const ToolResult merge = tool({ "merge", input, clean, "-o", merged });
+        EXPECT_EQ(merge.status, 0);
+        CKnowledgeBase result = KbJson::read(json);
+        CKnowledgeBase source;
+        ASSERT_TRUE(source.Load(clean));
+        result.MergeEntries(source);
+        std::string expected;
+        for (const KbTextProblem& problem : KbRoundTrip::findProblems(result))
+            expected += merged + ": warning: " + problem.field + ": " + problem.message + "\n";
+        EXPECT_EQ(merge.err, expected);
+        const ToolResult full = tool({ "merge", input, clean, "-o", "/dev/full" });
+        EXPECT_EQ(full.status, 1);
+        std::string fullExpected;
+        for (const KbTextProblem& problem : KbRoundTrip::findProblems(result))
+            fullExpected += "/dev/full: warning: " + problem.field + ": " + problem.message + "\n";
+        EXPECT_EQ(full.err, fullExpected + "orvel-kb: cannot write '/dev/full': No space left on device\n");
+    }
 }
 
 TEST_F(KbToolTest, UnreadableOrUnwritableFilesExitOne)

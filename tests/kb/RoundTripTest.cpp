@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -216,6 +217,90 @@ TEST(RoundTripCheck, AgreesWithSaveAndLoadOnRandomKnowledgeBases)
     }
     EXPECT_GT(changed, 300);
     EXPECT_GT(unchanged, 300);
+}
+
+namespace {
+
+// The byte kinds of a text looked at one byte at a time: control bytes, zero bytes and, where it is a problem, "|".
+RoundTripCheck::Mask byteKindsOneByOne(const std::string& text, int field, Kind barKind)
+{
+    RoundTripCheck::Mask mask = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0)
+            mask |= RoundTripCheck::Bit(field, Kind::ZeroByte);
+        else if (b <= 0x04 || b == 0x0A || b == 0x0B)
+            mask |= RoundTripCheck::Bit(field, Kind::ControlByte);
+        else if (c == '|' && barKind != Kind::NoLeadingBar)
+            mask |= RoundTripCheck::Bit(field, barKind);
+    }
+    return mask;
+}
+
+// The five texts with every byte in hexadecimal, for a failure's message.
+std::string hexOf(const std::function<const std::string&(int)>& field)
+{
+    std::string out;
+    for (int k = 0; k < 5; ++k) {
+        out += std::to_string(k) + ":";
+        for (char c : field(k)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(c));
+            out += hex;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+RoundTripCheck::Mask byteKindsOf(RoundTripCheck::Mask mask)
+{
+    RoundTripCheck::Mask kinds = 0;
+    for (int k = 0; k < 5; ++k) {
+        for (const Kind kind : { Kind::ZeroByte, Kind::ControlByte, Kind::BarInAuthor, Kind::BarInHeader })
+            kinds |= RoundTripCheck::Bit(k, kind);
+    }
+    return mask & kinds;
+}
+
+} // namespace
+
+// The checks read a text several bytes at a time; a risky byte at any place of a text of any length, beside the
+// ordinary bytes below 0x0C and the high ones, is found as a look at each byte finds it.
+TEST(RoundTripCheck, ByteKindsAgreeWithALookAtEachByte)
+{
+    std::mt19937 random(1251);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    static const std::string ordinary = "a|\x05\x06\x07\x08\x09\x0C\x7F\x80\xC0\xFF\xF4 "s;
+    static const std::string risky = "\0\x01\x02\x03\x04\x0A\x0B|"s;
+    const auto text = [&] {
+        std::string t(static_cast<std::size_t>(pick(0, 40)), 'x');
+        for (char& c : t)
+            c = pick(0, 3) == 0 ? ordinary[static_cast<std::size_t>(pick(0, static_cast<int>(ordinary.size()) - 1))]
+                                : 'b';
+        // Mostly one risky byte, at any place; sometimes none, sometimes two.
+        for (int n = pick(0, 2); n > 0 && !t.empty(); --n)
+            t[static_cast<std::size_t>(pick(0, static_cast<int>(t.size()) - 1))]
+                = risky[static_cast<std::size_t>(pick(0, static_cast<int>(risky.size()) - 1))];
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        KbHeader header;
+        KbEntry entry;
+        RoundTripCheck::Mask headerExpected = 0;
+        RoundTripCheck::Mask entryExpected = 0;
+        for (int k = 0; k < 5; ++k) {
+            header.GetField(k) = text();
+            entry.GetField(k) = text();
+            headerExpected |= byteKindsOneByOne(header.GetField(k), k, Kind::BarInHeader);
+            entryExpected |= byteKindsOneByOne(
+                entry.GetField(k), k, k == KbEntry::kAuthor ? Kind::BarInAuthor : Kind::NoLeadingBar);
+        }
+        ASSERT_EQ(byteKindsOf(RoundTripCheck::CheckHeader(header)), headerExpected)
+            << hexOf([&](int k) -> const std::string& { return header.GetField(k); });
+        ASSERT_EQ(byteKindsOf(RoundTripCheck::CheckEntry(entry, pick(0, 1) == 0, pick(0, 1) == 0)), entryExpected)
+            << hexOf([&](int k) -> const std::string& { return entry.GetField(k); });
+    }
 }
 
 TEST(RoundTripCheck, FixesTheTextsAsTheReaderWouldNeedThem)
