@@ -187,6 +187,9 @@ Window& projectWindow()
 {
     if (!g_projectWindow)
         g_projectWindow = std::make_unique<Window>(g_paths.project);
+    // A row before may have left a check going (an undone merge checks afresh): the next row does not time it.
+    while (g_projectWindow->doc->GetFindings().isChecking() || g_projectWindow->doc->GetSpelling().isChecking())
+        QCoreApplication::processEvents();
     return *g_projectWindow;
 }
 
