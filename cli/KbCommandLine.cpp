@@ -142,6 +142,12 @@ bool KbCommandLine::checkOperands(const std::vector<std::string>& names, KbToolI
     return true;
 }
 
+CKnowledgeBase KbCommandLine::readOperand(std::size_t i, KbToolIo& io) const
+{
+    const std::string& path = operands.at(i);
+    return io.readProject(path, inputFormat(path, KbFormats::projectFile()), KbToolIo::nameOf(path));
+}
+
 const KbFormat& KbCommandLine::inputFormat(const std::string& path, const KbFormat& fallback) const
 {
     if (path != KbToolIo::kStandardInput) {

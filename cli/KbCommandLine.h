@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KnowledgeBase.h"
 #include "LintCheck.h"
 
 #include <string>
@@ -35,6 +36,8 @@ public:
     bool checkOperands(const std::vector<std::string>& names, KbToolIo& io) const;
     // The format an input is read in: the one of its extension, else the one --format names, else fallback.
     const KbFormat& inputFormat(const std::string& path, const KbFormat& fallback) const;
+    // The project of operand i, read by its format (a project file unless told otherwise) and named by its path.
+    CKnowledgeBase readOperand(std::size_t i, KbToolIo& io) const;
     // The format --format names, or else the one of the path's extension; null, with a message, when neither is
     // an exchange format.
     const KbFormat* chooseFormat(const std::string& path, KbToolIo& io) const;

@@ -1,7 +1,6 @@
 #include "KbCommands.h"
 
 #include "KbCommandLine.h"
-#include "KbFormats.h"
 #include "KbRoundTrip.h"
 #include "KbTool.h"
 #include "KbToolIo.h"
@@ -35,8 +34,7 @@ int run(const KbCommandLine& line, KbToolIo& io)
     if (!line.checkOperands({ "FILE" }, io))
         return KbTool::kExitBadInput;
     const std::string& path = line.operands[0];
-    const CKnowledgeBase kb
-        = io.readProject(path, line.inputFormat(path, KbFormats::projectFile()), KbToolIo::nameOf(path));
+    const CKnowledgeBase kb = line.readOperand(0, io);
     bool changes = false;
     errno = 0;
     for (const KbTextProblem& problem : KbRoundTrip::findProblemsAndNotices(kb)) {

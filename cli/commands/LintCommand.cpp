@@ -1,7 +1,6 @@
 #include "KbCommands.h"
 
 #include "KbCommandLine.h"
-#include "KbFormats.h"
 #include "KbLint.h"
 #include "KbTool.h"
 #include "KbToolIo.h"
@@ -43,8 +42,7 @@ int run(const KbCommandLine& line, KbToolIo& io)
     if (!line.checkOperands({ "FILE" }, io))
         return KbTool::kExitTrouble;
     const std::string& path = line.operands[0];
-    const CKnowledgeBase kb
-        = io.readProject(path, line.inputFormat(path, KbFormats::projectFile()), KbToolIo::nameOf(path));
+    const CKnowledgeBase kb = line.readOperand(0, io);
     errno = 0;
     const std::size_t found = KbLint::print(kb, KbToolIo::nameOf(path), line.kinds, line.json, io.out());
     if (!io.flushOut())

@@ -1,7 +1,6 @@
 #include "KbCommands.h"
 
 #include "KbCommandLine.h"
-#include "KbFormats.h"
 #include "KbStats.h"
 #include "KbTool.h"
 #include "KbToolIo.h"
@@ -32,9 +31,7 @@ int run(const KbCommandLine& line, KbToolIo& io)
 {
     if (!line.checkOperands({ "FILE" }, io))
         return KbTool::kExitBadInput;
-    const std::string& path = line.operands[0];
-    const CKnowledgeBase kb
-        = io.readProject(path, line.inputFormat(path, KbFormats::projectFile()), KbToolIo::nameOf(path));
+    const CKnowledgeBase kb = line.readOperand(0, io);
     errno = 0;
     KbStats::print(kb, line.json, io.out());
     return io.flushOut() ? KbTool::kExitSuccess : KbTool::kExitFileError;
