@@ -3,6 +3,7 @@
 // once it is armed, as an exhausted heap would.
 #include "EditorFixture.h"
 #include "FieldEdit.h"
+#include "JournalReplay.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -73,6 +74,25 @@ std::string makeProject(const QString& path)
     return kb.Save(QFile::encodeName(path).toStdString()) ? replies : std::string();
 }
 
+// What the next start makes of the project's file and its recovery record, as a crash leaves them.
+CKnowledgeBase restoredFromRecord(COrvelProjectEditorDoc* doc)
+{
+    CKnowledgeBase restored;
+    if (!restored.Load(QFile::encodeName(doc->GetPathName()).toStdString()))
+        return restored;
+    QFile journal(doc->GetRecoveryRecorder().journalPath());
+    if (!journal.exists())
+        return restored;
+    if (!journal.open(QIODevice::ReadOnly))
+        return CKnowledgeBase();
+    const QByteArray bytes = journal.readAll();
+    const JournalReplay::Result result
+        = JournalReplay::Replay(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), restored);
+    if (result.lost != 0)
+        return CKnowledgeBase();
+    return restored;
+}
+
 } // namespace
 
 class TestOutOfMemory : public QObject {
@@ -107,6 +127,7 @@ void TestOutOfMemory::longTextEditFailsWithoutLoss()
     QVERIFY(!replies.empty());
     COrvelProjectEditorView* view = editor.open(path);
     QVERIFY(view);
+    COrvelProjectEditorDoc* doc = view->GetDocument();
     auto& edit = static_cast<FieldEdit&>(fixture::edit(view, 4));
     if (action != QLatin1String("select")) {
         clickLine(view, 1);
@@ -149,6 +170,12 @@ void TestOutOfMemory::longTextEditFailsWithoutLoss()
         QCOMPARE(editor.prompts.messages().size(), before + 1);
         QCOMPARE(editor.prompts.messages().back(), QString::fromUtf8(IDS_OUT_OF_MEMORY));
     }
+    // A crash now restores what the window holds: a listener that ran out of memory leaves the record a whole
+    // copy, a refused change leaves it nothing to replay (a project not changed has no record).
+    if (doc->IsModified())
+        QVERIFY(doc->FlushRecovery());
+    QCOMPARE(restoredFromRecord(doc).GetEntry(1).m_strReplies.size(), now.size());
+    QVERIFY(restoredFromRecord(doc).GetEntry(1).m_strReplies == now);
     if (now == replies) {
         QVERIFY2(told || action == QLatin1String("select"), "a change was dropped without a word");
         QCOMPARE(view->GetDocument()->GetUndoStack().count(), undoSteps);
