@@ -71,7 +71,7 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
 {
     BeginUpdate(true);
     const auto n = static_cast<std::size_t>(kb.GetCount());
-    m_masks.assign(n, 0);
+    m_masks.Assign(static_cast<int>(n));
     m_idOf.assign(n, kNone);
     m_indexOfId.clear();
     m_freeIds.clear();
@@ -205,13 +205,12 @@ void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(true);
     const bool checked = i < m_nComputed || IsComplete();
-    m_masks.insert(m_masks.begin() + i, 0);
-    m_idOf.insert(m_idOf.begin() + i, kNone);
-    ShiftBlocks(i, 0, true);
-    if (checked) {
-        for (std::size_t j = static_cast<std::size_t>(i) + 1; j < m_idOf.size() && m_idOf[j] != kNone; ++j)
-            ++m_indexOfId[m_idOf[j]];
+    m_masks.Insert(i, 1);
+    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.insert(i, 1, kNone);
+    if (checked)
         ++m_nComputed;
+    FollowSlots(moved);
+    if (checked) {
         const std::uint32_t id = NewId(i);
         m_idOf[static_cast<std::size_t>(i)] = id;
         Enter(kb, i, id);
@@ -226,19 +225,18 @@ void LintTally::EntryRemoved(int i)
 {
     BeginUpdate(true);
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
-    const Mask removed = m_masks[static_cast<std::size_t>(i)];
-    Count(removed, -1);
+    Count(m_masks[i], -1);
     if (id != kNone)
         Leave(id);
-    m_masks.erase(m_masks.begin() + i);
-    m_idOf.erase(m_idOf.begin() + i);
-    ShiftBlocks(i, LinesOf(removed), false);
+    m_masks.Erase(i, 1);
+    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.erase(i, 1);
     if (id != kNone) {
         --m_nComputed;
         m_indexOfId[id] = -1;
         m_freeIds.push_back(id);
-        for (std::size_t j = static_cast<std::size_t>(i); j < m_idOf.size() && m_idOf[j] != kNone; ++j)
-            --m_indexOfId[m_idOf[j]];
+    }
+    FollowSlots(moved);
+    if (id != kNone) {
         for (std::uint32_t t : m_touched) {
             if (t != id)
                 Recheck(t);
@@ -251,14 +249,12 @@ void LintTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
 {
     BeginUpdate(true);
     const bool checked = first < m_nComputed || IsComplete();
-    m_masks.insert(m_masks.begin() + first, static_cast<std::size_t>(count), 0);
-    m_idOf.insert(m_idOf.begin() + first, static_cast<std::size_t>(count), kNone);
-    // The line sums are counted afresh once: a pass over the masks, far cheaper than reading the block.
-    m_bRecount = true;
-    if (checked) {
-        for (std::size_t j = static_cast<std::size_t>(first + count); j < m_idOf.size() && m_idOf[j] != kNone; ++j)
-            m_indexOfId[m_idOf[j]] += count;
+    m_masks.Insert(first, count);
+    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.insert(first, count, kNone);
+    if (checked)
         m_nComputed += count;
+    FollowSlots(moved);
+    if (checked) {
         for (int i = first; i < first + count; ++i) {
             const std::uint32_t id = NewId(i);
             m_idOf[static_cast<std::size_t>(i)] = id;
@@ -275,7 +271,6 @@ void LintTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
 void LintTally::EntriesRemoved(int first, int count)
 {
     BeginUpdate(true);
-    m_bRecount = true;
     // Each entry leaves its groups while the others still stand where they stood, so that the entries it
     // touches are checked again at their old places; a removed one is out of reach of that check once left.
     int computedRemoved = 0;
@@ -292,12 +287,11 @@ void LintTally::EntriesRemoved(int first, int count)
         m_touched.clear();
     }
     for (int i = first; i < first + count; ++i)
-        Count(m_masks[static_cast<std::size_t>(i)], -1);
-    m_masks.erase(m_masks.begin() + first, m_masks.begin() + first + count);
-    m_idOf.erase(m_idOf.begin() + first, m_idOf.begin() + first + count);
+        Count(m_masks[i], -1);
+    m_masks.Erase(first, count);
+    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.erase(first, count);
     m_nComputed -= computedRemoved;
-    for (std::size_t j = static_cast<std::size_t>(first); j < m_idOf.size() && m_idOf[j] != kNone; ++j)
-        m_indexOfId[m_idOf[j]] -= count;
+    FollowSlots(moved);
     // The entries told as changed were numbered as before the removal.
     std::erase_if(m_changedEntries, [&](int i) { return i >= first && i < first + count; });
     for (int& i : m_changedEntries) {
@@ -311,17 +305,9 @@ void LintTally::EntriesMoved(const EntryBlockMove& move, bool forward)
 {
     BeginUpdate(true);
     const auto [first, last] = move.Span();
-    const auto firstBlock = static_cast<std::size_t>(first / kBlock);
-    const auto lastBlock = static_cast<std::size_t>(last / kBlock);
-    std::vector<std::int64_t> before;
-    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
-        before.push_back(BlockLines(b));
-    move.ApplyToSpan(m_masks, forward);
+    m_masks.Move(move, forward);
     move.ApplyToSpan(m_idOf, forward);
-    for (int j = first; j <= last; ++j)
-        m_indexOfId[m_idOf[static_cast<std::size_t>(j)]] = j;
-    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
-        m_blockLines.Add(b, BlockLines(b) - before[b - firstBlock]);
+    FollowSlots({ first, last + 1, false });
     // Only a group with a moved entry can have another first entry now: the entries it passes keep their order
     // among themselves. Those groups look for their first entry again, each once.
     std::vector<int> moved;
@@ -359,30 +345,19 @@ void LintTally::EntriesMoved(const EntryBlockMove& move, bool forward)
 void LintTally::SetLineMask(Mask mask)
 {
     BeginUpdate(true);
-    m_lineMask = mask;
-    m_bRecount = true;
+    m_masks.SetLineMask(mask);
     EndUpdate();
 }
 
 LintTally::Finding LintTally::LineAt(std::int64_t n) const
 {
-    const std::size_t block = m_blockLines.PositionOf(n);
-    std::int64_t r = n - m_blockLines.SumBefore(block);
-    for (std::size_t i = block * kBlock;; ++i) {
-        const int lines = LinesOf(m_masks[i]);
-        if (r < lines)
-            return LintCheck::NthFinding(m_masks[i] & m_lineMask, static_cast<int>(r), static_cast<int>(i));
-        r -= lines;
-    }
+    const auto [entry, r] = m_masks.EntryOfLine(n);
+    return LintCheck::NthFinding(m_masks[entry] & m_masks.LineMask(), r, entry);
 }
 
 std::int64_t LintTally::FirstLineOf(int entry) const
 {
-    const auto block = static_cast<std::size_t>(entry / kBlock);
-    std::int64_t line = m_blockLines.SumBefore(std::min(block, m_blockLines.size()));
-    for (std::size_t i = block * kBlock; i < static_cast<std::size_t>(entry) && i < m_masks.size(); ++i)
-        line += LinesOf(m_masks[i]);
-    return line;
+    return m_masks.LinesBefore(std::min(entry, m_masks.size()));
 }
 
 std::int64_t LintTally::FindingCount() const
@@ -397,9 +372,9 @@ std::vector<int> LintTally::EntriesWith(Kind kind) const
 {
     const Mask bits = LintCheck::KindBits(kind);
     std::vector<int> entries;
-    for (std::size_t i = 0; i < m_masks.size(); ++i) {
+    for (int i = 0; i < m_masks.size(); ++i) {
         if ((m_masks[i] & bits) != 0)
-            entries.push_back(static_cast<int>(i));
+            entries.push_back(i);
     }
     return entries;
 }
@@ -409,7 +384,7 @@ int LintTally::FirstWithKeysOf(int i) const
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
     if (id == kNone)
         return i;
-    return m_indexOfId[m_keyLists.At(m_states[id].keysGroup).first];
+    return IndexOf(m_keyLists.At(m_states[id].keysGroup).first);
 }
 
 int LintTally::FirstEqualTo(int i) const
@@ -417,7 +392,7 @@ int LintTally::FirstEqualTo(int i) const
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
     if (id == kNone)
         return i;
-    return m_indexOfId[m_entries.At(m_states[id].entryGroup).first];
+    return IndexOf(m_entries.At(m_states[id].entryGroup).first);
 }
 
 std::vector<int> LintTally::EntriesSharingKey(const CKnowledgeBase& kb, int i, std::string_view item) const
@@ -434,7 +409,7 @@ std::vector<int> LintTally::EntriesSharingKey(const CKnowledgeBase& kb, int i, s
     std::vector<std::uint32_t> ids;
     m_keyItems.AppendMembersNotTagged(*group, state.keysKey, ids);
     for (std::uint32_t other : ids)
-        entries.push_back(m_indexOfId[other]);
+        entries.push_back(IndexOf(other));
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -494,9 +469,9 @@ std::string LintTally::Describe(const CKnowledgeBase& kb, const Finding& finding
 std::vector<LintTally::Finding> LintTally::AllFindings() const
 {
     std::vector<Finding> findings;
-    for (std::size_t i = 0; i < m_masks.size(); ++i) {
+    for (int i = 0; i < m_masks.size(); ++i) {
         if (m_masks[i] != 0)
-            LintCheck::AppendFindings(m_masks[i], static_cast<int>(i), findings);
+            LintCheck::AppendFindings(m_masks[i], i, findings);
     }
     return findings;
 }
@@ -506,11 +481,11 @@ std::uint32_t LintTally::NewId(int index)
     if (!m_freeIds.empty()) {
         const std::uint32_t id = m_freeIds.back();
         m_freeIds.pop_back();
-        m_indexOfId[id] = index;
+        m_indexOfId[id] = SlotOf(index);
         m_states[id] = EntryState();
         return id;
     }
-    m_indexOfId.push_back(index);
+    m_indexOfId.push_back(SlotOf(index));
     m_states.emplace_back();
     return static_cast<std::uint32_t>(m_indexOfId.size() - 1);
 }
@@ -626,23 +601,24 @@ LintTally::Mask LintTally::MaskOf(std::uint32_t id) const
 
 void LintTally::Recheck(std::uint32_t id)
 {
-    const int index = m_indexOfId[id];
+    const int index = IndexOf(id);
     if (index >= 0 && index < m_nComputed)
         SetMask(index, MaskOf(id));
 }
 
 void LintTally::SetMask(int i, Mask mask)
 {
-    Mask& old = m_masks[static_cast<std::size_t>(i)];
+    const Mask old = m_masks[i];
     if (old == mask)
         return;
     Count(old, -1);
     Count(mask, 1);
     const int oldLines = LinesOf(old);
     const int newLines = LinesOf(mask);
-    if (!m_bRecount && oldLines != newLines)
-        m_blockLines.Add(static_cast<std::size_t>(i / kBlock), newLines - oldLines);
-    old = mask;
+    if (m_bRecount)
+        m_masks.Raw(i) = mask;
+    else
+        m_masks.Set(i, mask);
     m_changedEntries.push_back(i);
     if (!m_bRecording || m_bRenumbered || oldLines + newLines == 0)
         return;
@@ -662,56 +638,34 @@ void LintTally::Count(Mask mask, int sign)
 
 int LintTally::LinesOf(Mask mask) const
 {
-    return std::popcount(mask & m_lineMask);
+    return m_masks.LinesOf(mask);
 }
 
-std::int64_t LintTally::BlockLines(std::size_t block) const
+int LintTally::SlotOf(int index) const
 {
-    std::int64_t lines = 0;
-    const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
-    for (std::size_t i = block * kBlock; i < end; ++i)
-        lines += LinesOf(m_masks[i]);
-    return lines;
+    return index + static_cast<int>(m_idOf.Front());
 }
 
-void LintTally::ShiftBlocks(int i, int removedLines, bool inserted)
+int LintTally::IndexOf(std::uint32_t id) const
 {
-    // Every block from i's on takes in one entry at one end and gives one up at the other; most entries have
-    // no line, so a pass over the block sums replaces a recount of every entry.
-    const std::size_t n = m_masks.size();
-    auto linesAt = [&](std::size_t at) { return at < n ? LinesOf(m_masks[at]) : 0; };
-    const std::size_t blocks = (n + kBlock - 1) / kBlock;
-    const auto first = static_cast<std::size_t>(i) / kBlock;
-    if (inserted && blocks > m_blockLines.size())
-        m_blockLines.PushBack(0);
-    const std::size_t oldBlocks = m_blockLines.size();
-    for (std::size_t b = first; b < oldBlocks; ++b) {
-        const std::size_t start = b * kBlock;
-        int delta = 0;
-        if (inserted)
-            // The new entry has no line yet; from the next block on, the entry before each block's start moved in.
-            delta = (b == first ? 0 : linesAt(start)) - linesAt(start + kBlock);
-        else
-            delta = (b == first ? -removedLines : -linesAt(start - 1)) + linesAt(start + kBlock - 1);
-        if (delta != 0)
-            m_blockLines.Add(b, delta);
+    const int slot = m_indexOfId[id];
+    return slot < 0 ? slot : slot - static_cast<int>(m_idOf.Front());
+}
+
+void LintTally::FollowSlots(const FrontGapVector<std::uint32_t>::Moved& moved)
+{
+    // Only checked entries have ids, and they come first.
+    const int last = std::min(moved.last, m_nComputed);
+    for (int j = moved.first; j < last; ++j) {
+        const std::uint32_t id = m_idOf[static_cast<std::size_t>(j)];
+        if (id != kNone)
+            m_indexOfId[id] = SlotOf(j);
     }
-    if (!inserted && blocks < m_blockLines.size())
-        m_blockLines.PopBack();
 }
 
 void LintTally::RecountLines()
 {
-    const std::size_t blocks = (m_masks.size() + kBlock - 1) / kBlock;
-    m_blockLines.Assign(blocks, [this](std::size_t block) {
-        std::int64_t lines = 0;
-        const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i) {
-            if (m_masks[i] != 0)
-                lines += LinesOf(m_masks[i]);
-        }
-        return lines;
-    });
+    m_masks.Recount();
 }
 
 void LintTally::BeginUpdate(bool renumbered)

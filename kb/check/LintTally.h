@@ -2,9 +2,10 @@
 
 #include "EntryBlockMove.h"
 #include "EntryGroups.h"
+#include "EntryMasks.h"
+#include "FrontGapVector.h"
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
-#include "PrefixSumTree.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +14,8 @@
 
 // The findings of a whole project, kept up to date one change at a time, and listed as lines in file order,
 // one line per entry, field and kind, of the kinds a line mask admits. A change of one entry rehashes only
-// that entry's texts and looks at the groups it leaves and joins; adding or removing an entry renumbers in
-// O(number of entries). A large project is checked afresh in steps (BeginCompute, then ComputeSome until it
+// that entry's texts and looks at the groups it leaves and joins; adding or removing an entry moves the entries
+// on its shorter side only: the groups name entries by slot (FrontGapVector), which a front removal keeps. A large project is checked afresh in steps (BeginCompute, then ComputeSome until it
 // says done), between which changes may come: entries not reached yet have no findings so far.
 class LintTally {
 public:
@@ -68,16 +69,16 @@ public:
 
     // The (field, kind) bits that are lines; a renumbering update.
     void SetLineMask(Mask mask);
-    Mask LineMask() const { return m_lineMask; }
-    std::int64_t LineCount() const { return m_blockLines.Total(); }
+    Mask LineMask() const { return m_masks.LineMask(); }
+    std::int64_t LineCount() const { return m_masks.TotalLines(); }
     // Line n, 0 <= n < LineCount().
     Finding LineAt(std::int64_t n) const;
     // The first line of entry, or where it would be if it had one.
     std::int64_t FirstLineOf(int entry) const;
 
-    int GetEntryCount() const { return static_cast<int>(m_masks.size()); }
+    int GetEntryCount() const { return m_masks.size(); }
     // Every finding of entry i, whatever the line mask.
-    Mask EntryMask(int i) const { return m_masks[static_cast<std::size_t>(i)]; }
+    Mask EntryMask(int i) const { return m_masks[i]; }
     // The findings of a kind, in any field, whatever the line mask; and of every kind.
     std::int64_t KindCount(Kind kind) const { return m_kindCounts[static_cast<std::size_t>(kind)]; }
     std::int64_t FindingCount() const;
@@ -97,8 +98,6 @@ public:
     std::vector<Finding> AllFindings() const;
 
 private:
-    static constexpr int kBlock = 64;
-
     struct EntryState {
         Mask local = 0;
         std::uint64_t keysKey = 0;
@@ -128,19 +127,22 @@ private:
     void SetMask(int i, Mask mask);
     void Count(Mask mask, int sign);
     void RecountLines();
-    // Entry i was inserted (with no line) or removed (with removedLines): the block sums follow.
-    void ShiftBlocks(int i, int removedLines, bool inserted);
+    // An entry's slot from its index, and an id's index from its slot (negative for an id let go).
+    int SlotOf(int index) const;
+    int IndexOf(std::uint32_t id) const;
+    // The ids of the entries a change moved to other slots follow them.
+    void FollowSlots(const FrontGapVector<std::uint32_t>::Moved& moved);
     void BeginUpdate(bool renumbered);
     void EndUpdate();
     // Reads entry i again, its groups and the entries they touch included.
     void Update(const CKnowledgeBase& kb, int i);
     void CompactItems();
     int LinesOf(Mask mask) const;
-    std::int64_t BlockLines(std::size_t block) const;
 
-    std::vector<Mask> m_masks; // per entry index
-    std::vector<std::uint32_t> m_idOf; // per entry index; kNone beyond the entries checked
-    std::vector<int> m_indexOfId;
+    // Per entry index, laid out alike: the two take the same insertions and removals.
+    EntryMasks m_masks;
+    FrontGapVector<std::uint32_t> m_idOf; // kNone beyond the entries checked
+    std::vector<int> m_indexOfId; // the slot of each id's entry, -1 once let go
     std::vector<std::uint32_t> m_freeIds;
     std::vector<EntryState> m_states; // per id
     std::vector<std::uint32_t> m_itemGroups; // the key items' groups of every id, each id's together
@@ -152,8 +154,6 @@ private:
     int m_nComputed = 0;
     bool m_bSized = false; // the key items' table sized from the entries checked first
 
-    Mask m_lineMask = ~Mask { 0 };
-    PrefixSumTree m_blockLines;
     std::array<std::int64_t, LintCheck::kKinds> m_kindCounts {};
     std::vector<LineChange> m_changes;
     std::vector<int> m_changedEntries;

@@ -24,7 +24,7 @@ void RoundTripTally::Reset(const CKnowledgeBase& kb)
 
 void RoundTripTally::BeginReading()
 {
-    m_masks.clear();
+    m_masks.Assign(0);
     m_nRead = 0;
 }
 
@@ -33,9 +33,9 @@ void RoundTripTally::EntriesRead(const CKnowledgeBase& kb, int complete)
     if (complete <= m_nRead)
         return;
     // An entry that another follows is never the last.
-    m_masks.resize(static_cast<std::size_t>(complete));
+    m_masks.Resize(complete);
     for (int i = m_nRead; i < complete; ++i)
-        m_masks[static_cast<std::size_t>(i)] = Kept(RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, false));
+        m_masks.Raw(i) = Kept(RoundTripCheck::CheckEntry(kb.GetEntry(i), i == 0, false));
     m_nRead = complete;
 }
 
@@ -43,9 +43,9 @@ void RoundTripTally::FinishReading(const CKnowledgeBase& kb)
 {
     const int count = kb.GetCount();
     EntriesRead(kb, count);
-    m_masks.resize(static_cast<std::size_t>(count));
+    m_masks.Resize(count);
     if (count > 0)
-        m_masks.back() = Kept(RoundTripCheck::CheckEntry(kb.GetEntry(count - 1), count == 1, true));
+        m_masks.Raw(count - 1) = Kept(RoundTripCheck::CheckEntry(kb.GetEntry(count - 1), count == 1, true));
     BeginUpdate(true);
     m_headerMask = RoundTripCheck::CheckHeader(kb.GetHeader());
     if (m_bCountRepeats) {
@@ -69,9 +69,9 @@ void RoundTripTally::CountRepeatedKeys(const CKnowledgeBase& kb)
     m_groups.Reset(kb, hashes);
     for (int i = 0; i < count; ++i) {
         if (m_groups.FirstWithKeysOf(i) != i)
-            m_masks[static_cast<std::size_t>(i)] |= kRepeatedKeys;
+            m_masks.Raw(i) |= kRepeatedKeys;
         if (kb.GetEntry(i).m_strKeys.empty())
-            m_masks[static_cast<std::size_t>(i)] |= kEmptyKeys;
+            m_masks.Raw(i) |= kEmptyKeys;
     }
     EndUpdate();
 }
@@ -115,8 +115,7 @@ void RoundTripTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<
 void RoundTripTally::EntryInserted(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(true, true);
-    m_masks.insert(m_masks.begin() + i, 0);
-    ShiftBlocks(i, 0, true);
+    m_masks.Insert(i, 1);
     if (m_bCountRepeats)
         m_groups.Inserted(kb, i, m_touched);
     // Besides the new entry, only the entries that stopped being the first or the last look different.
@@ -132,10 +131,8 @@ void RoundTripTally::EntryInserted(const CKnowledgeBase& kb, int i)
 void RoundTripTally::EntryRemoved(const CKnowledgeBase& kb, int i)
 {
     BeginUpdate(true, true);
-    const Mask removed = m_masks[static_cast<std::size_t>(i)];
-    Count(removed, -1);
-    m_masks.erase(m_masks.begin() + i);
-    ShiftBlocks(i, linesOf(removed), false);
+    Count(m_masks[i], -1);
+    m_masks.Erase(i, 1);
     if (m_bCountRepeats)
         m_groups.Removed(i, m_touched);
     const int n = GetEntryCount();
@@ -155,14 +152,20 @@ void RoundTripTally::EntriesInserted(const CKnowledgeBase& kb, int first, int co
         CountRepeatedKeys(kb);
         return;
     }
-    BeginUpdate(true);
-    m_masks.insert(m_masks.begin() + first, static_cast<std::size_t>(count), 0);
+    // The new entries are counted as they are read and their lines summed once; only the entries that are or
+    // were first or last are checked again.
+    BeginUpdate(true, true);
+    m_masks.Insert(first, count);
     const int n = GetEntryCount();
-    for (int i = first; i < first + count; ++i)
-        m_masks[static_cast<std::size_t>(i)] = MaskOf(kb, i);
+    for (int i = first; i < first + count; ++i) {
+        const Mask mask = MaskOf(kb, i);
+        Count(mask, 1);
+        m_masks.Raw(i) = mask;
+    }
+    m_masks.RecountEntries(first, first + count);
     for (int t : { 0, first - 1, first + count, n - 1 }) {
         if (t >= 0 && t < n)
-            m_masks[static_cast<std::size_t>(t)] = MaskOf(kb, t);
+            Recheck(kb, t);
     }
     EndUpdate();
 }
@@ -175,12 +178,14 @@ void RoundTripTally::EntriesRemoved(const CKnowledgeBase& kb, int first, int cou
         CountRepeatedKeys(kb);
         return;
     }
-    BeginUpdate(true);
-    m_masks.erase(m_masks.begin() + first, m_masks.begin() + first + count);
+    BeginUpdate(true, true);
+    for (int i = first; i < first + count; ++i)
+        Count(m_masks[i], -1);
+    m_masks.Erase(first, count);
     const int n = GetEntryCount();
     for (int t : { 0, first - 1, first, n - 1 }) {
         if (t >= 0 && t < n)
-            m_masks[static_cast<std::size_t>(t)] = MaskOf(kb, t);
+            Recheck(kb, t);
     }
     EndUpdate();
 }
@@ -196,15 +201,7 @@ void RoundTripTally::EntriesMoved(const CKnowledgeBase& kb, const EntryBlockMove
     }
     // Lines are summed as they go, not recounted: only the blocks of the span change their sums.
     BeginUpdate(false);
-    const auto [first, last] = move.Span();
-    const auto firstBlock = static_cast<std::size_t>(first / kBlock);
-    const auto lastBlock = static_cast<std::size_t>(last / kBlock);
-    std::vector<std::int64_t> before;
-    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
-        before.push_back(BlockLines(b));
-    move.ApplyToSpan(m_masks, forward);
-    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
-        m_blockLines.Add(b, BlockLines(b) - before[b - firstBlock]);
+    m_masks.Move(move, forward);
     // The first and the last entry are checked apart: the entries there now and those that were there.
     const int n = GetEntryCount();
     for (int t : { 0, n - 1, move.Map(0, forward), move.Map(n - 1, forward) }) {
@@ -221,26 +218,15 @@ RoundTripTally::Problem RoundTripTally::LineAt(std::int64_t n) const
     const int headerLines = HeaderLines();
     if (n < headerLines)
         return RoundTripCheck::NthProblem(m_headerMask, static_cast<int>(n), RoundTripCheck::kHeader);
-    std::int64_t r = n - headerLines;
-    const std::size_t block = m_blockLines.PositionOf(r);
-    r -= m_blockLines.SumBefore(block);
-    for (std::size_t i = block * kBlock;; ++i) {
-        const int lines = linesOf(m_masks[i]);
-        if (r < lines)
-            return RoundTripCheck::NthProblem(m_masks[i], static_cast<int>(r), static_cast<int>(i));
-        r -= lines;
-    }
+    const auto [entry, r] = m_masks.EntryOfLine(n - headerLines);
+    return RoundTripCheck::NthProblem(m_masks[entry], r, entry);
 }
 
 std::int64_t RoundTripTally::FirstLineOf(int entry) const
 {
     if (entry == RoundTripCheck::kHeader)
         return 0;
-    const auto block = static_cast<std::size_t>(entry / kBlock);
-    std::int64_t line = HeaderLines() + m_blockLines.SumBefore(block);
-    for (std::size_t i = block * kBlock; i < static_cast<std::size_t>(entry); ++i)
-        line += linesOf(m_masks[i]);
-    return line;
+    return HeaderLines() + m_masks.LinesBefore(entry);
 }
 
 std::optional<RoundTripTally::Problem> RoundTripTally::FirstProblem() const
@@ -254,9 +240,9 @@ std::optional<RoundTripTally::Problem> RoundTripTally::FirstProblem() const
 std::vector<int> RoundTripTally::EntriesWithProblems() const
 {
     std::vector<int> entries;
-    for (std::size_t i = 0; i < m_masks.size(); ++i) {
+    for (int i = 0; i < m_masks.size(); ++i) {
         if ((m_masks[i] & ~kNotices) != 0)
-            entries.push_back(static_cast<int>(i));
+            entries.push_back(i);
     }
     return entries;
 }
@@ -275,9 +261,9 @@ std::vector<RoundTripTally::Problem> RoundTripTally::FirstProblems(int limit) co
 {
     std::vector<Problem> problems;
     RoundTripCheck::AppendProblems(m_headerMask & ~kNotices, RoundTripCheck::kHeader, problems);
-    for (std::size_t i = 0; i < m_masks.size() && problems.size() < static_cast<std::size_t>(limit); ++i) {
+    for (int i = 0; i < m_masks.size() && problems.size() < static_cast<std::size_t>(limit); ++i) {
         if ((m_masks[i] & ~kNotices) != 0)
-            RoundTripCheck::AppendProblems(m_masks[i] & ~kNotices, static_cast<int>(i), problems);
+            RoundTripCheck::AppendProblems(m_masks[i] & ~kNotices, i, problems);
     }
     if (problems.size() > static_cast<std::size_t>(limit))
         problems.resize(static_cast<std::size_t>(limit));
@@ -294,15 +280,6 @@ int RoundTripTally::HeaderLines() const
     return linesOf(m_headerMask);
 }
 
-std::int64_t RoundTripTally::BlockLines(std::size_t block) const
-{
-    std::int64_t lines = 0;
-    const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
-    for (std::size_t i = block * kBlock; i < end; ++i)
-        lines += linesOf(m_masks[i]);
-    return lines;
-}
-
 void RoundTripTally::Recheck(const CKnowledgeBase& kb, int i)
 {
     SetMask(i, MaskOf(kb, i));
@@ -316,20 +293,21 @@ RoundTripTally::Mask RoundTripTally::MaskOf(const CKnowledgeBase& kb, int i) con
 
 void RoundTripTally::SetMask(int i, Mask mask)
 {
-    Mask& old = m_masks[static_cast<std::size_t>(i)];
+    const Mask old = m_masks[i];
     if (old == mask)
         return;
     Count(old, -1);
     Count(mask, 1);
     if (!m_bRenumbered || m_bBlocksKept)
-        m_blockLines.Add(static_cast<std::size_t>(i / kBlock), linesOf(mask) - linesOf(old));
+        m_masks.Set(i, mask);
+    else
+        m_masks.Raw(i) = mask;
     // An update of many entries may touch one twice (a text and its group's first); it keeps one change.
     const auto [known, added] = m_changeAt.try_emplace(i, m_changes.size());
     if (!added)
         m_changes[known->second].newLines = linesOf(mask);
     else
         m_changes.push_back({ i, 0, linesOf(old), linesOf(mask) });
-    old = mask;
 }
 
 void RoundTripTally::Count(Mask mask, int sign)
@@ -343,18 +321,11 @@ void RoundTripTally::RecountAll()
     m_nProblems = 0;
     m_nNotices = 0;
     Count(m_headerMask, 1);
-    const std::size_t blocks = (m_masks.size() + kBlock - 1) / kBlock;
-    m_blockLines.Assign(blocks, [this](std::size_t block) {
-        std::int64_t lines = 0;
-        const std::size_t end = std::min(m_masks.size(), (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i) {
-            if (m_masks[i] != 0) {
-                lines += linesOf(m_masks[i]);
-                Count(m_masks[i], 1);
-            }
-        }
-        return lines;
-    });
+    for (Mask mask : m_masks) {
+        if (mask != 0)
+            Count(mask, 1);
+    }
+    m_masks.Recount();
 }
 
 void RoundTripTally::BeginUpdate(bool renumbered, bool blocksKept)
@@ -364,33 +335,6 @@ void RoundTripTally::BeginUpdate(bool renumbered, bool blocksKept)
     m_touched.clear();
     m_bRenumbered = renumbered;
     m_bBlocksKept = blocksKept;
-}
-
-void RoundTripTally::ShiftBlocks(int i, int removedLines, bool inserted)
-{
-    // Every block from i's on takes in one entry at one end and gives one up at the other; most entries have
-    // no line, so a few block sums change, and a million entries cost a pass over their 15,625 blocks.
-    const auto n = m_masks.size();
-    auto linesAt = [&](std::size_t at) { return at < n ? linesOf(m_masks[at]) : 0; };
-    const std::size_t blocks = (n + kBlock - 1) / kBlock;
-    const auto first = static_cast<std::size_t>(i) / kBlock;
-    if (inserted && blocks > m_blockLines.size())
-        m_blockLines.PushBack(0);
-    const std::size_t oldBlocks = m_blockLines.size();
-    for (std::size_t b = first; b < oldBlocks; ++b) {
-        const std::size_t start = b * kBlock;
-        int delta = 0;
-        if (inserted) {
-            // The new entry has no line yet; from the next block on, the entry before each block's start moved in.
-            delta = (b == first ? 0 : linesAt(start)) - linesAt(start + kBlock);
-        } else {
-            delta = (b == first ? -removedLines : -linesAt(start - 1)) + linesAt(start + kBlock - 1);
-        }
-        if (delta != 0)
-            m_blockLines.Add(b, delta);
-    }
-    if (!inserted && blocks < m_blockLines.size())
-        m_blockLines.PopBack();
 }
 
 void RoundTripTally::EndUpdate()

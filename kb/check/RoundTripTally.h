@@ -1,10 +1,10 @@
 #pragma once
 
 #include "EntryBlockMove.h"
+#include "EntryMasks.h"
 #include "KbHeader.h"
 #include "KeyListGroups.h"
 #include "KnowledgeBase.h"
-#include "PrefixSumTree.h"
 #include "RoundTripCheck.h"
 
 #include <cstdint>
@@ -14,7 +14,8 @@
 
 // The problems and notices of a whole project, kept up to date one change at a time, and listed as lines in
 // file order: the header's first, then each entry's, by field. A change of one text costs that entry's length
-// and a few steps per line count; adding or removing an entry moves its masks and a sum per block of 64 entries.
+// and a few steps per line count; adding or removing an entry moves the masks and line sums of the entries on
+// its shorter side (EntryMasks).
 // The notices (repeated and empty key lists) are counted only once CountRepeatedKeys asked for them: grouping a
 // large project's key lists costs about as much as checking all its texts, and the editor lists them among its
 // findings instead.
@@ -67,15 +68,15 @@ public:
     const std::vector<LineChange>& LastChanges() const { return m_changes; }
     bool Renumbered() const { return m_bRenumbered; }
 
-    int GetEntryCount() const { return static_cast<int>(m_masks.size()); }
+    int GetEntryCount() const { return m_masks.size(); }
     // Problems, which change the text on saving, and notices, which do not.
     std::int64_t ProblemCount() const { return m_nProblems; }
     std::int64_t NoticeCount() const { return m_nNotices; }
-    std::int64_t LineCount() const { return HeaderLines() + m_blockLines.Total(); }
+    std::int64_t LineCount() const { return HeaderLines() + m_masks.TotalLines(); }
 
     Mask HeaderMask() const { return m_headerMask; }
     // The problems and notices of entry i, RepeatedKeys included once counted.
-    Mask EntryMask(int i) const { return m_masks[static_cast<std::size_t>(i)]; }
+    Mask EntryMask(int i) const { return m_masks[i]; }
     // The first entry with entry i's key list (i itself unless RepeatedKeys is set); only while counting repeats.
     int FirstWithKeysOf(int i) const { return m_groups.FirstWithKeysOf(i); }
 
@@ -93,11 +94,7 @@ public:
     std::vector<Problem> FirstProblems(int limit) const;
 
 private:
-    // Lines are summed per block of entries: a tree over blocks stays small, and a block is short to walk.
-    static constexpr int kBlock = 64;
-
     int HeaderLines() const;
-    std::int64_t BlockLines(std::size_t block) const;
     // Checks entry i again and records the change of its lines.
     void Recheck(const CKnowledgeBase& kb, int i);
     Mask MaskOf(const CKnowledgeBase& kb, int i) const;
@@ -106,15 +103,12 @@ private:
     void SetMask(int i, Mask mask);
     void Count(Mask mask, int sign);
     void RecountAll();
-    // blocksKept: the update keeps the block sums itself (ShiftBlocks), so a renumbering needs no recount.
+    // blocksKept: the update keeps the line sums as it goes, so a renumbering needs no recount.
     void BeginUpdate(bool renumbered, bool blocksKept = false);
-    // The block sums after entry i was inserted (with no line yet) or removed (with removedLines lines).
-    void ShiftBlocks(int i, int removedLines, bool inserted);
     void EndUpdate();
 
     Mask m_headerMask = 0;
-    std::vector<Mask> m_masks;
-    PrefixSumTree m_blockLines;
+    EntryMasks m_masks;
     KeyListGroups m_groups;
     bool m_bCountRepeats = false;
     std::int64_t m_nProblems = 0;

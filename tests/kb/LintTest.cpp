@@ -1,4 +1,5 @@
 #include "CodePage1251.h"
+#include "EntryBlockMove.h"
 #include "Cp1251Letters.h"
 #include "HashPartition.h"
 #include "KbGenerator.h"
@@ -144,7 +145,9 @@ TEST(LintTest, EachFixRemovesItsFindingAndAddsNoProblem)
 }
 
 // The tally kept up to date through random changes, with checks afresh in steps among them, against the
-// findings and lines of a fresh check after every step; projects of fewest to most entries.
+// findings and lines of a fresh check after every step; projects of fewest to most entries. Places are often
+// the first few, where insertions and removals use the room before the first entry, and runs of removals there
+// grow that room until it is closed.
 void checkAgainstFreshChecks(std::uint32_t firstSeed, std::uint32_t lastSeed, int fewest, int most)
 {
     for (std::uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
@@ -156,9 +159,10 @@ void checkAgainstFreshChecks(std::uint32_t firstSeed, std::uint32_t lastSeed, in
         LintTally tally;
         tally.Reset(kb);
         for (int step = 0; step < 150; ++step) {
-            const int op = std::uniform_int_distribution<int>(0, 11)(random);
+            const int op = std::uniform_int_distribution<int>(0, 14)(random);
             const int n = kb.GetCount();
-            auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+            auto uniform = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+            auto any = [&](int limit) { return uniform(4) == 0 ? uniform(std::min(limit, 3)) : uniform(limit); };
             std::string what;
             if (op <= 4) {
                 const int i = any(n);
@@ -207,6 +211,29 @@ void checkAgainstFreshChecks(std::uint32_t firstSeed, std::uint32_t lastSeed, in
                 kb.RemoveEntries(at, removed);
                 tally.EntriesRemoved(at, removed);
                 what = "remove " + std::to_string(removed) + " from " + std::to_string(at);
+            } else if (op == 12 && n > 1) {
+                // Entry after entry from the front, as deleting the first line again and again does.
+                const int removed = 1 + any(std::min(n - 1, 40));
+                for (int r = 0; r < removed; ++r) {
+                    const int i = any(2);
+                    kb.RemoveEntry(i);
+                    tally.EntryRemoved(i);
+                }
+                what = "remove " + std::to_string(removed) + " at the front";
+            } else if (op == 13 && tally.IsComplete() && n > 1) {
+                // A block moved, and now and then moved back, as a move and its undo tell it.
+                const int first = any(n - 1);
+                const int length = 1 + any(n - first - 1);
+                const EntryBlockMove move({ { first, length } }, any(n - length + 1));
+                kb.MoveEntries(move, true);
+                tally.EntriesMoved(move, true);
+                what = "move " + std::to_string(length) + " from " + std::to_string(first) + " to "
+                    + std::to_string(move.Target());
+                if (any(2) == 0) {
+                    kb.MoveEntries(move, false);
+                    tally.EntriesMoved(move, false);
+                    what += " and back";
+                }
             } else {
                 tally.BeginCompute(kb);
                 what = "check afresh in steps";

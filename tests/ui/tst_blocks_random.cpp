@@ -97,6 +97,7 @@ class BlocksRandomTest : public QObject {
     Q_OBJECT
 private slots:
     void blockChangesKeepDataProblemsAndFindings();
+    void removalsAtTheFrontAndTheirUndoKeepProblemsAndFindings();
 };
 
 void BlocksRandomTest::blockChangesKeepDataProblemsAndFindings()
@@ -183,6 +184,121 @@ void BlocksRandomTest::blockChangesKeepDataProblemsAndFindings()
                 QCOMPARE(doc.GetUndoStack().index(), before + 1);
                 history.resize(static_cast<std::size_t>(before + 1));
                 history.push_back(model);
+            }
+            const QByteArray where = QStringLiteral("seed %1 step %2 after %3").arg(seed).arg(step).arg(done).toUtf8();
+            const CKnowledgeBase& kb = doc.GetKnowledgeBase();
+            QVERIFY2(same(kb, model), where.constData());
+            QVERIFY2(sameProblems(doc.GetProblems().tally(), kb), where.constData());
+            QVERIFY2(sameFindings(doc.GetFindings().tally(), kb), where.constData());
+        }
+    }
+}
+
+// Deleting the first entry again and again, runs of such deletes, blocks deleted or moved from the front, all
+// taken back and done again in runs: the tallies keep room before their first entry, which these steps grow,
+// use and close. After each step the problems and findings are a fresh check's.
+void BlocksRandomTest::removalsAtTheFrontAndTheirUndoKeepProblemsAndFindings()
+{
+    ScriptedPrompts prompts;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        Generator generator(seed);
+        COrvelProjectEditorDoc doc;
+        std::vector<KbEntry> model;
+        const int count = generator.pick(120, 300);
+        for (int i = 0; i < count; ++i)
+            model.push_back(generator.entry());
+        CKnowledgeBase start;
+        start.GetHeader() = doc.GetKnowledgeBase().GetHeader();
+        for (const KbEntry& entry : model)
+            start.AddEntry(entry);
+        doc.ReplaceContent(std::move(start));
+        std::vector<std::vector<KbEntry>> history { model };
+        // Each command is one step of the undo stack, recorded with the entries it leaves.
+        auto record = [&](int before) {
+            if (doc.GetUndoStack().index() != before + 1)
+                return false;
+            history.resize(static_cast<std::size_t>(before + 1));
+            history.push_back(model);
+            return true;
+        };
+        for (int step = 0; step < 80; ++step) {
+            doc.EndTyping();
+            const int n = static_cast<int>(model.size());
+            const int what = generator.pick(0, 9);
+            QString done;
+            if (what <= 2 && n > 1) {
+                const int run = generator.pick(1, std::min(n - 1, 60));
+                done = QStringLiteral("delete at the front %1 times").arg(run);
+                for (int r = 0; r < run; ++r) {
+                    const int i = generator.pick(0, 3) == 0 ? 1 : 0;
+                    const int before = doc.GetUndoStack().index();
+                    model.erase(model.begin() + i);
+                    doc.RemoveEntry(i);
+                    QVERIFY(record(before));
+                }
+            } else if (what == 3 && n > 1) {
+                // A block from the front, one from the back, or all but one entry.
+                const int kind = generator.pick(0, 2);
+                const int length = kind == 2 ? n - 1 : generator.pick(1, n - 1);
+                const int keep = generator.pick(0, n - 1);
+                std::vector<int> chosen;
+                for (int i = 0; i < n; ++i) {
+                    if (kind == 0 ? i < length : kind == 1 ? i >= n - length : i != keep)
+                        chosen.push_back(i);
+                }
+                done = QStringLiteral("delete %1 (kind %2)").arg(chosen.size()).arg(kind);
+                const int before = doc.GetUndoStack().index();
+                for (auto it = chosen.rbegin(); it != chosen.rend(); ++it)
+                    model.erase(model.begin() + *it);
+                doc.RemoveEntries(chosen);
+                QVERIFY(record(before));
+            } else if (what == 4) {
+                std::vector<KbEntry> entries;
+                const int added = generator.pick(1, 40);
+                for (int i = 0; i < added; ++i)
+                    entries.push_back(generator.entry());
+                const int at = generator.pick(0, 1) ? 0 : generator.pick(0, std::min(n, 3));
+                done = QStringLiteral("insert %1 at %2").arg(added).arg(at);
+                const int before = doc.GetUndoStack().index();
+                model.insert(model.begin() + at, entries.begin(), entries.end());
+                doc.InsertEntries(at, std::move(entries), "insert");
+                QVERIFY(record(before));
+            } else if (what == 5 && n > 1) {
+                // The first entries to the end, or the last ones to the front.
+                const int length = generator.pick(1, n - 1);
+                const bool toEnd = generator.pick(0, 1) != 0;
+                EntryBlockMove move(
+                    { { toEnd ? generator.pick(0, n - length) / 4 : n - length, length } }, toEnd ? n - length : 0);
+                done = QStringLiteral("move %1 to %2").arg(length).arg(move.Target());
+                const int before = doc.GetUndoStack().index();
+                const bool recorded = !move.IsIdentity();
+                move.ApplyTo(model, true);
+                doc.MoveEntries(std::move(move));
+                if (recorded)
+                    QVERIFY(record(before));
+            } else if (what == 6) {
+                const int i = generator.pick(0, std::min(n - 1, 5));
+                const std::string text = generator.entry().GetField(0);
+                done = QStringLiteral("type %1").arg(i);
+                const int before = doc.GetUndoStack().index();
+                const bool recorded = model[static_cast<std::size_t>(i)].GetField(0) != text;
+                model[static_cast<std::size_t>(i)].GetField(0) = text;
+                doc.SetEntryField(i, 0, text);
+                doc.EndTyping();
+                if (recorded)
+                    QVERIFY(record(before));
+            } else {
+                // Undone or done again several steps in a row.
+                const bool back = generator.pick(0, 2) != 0;
+                const int times = generator.pick(1, 40);
+                done = QStringLiteral("%1 %2 times").arg(back ? "undo" : "redo").arg(times);
+                for (int t = 0; t < times; ++t) {
+                    if (back && doc.GetUndoStack().canUndo())
+                        doc.GetUndoStack().undo();
+                    else if (!back && doc.GetUndoStack().canRedo())
+                        doc.GetUndoStack().redo();
+                }
+                model = history[static_cast<std::size_t>(doc.GetUndoStack().index())];
             }
             const QByteArray where = QStringLiteral("seed %1 step %2 after %3").arg(seed).arg(step).arg(done).toUtf8();
             const CKnowledgeBase& kb = doc.GetKnowledgeBase();
