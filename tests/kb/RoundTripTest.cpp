@@ -1,3 +1,4 @@
+#include "EntryMasks.h"
 #include "KbGenerator.h"
 #include "KnowledgeBase.h"
 #include "RoundTripCheck.h"
@@ -564,5 +565,80 @@ TEST(RoundTripTally, ChecksAsLoadReadsLikeAFreshCheck)
         // The reader never gives back a text that another save would change, except one with a zero byte.
         for (const Problem& p : problemsOnly(freshLines(kb)))
             ASSERT_EQ(p.kind, Kind::ZeroByte);
+    }
+}
+
+// The masks and their line sums under insertions and removals mostly at the front, runs of them, block moves and
+// a changed line mask, against a plain vector: the room kept before the first entry, grown, stepped into, laid
+// out afresh or closed, never shows in an entry, a line or a sum.
+TEST(EntryMasks, FollowAPlainVectorThroughChangesAtTheFront)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(n)); };
+        // Few masks have lines, as in a real project; a line mask of fewer bits drops some.
+        auto mask = [&] { return below(3) == 0 ? EntryMasks::Mask { random() } & 0x1F0F : EntryMasks::Mask { 0 }; };
+        EntryMasks masks;
+        std::vector<EntryMasks::Mask> plain(static_cast<std::size_t>(300 + below(300)));
+        masks.Assign(static_cast<int>(plain.size()));
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            masks.Raw(static_cast<int>(i)) = plain[i] = mask();
+        masks.Recount();
+        for (int step = 0; step < 400; ++step) {
+            const int n = static_cast<int>(plain.size());
+            const int at = below(3) == 0 ? below(n + 1) : below(std::min(n + 1, 3));
+            const int what = below(8);
+            std::string done;
+            if (what <= 2 && n > 1) {
+                // One to three entries, or a block of up to half of them.
+                const int most = std::min(n - at, below(2) == 0 ? 3 : n / 2 + 1);
+                const int count = 1 + below(most);
+                if (at < n) {
+                    masks.Erase(at, count);
+                    plain.erase(plain.begin() + at, plain.begin() + at + count);
+                }
+                done = "erase " + std::to_string(count) + " at " + std::to_string(at);
+            } else if (what <= 4) {
+                const int count = 1 + below(below(2) == 0 ? 3 : n / 2 + 1);
+                masks.Insert(at, count);
+                plain.insert(plain.begin() + at, static_cast<std::size_t>(count), 0);
+                for (int i = at; i < at + count; ++i) {
+                    const EntryMasks::Mask m = mask();
+                    masks.Raw(i) = m;
+                    plain[static_cast<std::size_t>(i)] = m;
+                }
+                masks.RecountEntries(at, at + count);
+                done = "insert " + std::to_string(count) + " at " + std::to_string(at);
+            } else if (what == 5 && n > 1) {
+                const int first = below(n - 1);
+                const int length = 1 + below(n - first - 1);
+                const EntryBlockMove move({ { first, length } }, below(n - length + 1));
+                const bool forward = below(2) == 0;
+                masks.Move(move, forward);
+                move.ApplyTo(plain, forward);
+                done = "move " + std::to_string(length) + " from " + std::to_string(first);
+            } else if (what == 6 && n > 0) {
+                const int i = below(n);
+                plain[static_cast<std::size_t>(i)] = mask();
+                masks.Set(i, plain[static_cast<std::size_t>(i)]);
+                done = "set " + std::to_string(i);
+            } else {
+                masks.SetLineMask(below(2) == 0 ? ~EntryMasks::Mask { 0 } : 0x0F0F);
+                done = "line mask";
+            }
+            SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + done);
+            ASSERT_EQ(masks.size(), static_cast<int>(plain.size()));
+            ASSERT_TRUE(std::equal(masks.begin(), masks.end(), plain.begin(), plain.end()));
+            std::int64_t lines = 0;
+            for (int i = 0; i < masks.size(); ++i) {
+                ASSERT_EQ(masks.LinesBefore(i), lines) << "entry " << i;
+                const int own = masks.LinesOf(plain[static_cast<std::size_t>(i)]);
+                for (int r = 0; r < own; ++r)
+                    ASSERT_EQ(masks.EntryOfLine(lines + r), std::make_pair(i, r)) << "line " << lines + r;
+                lines += own;
+            }
+            ASSERT_EQ(masks.LinesBefore(masks.size()), lines);
+            ASSERT_EQ(masks.TotalLines(), lines);
+        }
     }
 }
