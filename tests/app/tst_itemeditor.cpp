@@ -1,6 +1,8 @@
 // The item editor panel on real widgets: what it shows, typing in it and in the form, undo, following the active
 // window; and the names of the form's rows.
 #include "ChildFrame.h"
+#include "EntryBlockMove.h"
+#include "KbEntry.h"
 #include "ItemEditorPanel.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorApp.h"
@@ -17,7 +19,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QListView>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -71,6 +75,8 @@ private slots:
     void typingInTheEditShowsInThePanel();
     void panelChangeIsOneUndo();
     void panelFollowsSelectionFieldAndWindows();
+    void panelFollowsOutsideChanges_data();
+    void panelFollowsOutsideChanges();
     void rowsAreNamed_data();
     void rowsAreNamed();
 
@@ -382,6 +388,150 @@ void TestItemEditor::panelFollowsSelectionFieldAndWindows()
     action(u"ID_ENTRY_DELETE"_s)->trigger();
     QCOMPARE(panel().shownEntry(), view().currentEntry());
     QCOMPARE(doc.GetKnowledgeBase().GetCount(), 1);
+}
+
+// Changes made elsewhere that change which entry stands where. Where the shown entry stays (at another index)
+// its rows, cursor and model stay as they were; where it goes, the panel shows the entry the window shows.
+enum class Outside {
+    MoveDown,
+    MoveUp,
+    MoveOtherAcross,
+    MoveInOtherWindow,
+    UndoMove,
+    InsertBefore,
+    InsertAfter,
+    RemoveBefore,
+    RemoveShown,
+    UndoRemoveShown,
+    UndoInsertBefore,
+    ReplaceField,
+};
+Q_DECLARE_METATYPE(Outside)
+
+void TestItemEditor::panelFollowsOutsideChanges_data()
+{
+    QTest::addColumn<Outside>("change");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("shown entry one place down") << Outside::MoveDown << true;
+    QTest::newRow("shown entry one place up") << Outside::MoveUp << true;
+    QTest::newRow("another entry moved across it") << Outside::MoveOtherAcross << true;
+    QTest::newRow("shown entry moved by another window") << Outside::MoveInOtherWindow << true;
+    QTest::newRow("move undone") << Outside::UndoMove << true;
+    QTest::newRow("entry inserted before") << Outside::InsertBefore << true;
+    QTest::newRow("entry inserted after") << Outside::InsertAfter << true;
+    QTest::newRow("entry removed before") << Outside::RemoveBefore << true;
+    QTest::newRow("shown entry removed") << Outside::RemoveShown << false;
+    QTest::newRow("removal of the shown entry undone") << Outside::UndoRemoveShown << false;
+    // The window that undoes an insert shows the entry at the place of the one that went.
+    QTest::newRow("insert before undone") << Outside::UndoInsertBefore << false;
+    QTest::newRow("shown field rewritten") << Outside::ReplaceField << false;
+}
+
+void TestItemEditor::panelFollowsOutsideChanges()
+{
+    QFETCH(Outside, change);
+    QFETCH(bool, keeps);
+    newProject();
+    showPanel();
+    COrvelProjectEditorDoc& doc = *view().GetDocument();
+    for (int i = 1; i < 5; ++i)
+        action(u"ID_ENTRY_ADD"_s)->trigger();
+    // Entries that differ in every item, so that a panel showing the wrong one shows other rows.
+    for (int i = 0; i < 5; ++i)
+        doc.SetEntryField(i, 4, cp1251(u"|е%1 один|е%1 два|е%1 три"_s.arg(i)));
+    doc.EndTyping();
+    showField(4);
+    auto* list = qobject_cast<QListView*>(view().control(IDC_ENTRY_LIST));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    QCOMPARE(view().currentEntry(), 2);
+    QCOMPARE(panel().shownEntry(), 2);
+    panel().setCursorPosition(1, 2);
+    const std::string shown = doc.GetKnowledgeBase().GetEntry(2).m_strReplies;
+    auto entryWith = [](const QString& replies) {
+        KbEntry entry;
+        entry.m_strKeys = cp1251(u"|новый"_s);
+        entry.m_strReplies = cp1251(replies);
+        return entry;
+    };
+    auto undo = [this] {
+        frame().UpdateCommandUI();
+        action(u"ID_EDIT_UNDO"_s)->trigger();
+        QCoreApplication::processEvents();
+    };
+    QSignalSpy resets(&panel().items(), &QAbstractItemModel::modelReset);
+
+    switch (change) {
+    case Outside::MoveDown:
+        doc.MoveEntries(EntryBlockMove({ { 2, 1 } }, 3));
+        break;
+    case Outside::MoveUp:
+        doc.MoveEntries(EntryBlockMove({ { 2, 1 } }, 1));
+        break;
+    case Outside::MoveOtherAcross:
+        doc.MoveEntries(EntryBlockMove({ { 0, 1 } }, 4));
+        break;
+    case Outside::MoveInOtherWindow: {
+        // A second window on the project moves the entry (Alt+Down) while the first one stays active.
+        COrvelProjectEditorView& first = view();
+        action(u"ID_WINDOW_NEW"_s)->trigger();
+        QCoreApplication::processEvents();
+        COrvelProjectEditorView& second = view();
+        QVERIFY(&second != &first);
+        auto* secondList = qobject_cast<QListView*>(second.control(IDC_ENTRY_LIST));
+        secondList->selectionModel()->setCurrentIndex(
+            secondList->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
+        frame().GetMdiArea()->activatePreviousSubWindow();
+        QCoreApplication::processEvents();
+        QCOMPARE(&view(), &first);
+        QCOMPARE(panel().shownEntry(), 2);
+        panel().setCursorPosition(1, 2);
+        resets.clear();
+        second.OnEntryMove(COrvelProjectEditorView::MoveKind::Down);
+        break;
+    }
+    case Outside::UndoMove:
+        doc.MoveEntries(EntryBlockMove({ { 2, 1 } }, 0));
+        QCOMPARE(panel().shownEntry(), 0);
+        undo();
+        break;
+    case Outside::InsertBefore:
+        doc.InsertEntries(0, { entryWith(u"|вставлен"_s) }, "вставку");
+        break;
+    case Outside::InsertAfter:
+        doc.InsertEntries(3, { entryWith(u"|вставлен"_s), entryWith(u"|ещё"_s) }, "вставку");
+        break;
+    case Outside::RemoveBefore:
+        doc.RemoveEntries({ 0, 1 });
+        break;
+    case Outside::RemoveShown:
+        doc.RemoveEntry(2);
+        break;
+    case Outside::UndoRemoveShown:
+        doc.RemoveEntry(2);
+        undo();
+        break;
+    case Outside::UndoInsertBefore:
+        doc.InsertEntries(1, { entryWith(u"|вставлен"_s) }, "вставку");
+        undo();
+        break;
+    case Outside::ReplaceField:
+        doc.SetEntryField(2, 4, cp1251(u"|другой|текст|здесь"_s));
+        break;
+    }
+    QCoreApplication::processEvents();
+
+    // The panel shows what the window shows, as the document has it now.
+    QCOMPARE(panel().shownEntry(), view().currentEntry());
+    QCOMPARE(panel().shownField(), 4);
+    const std::string now = doc.GetKnowledgeBase().GetEntry(panel().shownEntry()).m_strReplies;
+    QCOMPARE(panelLines(panel()).join(u'|'), TextCodec::toQString(now).mid(1));
+    QCOMPARE(panel().editor().toPlainText(), panelLines(panel()).value(panel().cursorRow()));
+    if (keeps) {
+        QCOMPARE(now, shown);
+        QCOMPARE(panel().cursorRow(), 1);
+        QCOMPARE(panel().editor().textCursor().position(), 2);
+        QCOMPARE(resets.count(), 0);
+    }
 }
 
 void TestItemEditor::rowsAreNamed_data()

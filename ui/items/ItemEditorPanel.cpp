@@ -66,25 +66,56 @@ ItemEditorPanel::ItemEditorPanel(QWidget* parent)
 
 void ItemEditorPanel::ShowField(COrvelProjectEditorDoc* document, int i, int k)
 {
-    if (document == m_document && i == m_nEntry && k == m_nField)
+    // The same index may hold another entry by now (an undone delete put one back there): the entry itself is
+    // what must be the same.
+    const bool sameDocument = document == m_document;
+    if (sameDocument && i == m_nEntry && k == m_nField && !m_items.hasField() && !fieldAt(i))
         return;
-    if (m_document != document) {
+    if (!sameDocument) {
         if (m_document)
             disconnect(m_document, nullptr, this, nullptr);
         m_document = document;
         if (document) {
             connect(document, &COrvelProjectEditorDoc::entryChanged, this, &ItemEditorPanel::onEntryChanged);
-            connect(document, &COrvelProjectEditorDoc::entryInserted, this, &ItemEditorPanel::onEntriesMoved);
-            connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &ItemEditorPanel::onEntriesMoved);
-            connect(document, &COrvelProjectEditorDoc::entriesReset, this, &ItemEditorPanel::onEntriesMoved);
-            connect(document, &COrvelProjectEditorDoc::entriesMoved, this, [this] { onEntriesMoved(); });
-            connect(document, &COrvelProjectEditorDoc::entriesInserted, this, [this] { onEntriesMoved(); });
-            connect(document, &COrvelProjectEditorDoc::entriesRemoved, this, [this] { onEntriesMoved(); });
+            // An entry keeps its place in memory wherever it moves in the order: the panel finds the one it shows
+            // where the change put it.
+            connect(document, &COrvelProjectEditorDoc::entryInserted, this,
+                [this](int index) { followEntry(index <= m_nEntry ? m_nEntry + 1 : m_nEntry); });
+            connect(document, &COrvelProjectEditorDoc::entryRemoved, this, [this](int index) {
+                followEntry(index < m_nEntry ? m_nEntry - 1 : index == m_nEntry ? -1 : m_nEntry);
+            });
+            connect(document, &COrvelProjectEditorDoc::entriesInserted, this,
+                [this](int first, int count) { followEntry(first <= m_nEntry ? m_nEntry + count : m_nEntry); });
+            connect(document, &COrvelProjectEditorDoc::entriesRemoved, this, [this](int first, int count) {
+                followEntry(first + count <= m_nEntry ? m_nEntry - count : first <= m_nEntry ? -1 : m_nEntry);
+            });
+            connect(document, &COrvelProjectEditorDoc::entriesMoved, this,
+                [this](const EntryBlockMove& move, bool forward) {
+                    followEntry(m_nEntry >= 0 ? move.Map(m_nEntry, forward) : -1);
+                });
+            connect(document, &COrvelProjectEditorDoc::entriesReset, this, &ItemEditorPanel::onEntriesReset);
             // A replace changes the texts of many entries at once.
             connect(document, &COrvelProjectEditorDoc::entriesChanged, this, [this](const std::vector<int>& indexes) {
                 if (!m_bUpdating && std::binary_search(indexes.begin(), indexes.end(), m_nEntry))
                     reload(true);
             });
+        }
+    }
+    if (document && sameDocument && k == m_nField && m_items.hasField()) {
+        if (isShownAt(i)) {
+            // The entry shown, perhaps moved to i by a change that the view followed first: its rows and the
+            // cursor stay.
+            m_nEntry = i;
+            return;
+        }
+        const std::string* other = fieldAt(i);
+        // Another entry with the same bytes shows the same rows. The text shown is only read while its entry is
+        // known to stand where the panel last saw it: after a removal it may be gone.
+        if (other && isShownAt(m_nEntry) && *other == *m_items.field()) {
+            m_nEntry = i;
+            m_items.retarget(other);
+            arrange(false);
+            return;
         }
     }
     m_nEntry = i;
@@ -95,11 +126,17 @@ void ItemEditorPanel::ShowField(COrvelProjectEditorDoc* document, int i, int k)
     arrange(false);
 }
 
-const std::string* ItemEditorPanel::fieldText() const
+const std::string* ItemEditorPanel::fieldAt(int i) const
 {
-    if (!m_document || m_nEntry < 0 || m_nEntry >= m_document->GetKnowledgeBase().GetCount())
+    if (!m_document || i < 0 || i >= m_document->GetKnowledgeBase().GetCount())
         return nullptr;
-    return &m_document->GetKnowledgeBase().GetEntry(m_nEntry).GetField(m_nField);
+    return &m_document->GetKnowledgeBase().GetEntry(i).GetField(m_nField);
+}
+
+bool ItemEditorPanel::isShownAt(int i) const
+{
+    const std::string* at = fieldAt(i);
+    return at && at == m_items.field();
 }
 
 void ItemEditorPanel::reload(bool keepCursor)
@@ -234,14 +271,18 @@ void ItemEditorPanel::replaceInLines(
     // A change that neither makes nor takes a line break stays in its row: only that row is repainted.
     const auto [row, column] = m_items.rowOf(p);
     const bool inRow = bytes.find_first_of("\n|") == std::string::npos && column + length <= m_items.item(row).size();
+    const std::size_t sizeBefore = field->size();
+    bool spliced = false;
     m_bUpdating = true;
     if (m_items.isCanonical()) {
-        if (ItemLines::LinesLength(*field, list) + bytes.size() - length == 0)
+        if (ItemLines::LinesLength(*field, list) + bytes.size() - length == 0) {
             // An empty panel is an empty text, also for a list.
             m_document->SetEntryField(m_nEntry, m_nField, std::string());
-        else
+        } else {
             m_document->ReplaceInEntryField(
                 m_nEntry, m_nField, ItemLines::FieldOffset(p, list), length, ItemLines::BreaksToField(bytes, list));
+            spliced = inRow;
+        }
     } else {
         // A leading part, an empty list or a line break in the text: the lines are written back whole, once;
         // the text is canonical from then on.
@@ -250,7 +291,14 @@ void ItemEditorPanel::replaceInLines(
         m_document->SetEntryField(m_nEntry, m_nField, ItemLines::FromLines(lines, list));
     }
     m_bUpdating = false;
-    m_items.refreshRow(fieldText(), inRow ? row : -1);
+    const std::string* now = fieldText();
+    const auto delta = static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(length);
+    // A change inside one row of a canonical text moves no bar: the rows after it shift instead of being looked
+    // for again through the whole text.
+    if (spliced && now == m_items.field() && static_cast<std::ptrdiff_t>(now->size() - sizeBefore) == delta)
+        m_items.spliceRow(row, delta);
+    else
+        m_items.refreshRow(now, inRow ? row : -1);
     if (!m_items.hasField())
         return;
     const std::size_t end = m_items.lineStart(m_items.rows() - 1) + m_items.item(m_items.rows() - 1).size();
@@ -430,10 +478,23 @@ void ItemEditorPanel::onEntryChanged(int index, int field)
         reload(true);
 }
 
-void ItemEditorPanel::onEntriesMoved()
+void ItemEditorPanel::followEntry(int mapped)
 {
-    // The active view selects its new current entry and shows it here, but the entry now at the shown index may
-    // be another one (a delete, an import, a restore): the panel never keeps a text the document no longer has.
+    if (m_bUpdating || isShownAt(m_nEntry))
+        return;
+    if (isShownAt(mapped)) {
+        // No text changed: the rows and the cursor stay, only the index is new.
+        m_nEntry = mapped;
+        return;
+    }
+    // The entry shown went (a delete, an undone paste): the panel shows the one now at its index until the view
+    // shows its own new current entry; it never keeps a text the document no longer has.
+    reload(true);
+}
+
+void ItemEditorPanel::onEntriesReset()
+{
+    // Any text may have changed in place (a merge, a load).
     if (!m_bUpdating)
         reload(true);
 }

@@ -43,7 +43,11 @@ protected:
 
 private:
     bool isList() const { return m_nField != 3; }
-    const std::string* fieldText() const;
+    const std::string* fieldText() const { return fieldAt(m_nEntry); }
+    // The shown field of entry i, null when there is no such entry.
+    const std::string* fieldAt(int i) const;
+    // True when entry i is the very entry whose text the rows show.
+    bool isShownAt(int i) const;
     // Shows the field's text again; keepCursor keeps the cursor's row and column as far as they still exist.
     void reload(bool keepCursor);
     // Shows the rows as the model has them now, the cursor at the top or kept.
@@ -64,7 +68,9 @@ private:
     void selectItems(int anchor, int row);
     void clearItemSelection();
     void onEntryChanged(int index, int field);
-    void onEntriesMoved();
+    // Entries came, went or moved: mapped is where they put the shown entry's index (-1: it went).
+    void followEntry(int mapped);
+    void onEntriesReset();
 
     ItemListModel m_items;
     ItemRowDelegate m_rows;

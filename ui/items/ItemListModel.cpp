@@ -52,6 +52,14 @@ void ItemListModel::refreshRow(const std::string* field, int row)
         emit dataChanged(index(0), index(rows() - 1));
 }
 
+void ItemListModel::spliceRow(int row, std::ptrdiff_t delta)
+{
+    const auto after = static_cast<std::size_t>(row) + 1;
+    for (std::size_t r = after; r < m_starts.size(); ++r)
+        m_starts[r] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_starts[r]) + delta);
+    emit dataChanged(index(row), index(row));
+}
+
 void ItemListModel::findRows()
 {
     m_starts.clear();

@@ -25,6 +25,13 @@ public:
     void refresh(const std::string* field);
     // The same, when the change was inside row alone: that row is the one repainted.
     void refreshRow(const std::string* field, int row);
+    // A canonical text changed inside row alone, by delta bytes, with no bar or line break written or taken:
+    // the rows after it only shift, so none is looked for again.
+    void spliceRow(int row, std::ptrdiff_t delta);
+    // The same text now stands at field (its entry moved, or another entry holds the same bytes): the rows
+    // stay as they are.
+    void retarget(const std::string* field) { m_field = field; }
+    const std::string* field() const { return m_field; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 ItemRowDelegate::ItemRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
@@ -30,15 +31,22 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     const QFontMetrics metrics(item.font);
     const int baseline = textRect.center().y() + metrics.height() / 2 - metrics.descent() + 2;
+    // The row is shaped once, at its first misspelt word, and every word's ends are read off that one line:
+    // measuring each word's start afresh shapes the row again for every word.
+    QTextLayout layout(text, item.font, painter->device());
+    QTextLine line;
     painter->save();
     painter->setClipRect(textRect);
     painter->setPen(QPen(Qt::red, 1));
     painter->setRenderHint(QPainter::Antialiasing);
     service.forEachMisspelt(*bytes, [&](const SpellWords::Word& word) {
-        const auto begin = static_cast<qsizetype>(word.begin);
-        const auto length = static_cast<qsizetype>(word.end - word.begin);
-        const qreal from = textRect.left() + margin + metrics.horizontalAdvance(text.left(begin));
-        const qreal to = from + metrics.horizontalAdvance(text.mid(begin, length));
+        if (!line.isValid()) {
+            layout.beginLayout();
+            line = layout.createLine();
+            layout.endLayout();
+        }
+        const qreal from = textRect.left() + margin + line.cursorToX(static_cast<int>(word.begin));
+        const qreal to = textRect.left() + margin + line.cursorToX(static_cast<int>(word.end));
         QPainterPath wave(QPointF(from, baseline));
         for (qreal x = from; x < to; x += 2)
             wave.lineTo(x + 2, baseline + (static_cast<int>((x - from) / 2) % 2 ? 0 : 2));
