@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -621,6 +623,50 @@ void BM_ItemPanelKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_ItemPanelKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// The same two figures on bare Qt widgets, for what of the item panel's time is Qt's own: a list view of one
+// size rows showing, by turns, three items and the panel's 20,000 (a reset, a layout, the rows on screen
+// painted), and a one-line plain text editor taking a key.
+void BM_BareListShow(benchmark::State& state)
+{
+    QStringList items;
+    for (int i = 0; items.size() < 20000; ++i)
+        items.append(QStringLiteral("ответ номер %1 из длинного списка ответов").arg(i));
+    QStringListModel many(items);
+    QStringListModel few(QStringList { QStringLiteral("Привет тебе, _NAME_!"), QStringLiteral("День добрый!") });
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.resize(400, 600);
+    list.setModel(&few);
+    list.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        list.setModel(&many);
+        list.setCurrentIndex(many.index(0));
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        list.setModel(&few);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareListShow)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+void BM_BareEditorKeystroke(benchmark::State& state)
+{
+    QPlainTextEdit editor;
+    editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor.resize(400, 24);
+    editor.setPlainText(QStringLiteral("ответ номер 10000 из длинного списка ответов"));
+    editor.show();
+    editor.setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeKey(&editor, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BareEditorKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 // The filter: a million entries narrowed to those holding a text, each update beside memmem on the same texts.
 // Two texts alternate, so every update is a new one; each matches 111,111 keys ("key1" in "|key1", "|key10" ...).
 const char* const kFilterTexts[2] = { "key1", "key2" };
@@ -983,6 +1029,10 @@ constexpr Row kRows[] = {
     { "first keystroke after the open / Load", "BM_FirstKeystrokeAfterOpen", "BM_Load", 0.01, true },
     { "item panel: show a 1 MB list / Load", "BM_ItemPanelShowEntry", "BM_Load", 0.05, true },
     { "item panel: keystroke in a 1 MB list / Load", "BM_ItemPanelKeystroke", "BM_Load", 0.01, true },
+    { "item panel: show a 1 MB list / bare list view of its items", "BM_ItemPanelShowEntry", "BM_BareListShow", 0,
+        false },
+    { "bare list view: show 20,000 items / Load", "BM_BareListShow", "BM_Load", 0, false },
+    { "bare one-line editor: keystroke / Load", "BM_BareEditorKeystroke", "BM_Load", 0, false },
     { "move one entry one place / Load", "BM_MoveOneEntry", "BM_Load", 0.005, true },
     { "move 100,000 entries to the end / Load", "BM_MoveBlockToEnd", "BM_Load", 0.3, true },
     { "undo of that move / Load", "BM_MoveBlockToEndUndo", "BM_Load", 0.3, true },

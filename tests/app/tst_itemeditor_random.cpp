@@ -1,7 +1,9 @@
 // The item panel against a plain list of items: random real keys (typing, Enter, Backspace, Delete, the arrows,
 // Ctrl+Home and Ctrl+End, a paste of "a|b", whole items selected and deleted, undo and redo) go to the panel and
 // to the list, and after every key the document's field, the rows shown and the cursor must be what the list says.
+#include "EntryBlockMove.h"
 #include "ItemEditorPanel.h"
+#include "KbEntry.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorApp.h"
 #include "OrvelProjectEditorDoc.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QListView>
 #include <QSettings>
 #include <QTest>
 #include <QUndoStack>
@@ -103,6 +106,8 @@ private slots:
     void cleanup();
     void randomKeysMatchAPlainList_data();
     void randomKeysMatchAPlainList();
+    void randomOutsideChangesMatchTheDocument_data();
+    void randomOutsideChangesMatchTheDocument();
 
 private:
     CMainFrame& frame() const { return *m_app->mainFrame(); }
@@ -312,6 +317,103 @@ void TestItemEditorRandom::randomKeysMatchAPlainList()
             states[history.index()] = plain;
         }
         QVERIFY2(matches(plain, log), qPrintable(u"step %1"_s.arg(step)));
+    }
+}
+
+void TestItemEditorRandom::randomOutsideChangesMatchTheDocument_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed : { 11u, 12u, 13u })
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Entries moved, inserted and removed around the shown one (and it among them), typing in the panel, another
+// entry clicked, undo and redo: after each, the panel shows the window's current entry as the document has it.
+void TestItemEditorRandom::randomOutsideChangesMatchTheDocument()
+{
+    QFETCH(unsigned, seed);
+    std::mt19937 random(seed);
+    action(u"ID_FILE_NEW"_s)->trigger();
+    QCoreApplication::processEvents();
+    QAction* toggle = action(u"ID_VIEW_ITEMS"_s);
+    frame().UpdateCommandUI();
+    if (!toggle->isChecked())
+        toggle->trigger();
+    QTRY_VERIFY(panel().isVisible());
+    COrvelProjectEditorDoc& doc = *view().GetDocument();
+    for (int i = 1; i < 8; ++i)
+        action(u"ID_ENTRY_ADD"_s)->trigger();
+    int made = 0;
+    auto replies = [&made] {
+        ++made;
+        return cp1251(u"|р%1 первый|р%1 второй|р%1 третий"_s.arg(made));
+    };
+    for (int i = 0; i < 8; ++i)
+        doc.SetEntryField(i, 4, replies());
+    doc.EndTyping();
+    QTest::mouseClick(view().control(IDC_FIELD_RADIO0 + 4), Qt::LeftButton);
+    QCOMPARE(panel().shownField(), 4);
+    QUndoStack& history = doc.GetUndoStack();
+    auto* list = qobject_cast<QListView*>(view().control(IDC_ENTRY_LIST));
+    ItemTextEdit& editor = panel().editor();
+    std::string log;
+
+    for (int step = 0; step < 200; ++step) {
+        const int count = doc.GetKnowledgeBase().GetCount();
+        const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const int pick = below(100);
+        if (pick < 25) {
+            const int first = below(count);
+            const int length = 1 + below(std::min(3, count - first));
+            const int target = below(count - length + 1);
+            log += " move " + std::to_string(first) + "+" + std::to_string(length) + ">" + std::to_string(target);
+            doc.MoveEntries(EntryBlockMove({ { first, length } }, target));
+        } else if (pick < 37) {
+            const int at = below(count + 1);
+            log += " insert " + std::to_string(at);
+            KbEntry entry;
+            entry.m_strKeys = "|k";
+            entry.m_strReplies = replies();
+            doc.InsertEntries(at, { entry }, "вставку");
+        } else if (pick < 49) {
+            if (count > 2) {
+                const int at = below(count);
+                log += " remove " + std::to_string(at);
+                doc.RemoveEntry(at);
+            }
+        } else if (pick < 64) {
+            log += " type";
+            editor.setFocus();
+            panel().setCursorPosition(below(3), below(4));
+            QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, u"ж"_s, Qt::NoModifier);
+            doc.EndTyping();
+        } else if (pick < 76) {
+            const int row = below(count);
+            log += " click " + std::to_string(row);
+            const QModelIndex index = list->model()->index(row, 0);
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        } else if (pick < 90) {
+            if (history.canUndo()) {
+                log += " undo";
+                history.undo();
+            }
+        } else if (history.canRedo()) {
+            log += " redo";
+            history.redo();
+        }
+        QCoreApplication::processEvents();
+
+        const int shown = panel().shownEntry();
+        QVERIFY2(shown == view().currentEntry(), log.c_str());
+        QVERIFY2(shown >= 0 && shown < doc.GetKnowledgeBase().GetCount(), log.c_str());
+        const ItemListModel& items = panel().items();
+        QString rows;
+        for (int row = 0; row < items.rowCount(); ++row)
+            rows += u'|' + items.data(items.index(row), Qt::DisplayRole).toString();
+        QVERIFY2(rows == TextCodec::toQString(doc.GetKnowledgeBase().GetEntry(shown).m_strReplies), log.c_str());
+        QVERIFY2(editor.toPlainText() == items.data(items.index(panel().cursorRow()), Qt::DisplayRole).toString(),
+            log.c_str());
     }
 }
 
