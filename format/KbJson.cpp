@@ -113,6 +113,14 @@ CKnowledgeBase KbJson::readEntries(std::string_view jsonText)
     return KbJsonReader::read(jsonText, false);
 }
 
+CKnowledgeBase KbJson::readEntries(std::string_view jsonText, std::size_t readable)
+{
+    static_assert(kReadRoom >= KbJsonFastReader::kPadding);
+    if (std::optional<CKnowledgeBase> kb = KbJsonFastReader::readReadable(jsonText, readable, false))
+        return std::move(*kb);
+    return KbJsonReader::read(jsonText, false);
+}
+
 void KbJson::writeTo(const CKnowledgeBase& kb, std::ostream& out, bool withHeader)
 {
     // Written text by text, in the layout nlohmann's dump(2) gives, so a large knowledge base needs no JSON tree;

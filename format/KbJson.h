@@ -49,6 +49,9 @@ public:
     // base with an empty header (a text with a header is read too).
     static std::string writeEntries(const CKnowledgeBase& kb);
     static CKnowledgeBase readEntries(std::string_view jsonText);
+    // The same for a text in a buffer of readable bytes from its start (a clipboard's, which this must not
+    // change): with kReadRoom of them after the text it is read where it is, else from a copy.
+    static CKnowledgeBase readEntries(std::string_view jsonText, std::size_t readable);
 
     // The bytes as a JSON string literal: quoted, each byte as its code page 1251 character in UTF-8, control
     // characters as \u escapes; what the texts look like in the JSON text.

@@ -131,6 +131,16 @@ std::optional<CKnowledgeBase> KbJsonFastReader::readWithRoom(char* text, std::si
     return readPadded(simdjson::padded_string_view(text, size, size + kPadding), headerRequired);
 }
 
+std::optional<CKnowledgeBase> KbJsonFastReader::readReadable(
+    std::string_view jsonText, std::size_t readable, bool headerRequired)
+{
+    if (jsonText.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
+        return std::nullopt;
+    if (readable < jsonText.size() || readable - jsonText.size() < kPadding)
+        return read(jsonText, headerRequired);
+    return readPadded(simdjson::padded_string_view(jsonText.data(), jsonText.size(), readable), headerRequired);
+}
+
 std::optional<CKnowledgeBase> KbJsonFastReader::readPadded(simdjson::padded_string_view padded, bool headerRequired)
 {
     od::parser parser;

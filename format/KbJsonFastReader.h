@@ -26,6 +26,10 @@ public:
     static std::optional<CKnowledgeBase> readInPlace(std::string& jsonText, bool headerRequired = true);
     // The same for size bytes at text followed by kPadding bytes of room of any content, which become blanks.
     static std::optional<CKnowledgeBase> readWithRoom(char* text, std::size_t size, bool headerRequired = true);
+    // The same for a text whose buffer holds readable bytes from its start: with kPadding of them after the text
+    // the parser reads there (their content does not matter to it) and writes nothing; else the text is copied.
+    static std::optional<CKnowledgeBase> readReadable(
+        std::string_view jsonText, std::size_t readable, bool headerRequired = true);
 
     // The room the parser needs after the text.
     static constexpr std::size_t kPadding = 64;

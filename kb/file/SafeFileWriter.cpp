@@ -226,10 +226,13 @@ void syncFolder(const std::string& folder, const std::string& targetPath)
     dir.close(folder);
 }
 
-// Writes each piece as it comes. On a regular file the write-back of each piece starts at once, so the disk
-// works while the next piece is built and the closing sync waits less.
+// Writes each piece as it comes. On a regular file the write-back of what is written starts every megabyte, so
+// the disk works while the next pieces are built and the closing sync waits less; a range of a megabyte goes to
+// the disk in few large requests, where one per piece of 64 KB cost a call and a small request each.
 class PieceOutput : public SafeFileWriter::Output {
 public:
+    static constexpr std::size_t kWriteBackBytes = 1 << 20;
+
     PieceOutput(const FileHandle& file, const std::string& path, bool startWriteBack)
         : m_file(file)
         , m_path(path)
@@ -240,13 +243,15 @@ public:
     void Write(std::string_view piece) override
     {
         m_file.writeAll(piece.data(), piece.size(), m_path);
-        if (m_bStartWriteBack
-            && ::sync_file_range(m_file.get(), static_cast<off_t>(m_nWritten), static_cast<off_t>(piece.size()),
-                   SYNC_FILE_RANGE_WRITE)
-                != 0
-            && errno != EINVAL && errno != ENOSYS)
-            throw KbFileError("sync", m_path, errno);
         m_nWritten += piece.size();
+        if (m_bStartWriteBack && m_nWritten - m_nWriteBackFrom >= kWriteBackBytes) {
+            if (::sync_file_range(m_file.get(), static_cast<off_t>(m_nWriteBackFrom),
+                    static_cast<off_t>(m_nWritten - m_nWriteBackFrom), SYNC_FILE_RANGE_WRITE)
+                    != 0
+                && errno != EINVAL && errno != ENOSYS)
+                throw KbFileError("sync", m_path, errno);
+            m_nWriteBackFrom = m_nWritten;
+        }
     }
 
     std::size_t written() const { return m_nWritten; }
@@ -256,7 +261,17 @@ private:
     const std::string& m_path;
     bool m_bStartWriteBack;
     std::size_t m_nWritten = 0;
+    std::size_t m_nWriteBackFrom = 0;
 };
+
+// Makes the content durable before the file takes the target's name. Only the data and what reading it back
+// needs (the size, the blocks) must reach the disk; fdatasync leaves out the times, and the owner and mode are
+// made durable with the rename by the folder's sync.
+void syncContent(const FileHandle& file, const std::string& targetPath)
+{
+    if (::fdatasync(file.get()) != 0)
+        throw KbFileError("sync", targetPath, errno);
+}
 
 // Makes folder and its missing parents, each new one for this user alone.
 bool makeFolders(const std::string& folder)
@@ -344,8 +359,7 @@ std::optional<std::size_t> writeInPlace(
             throw KbFileError("truncate", target.path, errno);
         PieceOutput output(file, target.path, true);
         produce(output);
-        if (::fsync(file.get()) != 0)
-            throw KbFileError("sync", target.path, errno);
+        syncContent(file, target.path);
         if (writtenStatus && ::fstat(file.get(), writtenStatus) != 0)
             throw KbFileError("stat", target.path, errno);
         file.close(target.path);
@@ -446,8 +460,7 @@ std::optional<std::size_t> SafeFileWriter::Write(
     // From here on the target can be written; a failure throws and leaves the old file as it was.
     PieceOutput output(file.handle(), target->path, true);
     produce(output);
-    if (::fsync(file.handle().get()) != 0)
-        throw KbFileError("sync", target->path, errno);
+    syncContent(file.handle(), target->path);
     if (::fchmod(file.handle().get(), mode) != 0)
         throw KbFileError("set the permissions of", target->path, errno);
     // The rename changes neither the inode nor the modification time: this is the status the target will have.

@@ -157,6 +157,90 @@ TEST(OrvelKbExecutable, FileSizeLimitIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(folder.names(), (std::vector<std::string> { "big.json", "big.op", "m.op", "stderr", "stdin" }));
 }
 
+// A save that fails part way, on a full file system or in a folder that the user may not write, exits 1 with the
+// reason and leaves the old file as it was and no other file beside it; export and create save the same way.
+TEST(OrvelKbExecutable, FailedSaveKeepsTheOldFileAndExitsOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system and to drop to nobody";
+    // Every user may reach this folder and read the inputs; the outputs go to folders of their own.
+    std::string base = "/tmp/orvel-kb-save-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+    KbGenerator generator(7);
+    CKnowledgeBase big = generator.roundTripSafe(3000, 60);
+    const std::string project = base + "/big.op";
+    const std::string json = base + "/big.json";
+    ASSERT_TRUE(big.Save(project));
+    TempFolder folder;
+    ASSERT_EQ(runTool(folder, "dump " + quoted(project), "", json).status, 0);
+    ASSERT_GT(TempFolder::readBytes(json).size(), 200'000u);
+    ASSERT_EQ(::chmod(project.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(json.c_str(), 0644), 0);
+
+    struct Row {
+        const char* what;
+        std::string arguments; // the output's name is appended
+        const char* outputName;
+        bool fullFileSystem; // else a folder that nobody may not write, the tool run as nobody
+        bool oldFile;
+        const char* reason;
+    };
+    const std::vector<Row> rows {
+        { "export onto a full file system", "export " + quoted(project) + " -o ", "x.json", true, true,
+            "No space left on device" },
+        { "create onto a full file system", "create " + quoted(json) + " -o ", "x.op", true, true,
+            "No space left on device" },
+        { "export over root's file in a folder nobody may not write", "export " + quoted(project) + " -o ", "x.json",
+            false, true, "Permission denied" },
+        { "create of a new file in a folder nobody may not write", "create " + quoted(json) + " -o ", "x.op", false,
+            false, "Permission denied" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string target = base + "/out";
+        ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+        std::string launcher;
+        if (row.fullFileSystem) {
+            // Room for the old file and a little more, far from the new content.
+            const std::string mount = "mount -t tmpfs -o size=64k,mode=0755 orvel-kb-test " + quoted(target);
+            if (std::system(mount.c_str()) != 0) {
+                ::rmdir(target.c_str());
+                GTEST_SKIP() << "cannot mount a tmpfs here";
+            }
+        } else {
+            launcher = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+        }
+        const std::string output = target + "/" + row.outputName;
+        if (row.oldFile)
+            TempFolder::writeBytes(output, "old");
+        const std::string command = launcher + quoted(std::string(kBinDir) + "/orvel-kb") + " " + row.arguments
+            + quoted(output) + " 2>" + quoted(folder.file("stderr"));
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+        // The save's warnings about the generated texts come first; the failure is the last line.
+        const std::string err = TempFolder::readBytes(folder.file("stderr"));
+        const std::size_t lastLine = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+        const std::string failure = err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        EXPECT_TRUE(failure.starts_with("orvel-kb: cannot ")) << err;
+        EXPECT_NE(failure.find(row.reason), std::string::npos) << err;
+        if (row.oldFile) {
+            EXPECT_EQ(TempFolder::readBytes(output), "old");
+        }
+        const std::string left = "ls -A " + quoted(target) + " >" + quoted(folder.file("left"));
+        ASSERT_EQ(std::system(left.c_str()), 0);
+        EXPECT_EQ(TempFolder::readBytes(folder.file("left")), row.oldFile ? std::string(row.outputName) + "\n" : "");
+        if (row.fullFileSystem) {
+            EXPECT_EQ(std::system(("umount " + quoted(target)).c_str()), 0);
+        }
+        ::unlink(output.c_str());
+        ::rmdir(target.c_str());
+    }
+    ::unlink(project.c_str());
+    ::unlink(json.c_str());
+    ::rmdir(base.c_str());
+}
+
 // A named input that is a pipe or a device is read to its end, as cat reads it; process substitution and
 // /dev/stdin work as they do with other Unix tools.
 TEST(OrvelKbExecutable, PipesAndDevicesByNameAreReadToTheirEnd)

@@ -100,6 +100,21 @@ TEST(KbJsonFastReader, AcceptsOnlyWhatTheNamingReaderReadsAndReadsItTheSame)
             if (padded) {
                 ASSERT_TRUE(KbGenerator::sameContent(*padded, *fast)) << KbGenerator::escape(text);
             }
+            // Read where it lies, in a buffer that is never written and whose room after the text holds what could
+            // continue it (a digit, a quote, a bracket, a byte that is no UTF-8): the same answer again. Room one
+            // byte short of the parser's makes a copy.
+            std::string buffer = text;
+            for (std::size_t k = 0; k < KbJsonFastReader::kPadding; ++k)
+                buffer += kPieces[(m + k) % kPieces.size()].front();
+            const std::string before = buffer;
+            const std::size_t readable = text.size() + KbJsonFastReader::kPadding - (m % 5 == 4 ? 1 : 0);
+            const std::optional<CKnowledgeBase> where
+                = KbJsonFastReader::readReadable(std::string_view(buffer.data(), text.size()), readable, !entriesOnly);
+            ASSERT_EQ(buffer, before);
+            ASSERT_EQ(where.has_value(), fast.has_value()) << KbGenerator::escape(text);
+            if (where) {
+                ASSERT_TRUE(KbGenerator::sameContent(*where, *fast)) << KbGenerator::escape(text);
+            }
             if (!fast)
                 continue;
             ++accepted;

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,7 +118,11 @@ QMimeData* EntryShapingController::entriesData(const CKnowledgeBase& entries)
 {
     // Twice the same UTF-8 JSON: in the editor's own format and as text for any other program.
     const std::string json = KbJson::writeEntries(entries);
-    const QByteArray bytes(json.data(), static_cast<qsizetype>(json.size()));
+    // Blank room after the text lets a paste in this program read the clipboard's bytes where they are.
+    const auto size = static_cast<qsizetype>(json.size());
+    QByteArray bytes(size + static_cast<qsizetype>(KbJson::kReadRoom), ' ');
+    std::memcpy(bytes.data(), json.data(), json.size());
+    bytes.truncate(size);
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(IDS_ENTRIES_MIME_TYPE), bytes);
     data->setText(QString::fromUtf8(bytes));
@@ -249,7 +254,8 @@ std::optional<std::vector<KbEntry>> EntryShapingController::readEntries(
 {
     CKnowledgeBase read;
     try {
-        read = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        read = KbJson::readEntries(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            static_cast<std::size_t>(bytes.capacity()));
     } catch (const KbJsonError& error) {
         // Entries with a character the project cannot hold are named; any other text holds no entries.
         m_view.showStatusMessage(error.missingCharacter() != 0
