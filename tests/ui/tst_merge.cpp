@@ -1,9 +1,15 @@
 // The merge command on real widgets: the prompt it asks, what a source file does to the project's entries and
 // authors, the list afterwards, and when the project counts as modified.
 #include "EditorFixture.h"
+#include "EntryListModel.h"
+#include "FilterBar.h"
+#include "LintCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUndoStack>
+
+#include <tuple>
 
 using namespace fixture;
 
@@ -73,6 +79,8 @@ private slots:
     void unreadableSourceChangesNothing();
     void readErrorIsReportedAndChangesNothing();
     void listKeepsItsFieldAndSelectsTheFirstLine();
+    void undoAndRedoLookLikeAFreshOpen_data();
+    void undoAndRedoLookLikeAFreshOpen();
 
 private:
     COrvelProjectEditorView* openProject(const std::vector<KbEntry>& entries);
@@ -280,6 +288,140 @@ void TestMerge::listKeepsItsFieldAndSelectsTheFirstLine()
     QCOMPARE(view->currentEntry(), 0);
     QCOMPARE(editTexts(view), fieldTexts(kbOf(view).GetEntry(0)));
     QCOMPARE(m_editor->paneText(), QStringLiteral("0"));
+}
+
+namespace {
+
+// What a window shows of its project: the lines and the entries they stand for, with their marks, the line
+// selected and the entry shown, the filter's count, the problems and the findings.
+struct Shown {
+    QStringList lines;
+    QList<int> entries;
+    QStringList marks;
+    int selected = -1;
+    int current = -1;
+    QString filterCount;
+    std::vector<RoundTripCheck::Problem> problems;
+    std::vector<std::vector<int>> findings;
+
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+Shown shownBy(COrvelProjectEditorView* view)
+{
+    Shown shown;
+    shown.lines = lines(view);
+    auto* model = static_cast<EntryListModel*>(list(view).model());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown.entries << model->entryAt(row);
+        const QModelIndex index = model->index(row);
+        shown.marks << (index.data(Qt::DecorationRole).isNull() ? QString() : QStringLiteral("icon: "))
+                + index.data(Qt::ToolTipRole).toString();
+    }
+    shown.selected = selectedLine(view);
+    shown.current = view->currentEntry();
+    shown.filterCount = view->filterBar().countLabel().text();
+    COrvelProjectEditorDoc* doc = view->GetDocument();
+    shown.problems = doc->GetProblems().tally().FirstProblems(1 << 20);
+    for (int k = 0; k < LintCheck::kKinds; ++k)
+        shown.findings.push_back(doc->GetFindings().tally().EntriesWith(static_cast<LintCheck::Kind>(k)));
+    return shown;
+}
+
+void filterBy(COrvelProjectEditorView* view, const QString& text)
+{
+    FilterBar& bar = view->filterBar();
+    QTest::keyClick(&edit(view, 0), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar.isVisible());
+    typeText(&bar.edit(), text);
+    QTRY_VERIFY(!view->isFiltering());
+}
+
+// n entries keyed "|<prefix><i>", each author beginning with a blank, every fifth with a repeated reply.
+std::vector<KbEntry> generated(const char* prefix, int from, int n)
+{
+    std::vector<KbEntry> entries;
+    for (int i = from; i < from + n; ++i) {
+        const std::string key = std::string("|") + prefix + std::to_string(i);
+        KbEntry e = entry("", "|второй", "|третий", " Имя", i % 5 == 0 ? "|да|да" : "|ответ");
+        e.m_strKeys = cp1251(QString::fromStdString(key));
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+} // namespace
+
+void TestMerge::undoAndRedoLookLikeAFreshOpen_data()
+{
+    QTest::addColumn<int>("ownCount");
+    QTest::addColumn<int>("repeated");
+    QTest::addColumn<int>("fresh");
+    QTest::addColumn<QString>("filter");
+    // A few entries and blanks, told entry by entry; and a merge of most of a project's size, checked afresh.
+    for (const auto& [name, own, repeated, fresh] :
+        { std::tuple { "small merge", 12, 5, 4 }, std::tuple { "large merge", 300, 200, 150 } }) {
+        QTest::addRow("%s", name) << own << repeated << fresh << QString();
+        QTest::addRow("%s, filtered", name) << own << repeated << fresh << QStringLiteral("к1");
+    }
+}
+
+void TestMerge::undoAndRedoLookLikeAFreshOpen()
+{
+    QFETCH(int, ownCount);
+    QFETCH(int, repeated);
+    QFETCH(int, fresh);
+    QFETCH(QString, filter);
+    std::vector<KbEntry> own = generated("к", 0, ownCount);
+    // The last entry has no replies: a problem only once an entry follows it.
+    own.back().m_strReplies.clear();
+    // An entry equal to the one before: a duplicate until the merge takes the blank of the first.
+    own.insert(own.begin() + 1, own.front());
+    own[1].m_strKeys += '|';
+    own[0].m_strKeys += '|';
+    COrvelProjectEditorView* view = openProject(own);
+    QVERIFY(view);
+    if (!filter.isEmpty())
+        filterBy(view, filter);
+    // The source repeats key lists (taking blanks, from the first of equal entries too) and brings new ones, one
+    // of them twice, so that an appended entry also loses its blank.
+    std::vector<KbEntry> source = generated("к", 0, repeated);
+    source.front().m_strKeys += '|';
+    const std::vector<KbEntry> added = generated("н", 0, fresh);
+    source.insert(source.end(), added.begin(), added.end());
+    source.push_back(added.front());
+    QVERIFY(mergeFrom(writeSource(source)));
+    QCOMPARE(kbOf(view).GetCount(), int(own.size()) + fresh);
+    QUndoStack& history = view->GetDocument()->GetUndoStack();
+    QCOMPARE(history.count(), 1);
+
+    for (int round = 0; round < 4; ++round) {
+        const bool undo = round % 2 == 0;
+        m_editor->activate(view);
+        QVERIFY(m_editor->trigger(undo ? "ID_EDIT_UNDO" : "ID_EDIT_REDO"));
+        QCOMPARE(kbOf(view).GetCount(), int(own.size()) + (undo ? 0 : fresh));
+        // The same content in a window of its own, taken in whole (not through a file, which would mend the texts
+        // with problems), with the same filter, shows the same.
+        COrvelProjectEditorView* opened = m_editor->newProject();
+        QVERIFY(opened && opened != view);
+        opened->GetDocument()->ReplaceContent(kbOf(view));
+        if (!filter.isEmpty())
+            filterBy(opened, filter);
+        QTRY_VERIFY(!view->GetDocument()->GetFindings().isChecking());
+        QTRY_VERIFY(!opened->GetDocument()->GetFindings().isChecking());
+        const Shown afterHistory = shownBy(view);
+        const Shown afterOpen = shownBy(opened);
+        QCOMPARE(afterHistory.lines, afterOpen.lines);
+        QCOMPARE(afterHistory.entries, afterOpen.entries);
+        QCOMPARE(afterHistory.marks, afterOpen.marks);
+        QCOMPARE(afterHistory.selected, afterOpen.selected);
+        QCOMPARE(afterHistory.current, afterOpen.current);
+        QCOMPARE(afterHistory.filterCount, afterOpen.filterCount);
+        QVERIFY(afterHistory.problems == afterOpen.problems);
+        QVERIFY(afterHistory.findings == afterOpen.findings);
+        // The entry without replies is last only while the merge is undone.
+        QCOMPARE(afterOpen.problems.empty(), undo);
+    }
 }
 
 QTEST_MAIN(TestMerge)

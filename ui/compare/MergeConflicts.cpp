@@ -60,6 +60,8 @@ MergeConflicts::MergeConflicts(COrvelProjectEditorDoc& document, std::vector<KbM
     connect(&document, &Doc::entriesRemoved, this, &MergeConflicts::drop);
     connect(&document, &Doc::entriesMoved, this, &MergeConflicts::move);
     connect(&document, &Doc::entriesReset, this, &MergeConflicts::clampToCount);
+    // A merge's block is at the end: only its undo takes entries, and those are the last ones.
+    connect(&document, &Doc::entriesMerged, this, &MergeConflicts::clampToCount);
 }
 
 bool MergeConflicts::oursRemoved(int c) const

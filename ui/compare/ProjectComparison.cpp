@@ -48,6 +48,7 @@ ProjectComparison::ProjectComparison(
     connect(&document, &Doc::entriesRemoved, this, &ProjectComparison::refresh);
     connect(&document, &Doc::entriesMoved, this, &ProjectComparison::refresh);
     connect(&document, &Doc::entriesReset, this, &ProjectComparison::refresh);
+    connect(&document, &Doc::entriesMerged, this, &ProjectComparison::refresh);
     refresh();
 }
 

@@ -67,6 +67,26 @@ private:
     FlagScope m_replaying;
 };
 
+// A tally follows a merge as a block of entries that came or went, then as the authors that changed: each step
+// reads only entries that exist. A merge that touched a large part of the project is checked afresh instead: a
+// check of the whole project in one sweep (or in slices) costs less than half a million entries updated one by one.
+template <typename Tally>
+void followMerge(Tally& tally, const CKnowledgeBase& kb, int first, int count, bool appended,
+    const std::vector<int>& authorsChanged)
+{
+    const std::size_t touched = static_cast<std::size_t>(count) + authorsChanged.size();
+    if (touched > static_cast<std::size_t>(kb.GetCount()) / 4 + 64) {
+        tally.onEntriesReset();
+        return;
+    }
+    if (count > 0 && appended)
+        tally.onEntriesInserted(first, count);
+    else if (count > 0)
+        tally.onEntriesRemoved(first, count);
+    if (!authorsChanged.empty())
+        tally.onEntriesChanged(authorsChanged);
+}
+
 std::optional<FileIdentity> statusOf(const QString& path)
 {
     return FileIdentity::Stat(LocalFileName::encode(path).toStdString());
@@ -109,6 +129,18 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_problems, &ProjectProblems::onEntriesRemoved);
     connect(this, &COrvelProjectEditorDoc::entriesInserted, &m_findings, &ProjectFindings::onEntriesInserted);
     connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_findings, &ProjectFindings::onEntriesRemoved);
+    connect(this, &COrvelProjectEditorDoc::entriesMerged, &m_problems,
+        [this](int first, int count, bool appended, const std::vector<int>& authors) {
+            followMerge(m_problems, m_knowledgeBase, first, count, appended, authors);
+        });
+    connect(this, &COrvelProjectEditorDoc::entriesMerged, &m_findings,
+        [this](int first, int count, bool appended, const std::vector<int>& authors) {
+            followMerge(m_findings, m_knowledgeBase, first, count, appended, authors);
+        });
+    connect(this, &COrvelProjectEditorDoc::entriesMerged, &m_spelling,
+        [this](int first, int count, bool appended, const std::vector<int>& authors) {
+            followMerge(m_spelling, m_knowledgeBase, first, count, appended, authors);
+        });
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_recorder, &RecoveryRecorder::entryInserted);
@@ -718,8 +750,7 @@ void COrvelProjectEditorDoc::applyMerge(
     } else if (redo) {
         // The appended entries first, then the blanks in the order taken: a blank may have gone from an entry
         // that this merge appended.
-        for (KbEntry& entry : held)
-            m_knowledgeBase.InsertEntry(m_knowledgeBase.GetCount(), std::move(entry));
+        m_knowledgeBase.InsertEntries(m_knowledgeBase.GetCount(), std::move(held));
         held = std::vector<KbEntry>();
         for (int index : stats.blankTakenFrom)
             m_knowledgeBase.GetEntry(index).m_strAuthor.erase(0, 1);
@@ -734,13 +765,23 @@ void COrvelProjectEditorDoc::applyMerge(
     }
     for (int index : stats.blankTakenFrom)
         m_recorder.fieldChanged(index, 3);
+    const bool appended = source || redo;
+    const int first = m_knowledgeBase.GetCount() - (appended ? stats.appended : 0);
     if (stats.appended > 0) {
-        if (source || redo)
-            m_recorder.entriesAppended(m_knowledgeBase.GetCount() - stats.appended);
+        if (appended)
+            m_recorder.entriesAppended(first);
         else
             m_recorder.lastEntriesRemoved(stats.appended);
     }
-    emit entriesReset();
+    // An appended entry that lost a blank is told as it is now, with the block.
+    std::vector<int> authors;
+    for (int index : stats.blankTakenFrom) {
+        if (index < first)
+            authors.push_back(index);
+    }
+    std::sort(authors.begin(), authors.end());
+    authors.erase(std::unique(authors.begin(), authors.end()), authors.end());
+    tell([&] { emit entriesMerged(first, stats.appended, appended, authors); });
 }
 
 void COrvelProjectEditorDoc::applyContent(CKnowledgeBase& held)

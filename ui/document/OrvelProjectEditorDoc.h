@@ -146,7 +146,11 @@ signals:
     void entriesRemoved(int first, int count);
     // Entries moved as one block (forward) or went back to their places; no text changed.
     void entriesMoved(const EntryBlockMove& move, bool forward);
-    // Anything may have changed, but entries keep their indexes as far as they still exist (a merge, a load).
+    // A merge appended count entries from first on (appended), or its undo took the count entries from first on
+    // back; the entries of authorsChanged (ascending, each once, all before first) lost a leading blank of their
+    // author or got it back.
+    void entriesMerged(int first, int count, bool appended, const std::vector<int>& authorsChanged);
+    // Anything may have changed, but entries keep their indexes as far as they still exist (a load, a restore).
     void entriesReset();
     // The project was written to path.
     void fileSaved(const QString& path);

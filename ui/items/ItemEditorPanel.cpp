@@ -94,6 +94,14 @@ void ItemEditorPanel::ShowField(COrvelProjectEditorDoc* document, int i, int k)
                     followEntry(m_nEntry >= 0 ? move.Map(m_nEntry, forward) : -1);
                 });
             connect(document, &COrvelProjectEditorDoc::entriesReset, this, &ItemEditorPanel::onEntriesReset);
+            // A merge appends after every entry or takes its entries back; the authors it changed lie before them.
+            connect(document, &COrvelProjectEditorDoc::entriesMerged, this,
+                [this](int first, int, bool appended, const std::vector<int>& authorsChanged) {
+                    if (!appended && m_nEntry >= first)
+                        followEntry(-1);
+                    else if (std::binary_search(authorsChanged.begin(), authorsChanged.end(), m_nEntry))
+                        onEntriesReset();
+                });
             // A replace changes the texts of many entries at once.
             connect(document, &COrvelProjectEditorDoc::entriesChanged, this, [this](const std::vector<int>& indexes) {
                 if (!m_bUpdating && std::binary_search(indexes.begin(), indexes.end(), m_nEntry))

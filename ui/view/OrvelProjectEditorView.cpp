@@ -123,6 +123,7 @@ COrvelProjectEditorView::COrvelProjectEditorView(COrvelProjectEditorDoc* documen
     connect(document, &COrvelProjectEditorDoc::entryInserted, this, &COrvelProjectEditorView::onEntryInserted);
     connect(document, &COrvelProjectEditorDoc::entryRemoved, this, &COrvelProjectEditorView::onEntryRemoved);
     connect(document, &COrvelProjectEditorDoc::entriesReset, this, &COrvelProjectEditorView::onEntriesReset);
+    connect(document, &COrvelProjectEditorDoc::entriesMerged, this, &COrvelProjectEditorView::onEntriesMerged);
     connect(document, &COrvelProjectEditorDoc::entriesChanged, this, &COrvelProjectEditorView::onEntriesChanged);
     connect(document, &COrvelProjectEditorDoc::entriesMoved, this, &COrvelProjectEditorView::onEntriesMoved);
     connect(document, &COrvelProjectEditorDoc::entriesInserted, this, &COrvelProjectEditorView::onEntriesInserted);
@@ -1137,6 +1138,38 @@ void COrvelProjectEditorView::onEntriesReset()
         }
     }
     m_find.entriesReset();
+}
+
+void COrvelProjectEditorView::onEntriesMerged(
+    int first, int count, bool appended, const std::vector<int>& authorsChanged)
+{
+    {
+        const QScopedValueRollback quiet(m_bUpdating, true);
+        // Under a filter the appended entries wait for the filter to look at them, as after a fresh filter.
+        if (appended && !m_model.isFiltered())
+            m_model.linesInserted(first, count);
+        else if (!appended)
+            m_model.linesRemoved(first, count);
+        m_model.linesChanged(authorsChanged);
+    }
+    m_nCurrent = std::clamp(m_nCurrent, 0, std::max(0, knowledgeBase().GetCount() - 1));
+    if (m_nLayoutState == LayoutState::Ready && m_model.rowCount() > 0) {
+        if (GetDocument()->IsReplayingHistory() && isActiveView()) {
+            // A merge undone or redone shows the list as the merge did: from its first line (under a filter, the
+            // first entry it shows once the filter has looked at the merged entries below).
+            selectLine(m_model.entryAt(0));
+            LoadSelectedEntry();
+            if (!m_model.isFiltered())
+                m_nCurrent = 0;
+            emit currentShown();
+        } else {
+            selectLine(m_nCurrent);
+            loadEntry(m_nCurrent, false);
+        }
+    }
+    // A filter looks at the entries that came and at the authors that changed as a fresh filter would.
+    m_find.entriesReset();
+    m_find.updateFilterCount();
 }
 
 void COrvelProjectEditorView::onEntriesChanged(const std::vector<int>& indexes)

@@ -153,6 +153,7 @@ private:
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
     void onEntriesReset();
+    void onEntriesMerged(int first, int count, bool appended, const std::vector<int>& authorsChanged);
     void onEntriesChanged(const std::vector<int>& indexes);
     void onEntriesMoved(const EntryBlockMove& move, bool forward);
     void onEntriesInserted(int first, int count);
