@@ -3,6 +3,7 @@
 #include "ContentHash.h"
 #include "KnowledgeBase.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -46,6 +47,24 @@ void putEntry(std::string& out, const KbEntry& entry)
 {
     for (int k = 0; k < KbEntry::kFieldCount; ++k)
         putText(out, entry.GetField(k));
+}
+
+// Writes the entries first to the end of kb at to, as putEntry would, into the entriesSize bytes there.
+void writeEntries(char* to, const CKnowledgeBase& kb, int first)
+{
+    for (int i = first; i < kb.GetCount(); ++i) {
+        const KbEntry& entry = kb.GetEntry(i);
+        for (int k = 0; k < KbEntry::kFieldCount; ++k) {
+            const std::string& text = entry.GetField(k);
+            if (text.size() > 0xFFFFFFFFu)
+                throw std::length_error("text too long for a recovery record");
+            const auto size = static_cast<std::uint32_t>(text.size());
+            for (int b = 0; b < 4; ++b)
+                to[b] = static_cast<char>((size >> (8 * b)) & 0xFF);
+            std::memcpy(to + 4, text.data(), text.size());
+            to += 4 + text.size();
+        }
+    }
 }
 
 void putHeader(std::string& out, const KbHeader& header)
@@ -161,11 +180,14 @@ void JournalCodec::AppendMove(std::string& out, const EntryBlockMove& move, bool
 
 void JournalCodec::AppendEntries(std::string& out, const CKnowledgeBase& kb, int first)
 {
-    out.reserve(out.size() + JournalCodec::kFrameBytes + 5 + entriesSize(kb, first));
+    // Half a million entries are written straight into the record's bytes, with no append of each text.
+    const std::size_t size = entriesSize(kb, first);
+    out.reserve(out.size() + JournalCodec::kFrameBytes + 5 + size);
     Record record(out, Type::Append);
     putIndex(out, kb.GetCount() - first);
-    for (int i = first; i < kb.GetCount(); ++i)
-        putEntry(out, kb.GetEntry(i));
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    writeEntries(out.data() + at, kb, first);
     record.close();
 }
 

@@ -68,14 +68,14 @@ private:
 };
 
 // A tally follows a merge as a block of entries that came or went, then as the authors that changed: each step
-// reads only entries that exist. A merge that touched a large part of the project is checked afresh instead: a
-// check of the whole project in one sweep (or in slices) costs less than half a million entries updated one by one.
+// reads only entries that exist. A tally that checks in slices checks afresh instead when the merge touched a
+// large part of the project: the window waits for one slice, not for half a million entries updated one by one.
 template <typename Tally>
-void followMerge(Tally& tally, const CKnowledgeBase& kb, int first, int count, bool appended,
+void followMerge(Tally& tally, bool inSlices, const CKnowledgeBase& kb, int first, int count, bool appended,
     const std::vector<int>& authorsChanged)
 {
     const std::size_t touched = static_cast<std::size_t>(count) + authorsChanged.size();
-    if (touched > static_cast<std::size_t>(kb.GetCount()) / 4 + 64) {
+    if (inSlices && touched > static_cast<std::size_t>(kb.GetCount()) / 4 + 64) {
         tally.onEntriesReset();
         return;
     }
@@ -131,15 +131,22 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::entriesRemoved, &m_findings, &ProjectFindings::onEntriesRemoved);
     connect(this, &COrvelProjectEditorDoc::entriesMerged, &m_problems,
         [this](int first, int count, bool appended, const std::vector<int>& authors) {
-            followMerge(m_problems, m_knowledgeBase, first, count, appended, authors);
+            // A blank at the front of an author is no byte that a saved file loses or misreads: only the entries
+            // that have a problem or notice already are checked again, so that their lines show the new text.
+            std::vector<int> flagged;
+            for (int i : authors) {
+                if (m_problems.tally().EntryMask(i) != 0)
+                    flagged.push_back(i);
+            }
+            followMerge(m_problems, false, m_knowledgeBase, first, count, appended, flagged);
         });
     connect(this, &COrvelProjectEditorDoc::entriesMerged, &m_findings,
         [this](int first, int count, bool appended, const std::vector<int>& authors) {
-            followMerge(m_findings, m_knowledgeBase, first, count, appended, authors);
+            followMerge(m_findings, true, m_knowledgeBase, first, count, appended, authors);
         });
     connect(this, &COrvelProjectEditorDoc::entriesMerged, &m_spelling,
         [this](int first, int count, bool appended, const std::vector<int>& authors) {
-            followMerge(m_spelling, m_knowledgeBase, first, count, appended, authors);
+            followMerge(m_spelling, true, m_knowledgeBase, first, count, appended, authors);
         });
     // Every change reaches the recovery record; a merge and a restore tell it from their apply steps.
     connect(this, &COrvelProjectEditorDoc::entryChanged, &m_recorder, &RecoveryRecorder::fieldChanged);
