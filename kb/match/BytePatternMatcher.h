@@ -14,6 +14,8 @@ public:
     std::optional<Match> find(std::string_view text, std::size_t from) const override;
     // The replacement is literal.
     std::size_t replaceAll(std::string_view text, std::string_view replacement, std::string& out) const override;
+    // It only reads its pattern and a constant table.
+    bool sharedAcrossThreads() const override { return true; }
 
 private:
     // Position of the first occurrence at or after from, ignoring word bounds; npos when there is none.

@@ -27,8 +27,10 @@ public:
     // field: 0 to 4, or EntryScan::kAllFields. The replacement is read by the matcher (references or literal).
     EntryReplacer(const TextMatcher& matcher, int field, std::string replacement);
 
-    // Every match in every entry.
+    // Every match in every entry; a large project is read by several threads when the matcher allows it.
     Plan planAll(const CKnowledgeBase& kb) const;
+    // The entries a thread of planAll reads at least.
+    static constexpr int kEntriesPerThread = 1 << 16;
     // Every match in the listed entries only.
     Plan planWithin(const CKnowledgeBase& kb, const EntryIndexList& entries) const;
     // Every match in entry i.
@@ -39,6 +41,7 @@ public:
 
 private:
     void planInto(Plan& plan, const KbEntry& entry, int i) const;
+    void planRange(Plan& plan, const CKnowledgeBase& kb, int first, int end) const;
 
     const TextMatcher& m_matcher;
     int m_nField;

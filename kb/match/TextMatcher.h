@@ -23,4 +23,6 @@ public:
     // The text with every match, left to right and not overlapping, replaced by replacement (which the form
     // may read references in); the number of replacements. With 0 matches out is left untouched.
     virtual std::size_t replaceAll(std::string_view text, std::string_view replacement, std::string& out) const = 0;
+    // Whether several threads may call the three above on this one matcher at once.
+    virtual bool sharedAcrossThreads() const { return false; }
 };

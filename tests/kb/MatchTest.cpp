@@ -414,6 +414,52 @@ TEST(Replacer, PlanListsOldAndNewTextsAndApplyTakesThemBack)
     EXPECT_TRUE(replacer.planEntry(kb, 1).changes.empty());
 }
 
+// A project large enough to be read in shares by several threads: the plan is the one read entry by entry, in
+// order, with the share bounds falling between entries that change and within runs of them.
+TEST(Replacer, LargePlanInSharesIsThePlanInOrder)
+{
+    std::mt19937 random(20261219);
+    CKnowledgeBase kb;
+    const int count = 5 * EntryReplacer::kEntriesPerThread + 17;
+    for (int i = 0; i < count; ++i) {
+        KbEntry entry;
+        entry.m_strKeys = "|k" + std::to_string(i);
+        // Runs of entries that change, and some with a match in two fields.
+        const bool run = (i / 1000) % 3 == 0;
+        entry.m_strList2 = run || random() % 7 == 0 ? "|ty|ty" : "|vy";
+        entry.m_strReplies = random() % 11 == 0 ? "|ty" : "|no";
+        kb.AddEntry(entry);
+    }
+    struct Row {
+        const char* name;
+        bool matchCase;
+        int field;
+    };
+    const Row rows[] = {
+        { "one field, bytes as they are", true, 1 },
+        { "every field, letters folded", false, EntryScan::kAllFields },
+    };
+    std::vector<int> all(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        all[static_cast<std::size_t>(i)] = i;
+    const EntryIndexList everyEntry(all);
+    for (const Row& row : rows) {
+        BytePatternMatcher matcher("ty", row.matchCase, false);
+        EntryReplacer replacer(matcher, row.field, "vy");
+        const EntryReplacer::Plan shares = replacer.planAll(kb);
+        const EntryReplacer::Plan inOrder = replacer.planWithin(kb, everyEntry);
+        ASSERT_GT(inOrder.changes.size(), 1000u) << row.name;
+        EXPECT_EQ(shares.replacements, inOrder.replacements) << row.name;
+        ASSERT_EQ(shares.changes.size(), inOrder.changes.size()) << row.name;
+        for (std::size_t c = 0; c < shares.changes.size(); ++c) {
+            const auto& a = shares.changes[c];
+            const auto& b = inOrder.changes[c];
+            ASSERT_TRUE(a.entry == b.entry && a.field == b.field && a.oldText == b.oldText && a.newText == b.newText)
+                << row.name << ": change " << c;
+        }
+    }
+}
+
 TEST(Replacer, SameTextIsNoChange)
 {
     CKnowledgeBase kb = kbOf({ KbEntry { "|a|a", "", "", "", "" } });
