@@ -106,7 +106,7 @@ void BM_LoadAndCheck(benchmark::State& state)
         auto kb = std::make_unique<CKnowledgeBase>();
         auto tally = std::make_unique<RoundTripTally>();
         tally->BeginReading();
-        kb->Load(g_path, [&](int complete) { tally->EntriesRead(*kb, complete); });
+        kb->Load(g_path, [&](const KbReadProgress& read) { tally->EntriesRead(*kb, read); });
         tally->FinishReading(*kb);
         benchmark::DoNotOptimize(tally->ProblemCount());
         state.PauseTiming();
@@ -127,9 +127,9 @@ void BM_Check(benchmark::State& state)
         auto tally = std::make_unique<RoundTripTally>();
         Clock::duration spent {};
         tally->BeginReading();
-        kb->Load(g_path, [&](int complete) {
+        kb->Load(g_path, [&](const KbReadProgress& read) {
             const auto start = Clock::now();
-            tally->EntriesRead(*kb, complete);
+            tally->EntriesRead(*kb, read);
             spent += Clock::now() - start;
         });
         const auto start = Clock::now();

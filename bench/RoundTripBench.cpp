@@ -70,8 +70,8 @@ void load(benchmark::State& state, bool check)
         auto kb = std::make_unique<CKnowledgeBase>();
         auto tally = std::make_unique<RoundTripTally>();
         tally->BeginReading();
-        const bool loaded
-            = check ? kb->Load(path, [&](int complete) { tally->EntriesRead(*kb, complete); }) : kb->Load(path);
+        const bool loaded = check ? kb->Load(path, [&](const KbReadProgress& read) { tally->EntriesRead(*kb, read); })
+                                  : kb->Load(path);
         if (!loaded)
             std::abort();
         if (check)

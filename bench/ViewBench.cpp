@@ -15,6 +15,7 @@
 #include "RecoveryRecorder.h"
 #include "ReplaceDlg.h"
 #include "Resource.h"
+#include "SpellService.h"
 #include "TextCodec.h"
 
 #include <QApplication>
@@ -1094,6 +1095,8 @@ int main(int argc, char** argv)
     writeProject(g_paths.source, kEntries,
         [](int i) { return i % 2 ? "|new" + std::to_string(i) : "|key" + std::to_string(i); });
 
+    // The editor's main frame reads the spelling dictionaries as it starts, before any project opens: so here.
+    SpellService::instance();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -191,6 +191,14 @@ Mask RoundTripCheck::CheckEntry(const KbEntry& entry, bool first, bool last)
     return mask;
 }
 
+RoundTripCheck::Mask RoundTripCheck::CheckReadEntry(const KbEntry& entry, bool first, bool last)
+{
+    return (entry.m_strKeys.empty() ? Bit(kKeys, Kind::EmptyKeys) : 0) | listMask(entry.m_strKeys, kKeys, first, last)
+        | listMask(entry.m_strList2, KbEntry::kList2, first, last)
+        | listMask(entry.m_strList3, KbEntry::kList3, first, last)
+        | listMask(entry.m_strReplies, kReplies, first, last);
+}
+
 void RoundTripCheck::AppendProblems(Mask mask, int entry, std::vector<Problem>& out)
 {
     for (; mask != 0; mask &= mask - 1) {

@@ -59,6 +59,9 @@ public:
     // The problems and the empty-key-list notice of one entry, in O(its length); first and last say whether it
     // is the first or the last entry. RepeatedKeys is never set here: it depends on the entries before.
     static Mask CheckEntry(const KbEntry& entry, bool first, bool last);
+    // The same for an entry as the project file's reader made it without a zero byte (KbReadProgress): its texts
+    // hold no control byte and its author no "|", so only the shape of its lists is looked at, in O(1) mostly.
+    static Mask CheckReadEntry(const KbEntry& entry, bool first, bool last);
     // Appends the kinds of mask as problems of entry (kHeader for the header), in field order, problems of a
     // field before its notices.
     static void AppendProblems(Mask mask, int entry, std::vector<Problem>& out);

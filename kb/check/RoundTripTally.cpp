@@ -39,6 +39,28 @@ void RoundTripTally::EntriesRead(const CKnowledgeBase& kb, int complete)
     m_nRead = complete;
 }
 
+void RoundTripTally::EntriesRead(const CKnowledgeBase& kb, const KbReadProgress& progress)
+{
+    const int complete = progress.complete;
+    if (complete <= m_nRead)
+        return;
+    m_masks.Resize(complete);
+    const std::span<const int> zero = progress.entriesWithZeroBytes;
+    auto nextZero = std::lower_bound(zero.begin(), zero.end(), m_nRead);
+    for (int i = m_nRead; i < complete; ++i) {
+        const KbEntry& entry = kb.GetEntry(i);
+        Mask mask = 0;
+        if (nextZero != zero.end() && *nextZero == i) {
+            ++nextZero;
+            mask = RoundTripCheck::CheckEntry(entry, i == 0, false);
+        } else {
+            mask = RoundTripCheck::CheckReadEntry(entry, i == 0, false);
+        }
+        m_masks.Raw(i) = Kept(mask);
+    }
+    m_nRead = complete;
+}
+
 void RoundTripTally::FinishReading(const CKnowledgeBase& kb)
 {
     const int count = kb.GetCount();

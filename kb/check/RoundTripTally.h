@@ -3,6 +3,7 @@
 #include "EntryBlockMove.h"
 #include "EntryMasks.h"
 #include "KbHeader.h"
+#include "KbReadProgress.h"
 #include "KeyListGroups.h"
 #include "KnowledgeBase.h"
 #include "RoundTripCheck.h"
@@ -40,6 +41,8 @@ public:
     // BeginReading, EntriesRead with each count that Load's readAhead is told, FinishReading once Load returned.
     void BeginReading();
     void EntriesRead(const CKnowledgeBase& kb, int complete);
+    // The same with what the reader tells of the texts: those without a zero byte are not scanned again.
+    void EntriesRead(const CKnowledgeBase& kb, const KbReadProgress& progress);
     void FinishReading(const CKnowledgeBase& kb);
     // From now on the notices are counted too; a renumbering update.
     void CountRepeatedKeys(const CKnowledgeBase& kb);

@@ -118,8 +118,8 @@ void appendReplacingBars(std::string& out, const std::string& text, unsigned cha
 
 // The first byte from p on that ends the stretch begun by control, looked for eight bytes at a time. Within a
 // word only bytes below 0x0C other than control itself can end it, so most words are passed without a branch
-// going either way.
-const unsigned char* findStop(const unsigned char* p, const unsigned char* end, unsigned char control)
+// going either way. zero is set when the stretch holds a zero byte: one of the candidates already looked at.
+const unsigned char* findStop(const unsigned char* p, const unsigned char* end, unsigned char control, bool& zero)
 {
     const std::array<bool, 256>& stops = kStopTables[control];
     const std::uint64_t repeated = kEveryByte * control;
@@ -134,11 +134,12 @@ const unsigned char* findStop(const unsigned char* p, const unsigned char* end, 
             const unsigned char* candidate = p + (std::countr_zero(candidates) >> 3);
             if (stops[*candidate])
                 return candidate;
+            zero = zero || *candidate == 0;
         }
         p += 8;
     }
-    while (p < end && !stops[*p])
-        ++p;
+    for (; p < end && !stops[*p]; ++p)
+        zero = zero || *p == 0;
     return p;
 }
 
@@ -248,11 +249,13 @@ void ProjectFileCodec::Decoder::Feed(const char* data, std::size_t size)
     const unsigned char* const end = p + size;
     if (m_nControl < 0) {
         // Bytes before the first control byte belong to no text; stretch 0 ends at every control byte.
-        p = findStop(p, end, 0);
+        bool ignored = false;
+        p = findStop(p, end, 0, ignored);
     } else {
         // The stretch of the previous piece goes on.
-        const unsigned char* stretchEnd = findStop(p, end, static_cast<unsigned char>(m_nControl));
-        Append(p, stretchEnd);
+        bool zero = false;
+        const unsigned char* stretchEnd = findStop(p, end, static_cast<unsigned char>(m_nControl), zero);
+        Append(p, stretchEnd, zero);
         p = stretchEnd;
     }
     while (p < end) {
@@ -262,8 +265,9 @@ void ProjectFileCodec::Decoder::Feed(const char* data, std::size_t size)
             startEntry(m_entries);
         m_bReadingReplies = control == kRepliesByte;
         m_nControl = control;
-        const unsigned char* stretchEnd = findStop(p + 1, end, control);
-        Append(p, stretchEnd);
+        bool zero = false;
+        const unsigned char* stretchEnd = findStop(p + 1, end, control, zero);
+        Append(p, stretchEnd, zero);
         p = stretchEnd;
     }
 }
@@ -277,14 +281,19 @@ KbHeader ProjectFileCodec::Decoder::Header() const
     return header;
 }
 
-void ProjectFileCodec::Decoder::Append(const unsigned char* begin, const unsigned char* end)
+void ProjectFileCodec::Decoder::Append(const unsigned char* begin, const unsigned char* end, bool zero)
 {
     if (begin == end)
         return;
     const auto control = static_cast<unsigned char>(m_nControl);
-    if (control == kHeaderByte)
+    if (control == kHeaderByte) {
         appendItems(m_strHeaderText, begin, end, control);
-    else if (const KbField& field = kKbFields[static_cast<std::size_t>(kFieldOfControl[control])]; field.list)
+        return;
+    }
+    if (const int entry = static_cast<int>(m_entries.size()) - 1;
+        zero && (m_zeroEntries.empty() || m_zeroEntries.back() != entry))
+        m_zeroEntries.push_back(entry);
+    if (const KbField& field = kKbFields[static_cast<std::size_t>(kFieldOfControl[control])]; field.list)
         appendItems(m_entries.back().*field.member, begin, end, control);
     else
         appendPlain(m_entries.back().*field.member, begin, end, control);

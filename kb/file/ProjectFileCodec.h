@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The project file's content: the plain text of a header and its entries, and the shift that stores each byte.
 class ProjectFileCodec {
@@ -37,13 +38,17 @@ public:
         void Feed(const char* data, std::size_t size);
         // The header texts of what was fed so far.
         KbHeader Header() const;
+        // The entries (ascending) that a zero byte went into so far: the only byte of an entry's texts that the
+        // reader takes over which a check of those texts has to look for.
+        const std::vector<int>& EntriesWithZeroBytes() const { return m_zeroEntries; }
 
     private:
-        void Append(const unsigned char* begin, const unsigned char* end);
+        void Append(const unsigned char* begin, const unsigned char* end, bool zero);
 
         EntryStore& m_entries;
         std::string m_strHeaderText;
         int m_nControl = -1; // of the stretch being read; -1 before the first control byte
         bool m_bReadingReplies = false;
+        std::vector<int> m_zeroEntries;
     };
 };

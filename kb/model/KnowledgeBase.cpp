@@ -101,7 +101,7 @@ void CKnowledgeBase::InitDefaults()
     m_entries.pushBack(std::move(entry));
 }
 
-bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)>& readAhead)
+bool CKnowledgeBase::Load(const std::string& path, const std::function<void(const KbReadProgress&)>& readAhead)
 {
     const std::size_t oldCount = m_entries.size();
     m_entries.clear();
@@ -139,7 +139,7 @@ bool CKnowledgeBase::Load(const std::string& path, const std::function<void(int)
             decoder.Feed(buffer.get(), n);
             // A piece is small enough that the entries it completed are still in the caches.
             if (readAhead)
-                readAhead(static_cast<int>(m_entries.size()) - 1);
+                readAhead({ static_cast<int>(m_entries.size()) - 1, decoder.EntriesWithZeroBytes() });
             length += n;
         }
         file.close(path);

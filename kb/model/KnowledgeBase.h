@@ -6,6 +6,7 @@
 #include "KbEntry.h"
 #include "KbHeader.h"
 #include "KbMergeStats.h"
+#include "KbReadProgress.h"
 #include "SafeFileWriter.h"
 
 #include <cstdint>
@@ -26,9 +27,9 @@ public:
     // Replaces header and entries by the file's content; false, with errno telling why, when the file cannot be
     // opened or is no regular file (a folder: EISDIR; a pipe, socket or device: EOPNOTSUPP), which is never waited
     // for. A read error after the open throws KbFileError; exhausted memory throws std::bad_alloc.
-    // readAhead, when given, is told after each piece read the number of entries that are complete and followed by
-    // another, while their texts are still in the caches.
-    bool Load(const std::string& path, const std::function<void(int)>& readAhead = {});
+    // readAhead, when given, is told after each piece read how far the read has come (the entries that are complete
+    // and followed by another, and which of them a zero byte went into), while their texts are still in the caches.
+    bool Load(const std::string& path, const std::function<void(const KbReadProgress&)>& readAhead = {});
     // Writes the project file; false without touching it when there are no entries or the target cannot be
     // opened for writing (errno telling why). The old file survives any later failure, which throws KbFileError
     // (SafeFileWriter tells how). Devices and pipes are written only when targets admits them. eachEntry, when

@@ -536,35 +536,70 @@ TEST(RoundTripTally, RepeatedKeyListsNameTheirFirstEntry)
     EXPECT_EQ(tally.NoticeCount(), 99);
 }
 
+namespace {
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+} // namespace
+
 // Checked piece by piece while Load reads, a file gives the lines a fresh check gives: here texts read from
-// random bytes (zero bytes among them), long enough for many pieces.
+// random bytes, long enough for many pieces. The reader tells which entries got a zero byte, and the others are
+// not scanned again; a zero byte it failed to tell would show as a line missing here.
 TEST(RoundTripTally, ChecksAsLoadReadsLikeAFreshCheck)
 {
+    struct Case {
+        const char* name;
+        std::string bytes; // drawn from evenly
+        bool told; // the reader's progress passed on, or only its count of entries
+        bool zeroAtPieceStarts = false; // a zero byte first in every 4 KiB, where a piece of the read may begin
+    };
+    const Case cases[] = {
+        { "every control byte and the zero byte, often", "ab|\x01\x02\x03\x04\x0A\x0B"s + '\0', true },
+        { "the same, told only the count", "ab|\x01\x02\x03\x04\x0A\x0B"s + '\0', false },
+        // Most entries clean, so that the few with a zero byte are the ones that must be told.
+        { "rare zero bytes", repeated("ab|\x01\x02\x03\x04\x05\x0A\x0B", 300) + '\0', true },
+        { "no zero byte at all", "ab|\x01\x02\x03\x04\x05\x09\x0A\x0B", true },
+        // A text that goes on from one piece to the next, its zero byte only in the second.
+        { "zero bytes only where pieces begin", "abcdefgh|\x01\x02\x03\x04\x05\x0A\x0B", true, true },
+    };
     TempFolder folder;
     std::mt19937 random(99);
-    const std::string bytes = "ab|\x01\x02\x03\x04\x0A\x0B"s + '\0';
-    for (int round = 0; round < 4; ++round) {
-        std::string plain(200'000 + round * 50'000, 'x');
-        for (char& c : plain)
-            c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
-        const std::string path = folder.file("random.op");
-        TempFolder::writeBytes(path, KbGenerator::stored(plain));
-        CKnowledgeBase kb;
-        RoundTripTally tally;
-        tally.BeginReading();
-        int calls = 0;
-        ASSERT_TRUE(kb.Load(path, [&](int complete) {
-            ++calls;
-            tally.EntriesRead(kb, complete);
-        }));
-        tally.FinishReading(kb);
-        tally.CountRepeatedKeys(kb);
-        EXPECT_GT(calls, 2);
-        EXPECT_GT(kb.GetCount(), 1000);
-        ASSERT_EQ(tallyLines(tally), freshLines(kb));
-        // The reader never gives back a text that another save would change, except one with a zero byte.
-        for (const Problem& p : problemsOnly(freshLines(kb)))
-            ASSERT_EQ(p.kind, Kind::ZeroByte);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 4; ++round) {
+            std::string plain(200'000 + round * 50'000, 'x');
+            for (char& b : plain)
+                b = c.bytes[std::uniform_int_distribution<std::size_t>(0, c.bytes.size() - 1)(random)];
+            for (std::size_t at = 4096; c.zeroAtPieceStarts && at < plain.size(); at += 4096)
+                plain[at] = '\0';
+            const std::string path = folder.file("random.op");
+            TempFolder::writeBytes(path, KbGenerator::stored(plain));
+            CKnowledgeBase kb;
+            RoundTripTally tally;
+            tally.BeginReading();
+            int calls = 0;
+            ASSERT_TRUE(kb.Load(path, [&](const KbReadProgress& read) {
+                ++calls;
+                if (c.told)
+                    tally.EntriesRead(kb, read);
+                else
+                    tally.EntriesRead(kb, read.complete);
+            }));
+            tally.FinishReading(kb);
+            tally.CountRepeatedKeys(kb);
+            EXPECT_GT(calls, 2);
+            EXPECT_GT(kb.GetCount(), 1000);
+            ASSERT_EQ(tallyLines(tally), freshLines(kb));
+            // The reader never gives back a text that another save would change, except one with a zero byte.
+            for (const Problem& p : problemsOnly(freshLines(kb)))
+                ASSERT_EQ(p.kind, Kind::ZeroByte);
+        }
     }
 }
 

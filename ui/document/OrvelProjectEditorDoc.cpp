@@ -594,8 +594,8 @@ bool COrvelProjectEditorDoc::loadFromPath(const QString& path)
     m_problems.beginLoad();
     try {
         errno = 0;
-        if (!m_knowledgeBase.Load(
-                LocalFileName::encode(path).toStdString(), [this](int complete) { m_problems.entriesRead(complete); }))
+        if (!m_knowledgeBase.Load(LocalFileName::encode(path).toStdString(),
+                [this](const KbReadProgress& read) { m_problems.entriesRead(read); }))
             throw DocumentFileError(reasonOfFalse(errno, path));
     } catch (const KbFileError& error) {
         throw DocumentFileError(FileErrorText::reason(error));

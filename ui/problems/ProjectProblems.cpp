@@ -17,9 +17,9 @@ void ProjectProblems::beginLoad()
     m_tally.BeginReading();
 }
 
-void ProjectProblems::entriesRead(int complete)
+void ProjectProblems::entriesRead(const KbReadProgress& read)
 {
-    m_tally.EntriesRead(m_knowledgeBase, complete);
+    m_tally.EntriesRead(m_knowledgeBase, read);
 }
 
 void ProjectProblems::finishLoad()

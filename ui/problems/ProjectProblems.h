@@ -27,7 +27,7 @@ public:
     // The check of a project as Load reads it: beginLoad, entriesRead with each count Load's readAhead is told,
     // finishLoad once Load returned. The reset that the document then tells is already counted.
     void beginLoad();
-    void entriesRead(int complete);
+    void entriesRead(const KbReadProgress& read);
     void finishLoad();
     // Repeated key lists are counted from now on (a list of the notices is shown).
     void countNotices();
