@@ -41,6 +41,7 @@ void EntryGroups::Clear(std::size_t n)
     m_slots = ZeroedArray<std::uint64_t>(std::bit_ceil(std::max<std::size_t>(16, n * 2)));
     m_mask = m_slots.size() - 1;
     m_nUsed = 0;
+    m_nMapped = 0;
     std::vector<Group>().swap(m_groups);
     m_groups.reserve(n);
     adviseHugePages(m_groups);
@@ -234,6 +235,15 @@ void EntryGroups::Reserve(std::size_t n)
         Rehash(slots);
 }
 
+bool EntryGroups::MapSome(std::size_t& budget)
+{
+    const std::size_t total = m_slots.size() * sizeof(std::uint64_t);
+    const std::size_t reached = m_slots.MapPages(m_nMapped, budget);
+    budget -= std::min(budget, reached - m_nMapped);
+    m_nMapped = reached;
+    return m_nMapped == total;
+}
+
 void EntryGroups::Grow()
 {
     Rehash(m_slots.size() * 2);
@@ -243,6 +253,7 @@ void EntryGroups::Rehash(std::size_t slots)
 {
     m_slots = ZeroedArray<std::uint64_t>(slots);
     m_mask = m_slots.size() - 1;
+    m_nMapped = 0;
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         const Group& group = m_groups[g];
         if (group.count == 0)

@@ -30,6 +30,9 @@ public:
     void Clear(std::size_t n);
     // Room for about n keys without growing; cheap while few groups stand.
     void Reserve(std::size_t n);
+    // Maps the slot table's pages not mapped yet, up to budget bytes of them (taken off budget), so that the
+    // first lookups of a fresh table do not fault in all its pages at once. True once every page is.
+    bool MapSome(std::size_t& budget);
     // Entry id joins the group of key (ids of one group are distinct); the group's number, which stays while
     // it has members. changed tells whether the group's first entry or its mixing changed, which the other
     // members may show.
@@ -70,6 +73,7 @@ private:
     ZeroedArray<std::uint64_t> m_slots;
     std::size_t m_mask = 0;
     std::size_t m_nUsed = 0;
+    std::size_t m_nMapped = 0; // bytes of m_slots mapped by MapSome
     std::vector<Group> m_groups;
     std::vector<std::uint32_t> m_freeGroups;
     std::vector<std::vector<Member>> m_lists;

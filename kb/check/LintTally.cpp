@@ -77,15 +77,16 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
     m_freeIds.clear();
     m_states.clear();
     m_itemGroups.clear();
+    const std::size_t items = ProjectedKeyItems(kb);
     m_indexOfId.reserve(n);
     m_states.reserve(n);
-    m_itemGroups.reserve(n * 2);
+    m_itemGroups.reserve(items);
     m_nLiveItems = 0;
     m_keyLists.Clear(n);
     m_entries.Clear(n);
-    m_keyItems.Clear(n * 2);
+    m_keyItems.Clear(items);
     m_nComputed = 0;
-    m_bSized = false;
+    m_bMapped = false;
     m_kindCounts.fill(0);
     m_bRecount = true;
     EndUpdate();
@@ -95,6 +96,17 @@ bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
 {
     // Every line after the first entry checked here moves; the line sums follow entry by entry.
     BeginUpdate(true);
+    // The fresh tables' pages come first, a share of them for each entry of the step: read at random, they
+    // would otherwise all be faulted in by the first few hundred entries, in one long step.
+    constexpr std::size_t kMappedPerEntry = 4096;
+    if (!m_bMapped) {
+        std::size_t budget = static_cast<std::size_t>(std::max(0, n)) * kMappedPerEntry;
+        m_bMapped = m_keyLists.MapSome(budget) && m_entries.MapSome(budget) && m_keyItems.MapSome(budget);
+        if (!m_bMapped) {
+            EndUpdate();
+            return IsComplete();
+        }
+    }
     m_bRecording = false;
     const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
     // The groups' tables are far larger than the caches: a batch of entries is read first, their slots fetched
@@ -126,18 +138,28 @@ bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
             m_touched.clear();
         }
     }
-    // Once some entries are in, their key items tell how many the project has: a table too small for them grows
-    // now, while it holds few, rather than rehashing millions of groups in one step of the check.
-    constexpr int kSample = 4096;
-    if (!m_bSized && m_nComputed >= kSample && !IsComplete()) {
-        m_bSized = true;
-        const auto projected = static_cast<std::size_t>(
-            static_cast<double>(m_nLiveItems) * GetEntryCount() / m_nComputed * 1.25);
-        m_keyItems.Reserve(projected);
-    }
     m_bRecording = true;
     EndUpdate();
     return IsComplete();
+}
+
+std::size_t LintTally::ProjectedKeyItems(const CKnowledgeBase& kb)
+{
+    // The items of entries spread over the whole project tell how many it holds, so that the table of key items
+    // is made large enough at once rather than rehashing millions of groups in one step of the check. An item
+    // is counted by its "|": an upper bound of the distinct non-empty ones.
+    constexpr int kSample = 4096;
+    const int n = kb.GetCount();
+    if (n == 0)
+        return 0;
+    const int stride = std::max(1, n / kSample);
+    std::size_t bars = 0;
+    int sampled = 0;
+    for (int i = 0; i < n; i += stride, ++sampled) {
+        const std::string& keys = kb.GetEntry(i).m_strKeys;
+        bars += static_cast<std::size_t>(std::count(keys.begin(), keys.end(), '|'));
+    }
+    return static_cast<std::size_t>(static_cast<double>(bars) * n / sampled * 1.25) + 16;
 }
 
 void LintTally::EntryChanged(const CKnowledgeBase& kb, int i)

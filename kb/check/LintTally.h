@@ -109,6 +109,8 @@ private:
         std::uint32_t itemCount = 0;
     };
 
+    // About how many key items the project holds, from a sample of its entries.
+    static std::size_t ProjectedKeyItems(const CKnowledgeBase& kb);
     std::uint32_t NewId(int index);
     // Reads entry i's texts into its state and joins its groups; the ids whose findings may have changed go to
     // m_touched.
@@ -152,7 +154,7 @@ private:
     EntryGroups m_entries { m_indexOfId };
     EntryGroups m_keyItems { m_indexOfId };
     int m_nComputed = 0;
-    bool m_bSized = false; // the key items' table sized from the entries checked first
+    bool m_bMapped = false; // the pages of a fresh check's tables are all mapped
 
     std::array<std::int64_t, LintCheck::kKinds> m_kindCounts {};
     std::vector<LineChange> m_changes;

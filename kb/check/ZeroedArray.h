@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -57,6 +58,20 @@ public:
     const T* data() const { return m_data; }
     T& operator[](std::size_t i) { return m_data[i]; }
     const T& operator[](std::size_t i) const { return m_data[i]; }
+
+    // Writes the pages of the bytes from `from` on, up to `bytes` of them, so that the kernel maps them now
+    // rather than at the first look at each, which for a table read at random comes in one burst. Returns the
+    // byte reached; the values stay zero.
+    std::size_t MapPages(std::size_t from, std::size_t bytes)
+    {
+        constexpr std::size_t kPage = 4096;
+        const std::size_t total = m_size * sizeof(T);
+        const std::size_t end = std::min(total, from + bytes);
+        auto* raw = reinterpret_cast<volatile unsigned char*>(m_data);
+        for (std::size_t at = from; at < end; at += kPage)
+            raw[at] = 0;
+        return end;
+    }
 
 private:
     static constexpr std::size_t kMapped = std::size_t { 1 } << 20;

@@ -90,6 +90,7 @@ private slots:
     void theKindHiddenAndTheViewSwitches();
     void typingAddsALineFixingAndUndoTakeItBack();
     void aLargeProjectIsCheckedInSlicesWhileTypingGoesOn();
+    void aLargeProjectsFindingsComeBeforeItsSpelling();
     void movesPastesAndDeletesAreFollowedWithoutACheckAfresh();
 
 private:
@@ -348,6 +349,39 @@ void TestSpellingPanel::aLargeProjectIsCheckedInSlicesWhileTypingGoesOn()
 
 // A project too large to check at once: a move, a paste, a deletion and their undo are followed as they come,
 // with no check afresh in slices, and the lines stay those of a check afresh.
+// Both checks of a project too large for either to run at once share the window's thread: the findings go
+// first, the spelling waits untouched until they are done and then finishes as a check afresh would.
+void TestSpellingPanel::aLargeProjectsFindingsComeBeforeItsSpelling()
+{
+    const QString letters = u"абвгдежзиклмнопрстуф"_s;
+    std::vector<std::array<QString, 5>> entries;
+    for (int i = 0; i < ProjectFindings::kAtOnce + 2000; ++i) {
+        const QString word = u"вы"_s + letters[i % 20] + letters[i / 20 % 20] + letters[i / 400 % 20];
+        entries.push_back({ u"|k%1"_s.arg(i % 101), u""_s, u""_s, u""_s, u"|Привет, "_s + word });
+    }
+    COrvelProjectEditorView* view = open(writeProject(m_dir.filePath(u"both.op"_s), entries));
+    QVERIFY(view);
+    ProjectFindings& findings = view->GetDocument()->GetFindings();
+    ProjectSpelling& spelling = view->GetDocument()->GetSpelling();
+    QVERIFY(findings.isChecking());
+    QVERIFY(spelling.isChecking());
+    int passes = 0;
+    while (findings.isChecking()) {
+        QVERIFY(spelling.isHeldBack());
+        QCOMPARE(spelling.tally()->ComputedCount(), 0);
+        QCoreApplication::processEvents();
+        ++passes;
+    }
+    QVERIFY2(passes > 1, "the findings were checked in slices");
+    QVERIFY(!spelling.isHeldBack());
+    QVERIFY(spelling.isChecking());
+    QTRY_VERIFY_WITH_TIMEOUT(!spelling.isChecking(), 120000);
+    SpellTally fresh(SpellService::instance().checker());
+    fresh.Reset(view->GetDocument()->GetKnowledgeBase());
+    QCOMPARE(spelling.lineCount(), fresh.LineCount());
+    QVERIFY(fresh.LineCount() > 0);
+}
+
 void TestSpellingPanel::movesPastesAndDeletesAreFollowedWithoutACheckAfresh()
 {
     const QString letters = u"абвгдежзиклмнопрстуф"_s;

@@ -10,6 +10,7 @@
 #include "RoundTripCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -302,6 +303,154 @@ TEST(LintTest, ACheckAfreshOfALargeProjectEqualsEntriesTakenInOneByOne)
     EXPECT_GT(fresh.KindCount(Kind::SharedKey), 100) << "the project shares keys";
     for (const Finding& f : expected)
         ASSERT_EQ(fresh.Describe(kb, f), oneByOne.Describe(kb, f));
+}
+
+// The findings that compare entries, worked out pair by pair from the texts themselves: no hash, no group.
+class PlainFindings {
+public:
+    static std::vector<LintCheck::Mask> Of(const CKnowledgeBase& kb)
+    {
+        const int n = kb.GetCount();
+        std::vector<std::set<std::string>> items(static_cast<std::size_t>(n));
+        std::vector<std::string> contexts(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const KbEntry& entry = kb.GetEntry(i);
+            LintCheck::ForEachItem(entry.m_strKeys, [&](std::size_t begin, std::size_t end) {
+                if (begin < end)
+                    items[static_cast<std::size_t>(i)].insert(folded(entry.m_strKeys.substr(begin, end - begin)));
+            });
+            // A byte no folded text holds keeps the two lists apart.
+            contexts[static_cast<std::size_t>(i)] = folded(entry.m_strList2) + '\0' + folded(entry.m_strList3);
+        }
+        std::vector<LintCheck::Mask> masks(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const KbEntry& entry = kb.GetEntry(i);
+            int firstEqual = i;
+            int firstWithKeys = i;
+            for (int j = i - 1; j >= 0; --j) {
+                if (kb.GetEntry(j) == entry)
+                    firstEqual = j;
+                if (kb.GetEntry(j).m_strKeys == entry.m_strKeys)
+                    firstWithKeys = j;
+            }
+            LintCheck::Mask mask = LintCheck::CheckEntry(entry);
+            if (firstEqual != i)
+                mask |= LintCheck::Bit(0, Kind::DuplicateEntry);
+            if (firstWithKeys != i && firstEqual != firstWithKeys)
+                mask |= LintCheck::Bit(0, Kind::RepeatedKeys);
+            for (int j = 0; j < n && (mask & LintCheck::Bit(0, Kind::SharedKey)) == 0; ++j) {
+                const auto a = static_cast<std::size_t>(i);
+                const auto b = static_cast<std::size_t>(j);
+                if (contexts[a] != contexts[b] || kb.GetEntry(j).m_strKeys == entry.m_strKeys)
+                    continue;
+                for (const std::string& item : items[a]) {
+                    if (items[b].count(item) != 0) {
+                        mask |= LintCheck::Bit(0, Kind::SharedKey);
+                        break;
+                    }
+                }
+            }
+            masks[static_cast<std::size_t>(i)] = mask;
+        }
+        return masks;
+    }
+
+private:
+    static std::string folded(std::string text)
+    {
+        for (char& c : text)
+            c = static_cast<char>(Cp1251Letters::fold(static_cast<unsigned char>(c)));
+        return text;
+    }
+};
+
+// Entries that meet often: key items that differ in letter case or Ё only, few contexts written in either case,
+// copies of whole entries and of key lists.
+KbEntry collidingEntry(std::mt19937& random, const CKnowledgeBase& kb)
+{
+    static const char* const kWords[]
+        = { "ёж", "Ёж", "ЕЖ", "еж", "Кот", "кОТ", "a", "A", "b", " a", "", "ёлка", "ЁЛКА", "_name_" };
+    static const char* const kContexts[] = { "", "", "|Ты", "|ты", "|ТЫ|ё", "|Ты|Ё", "|ты|е" };
+    auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+    const int n = kb.GetCount();
+    if (n > 0 && any(6) == 0)
+        return kb.GetEntry(any(n));
+    KbEntry entry;
+    if (n > 0 && any(4) == 0) {
+        entry.m_strKeys = kb.GetEntry(any(n)).m_strKeys;
+    } else {
+        for (int k = 0, count = any(4); k < count; ++k)
+            entry.m_strKeys += "|" + bytes(kWords[any(static_cast<int>(std::size(kWords)))]);
+        if (entry.m_strKeys.empty())
+            entry.m_strKeys = "|";
+    }
+    entry.m_strList2 = bytes(kContexts[any(static_cast<int>(std::size(kContexts)))]);
+    entry.m_strList3 = any(5) == 0 ? bytes(kContexts[any(static_cast<int>(std::size(kContexts)))]) : "";
+    entry.m_strAuthor = any(2) == 0 ? "x" : "";
+    entry.m_strReplies = any(3) == 0 ? "|r" : "|" + bytes(kWords[any(static_cast<int>(std::size(kWords)))]);
+    return entry;
+}
+
+// A check afresh, all at once or in steps of a few entries with edits arriving between them (texts of entries
+// checked and not checked yet, entries inserted and removed), against the plain comparison of every pair.
+TEST(LintTest, ACheckAfreshInStepsEqualsAPlainComparisonOfEveryPair)
+{
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+        CKnowledgeBase kb;
+        const int count = seed <= 2 ? static_cast<int>(seed) - 1 : any(501);
+        for (int i = 0; i < count; ++i)
+            kb.AddEntry(collidingEntry(random, kb));
+        const bool atOnce = seed % 4 == 0;
+        const bool edits = seed % 4 != 1;
+        LintTally tally;
+        if (atOnce) {
+            tally.Reset(kb);
+        } else {
+            tally.BeginCompute(kb);
+            while (!tally.ComputeSome(kb, 1 + any(seed % 2 == 0 ? 40 : 5))) {
+                if (!edits || any(3) != 0)
+                    continue;
+                const int n = kb.GetCount();
+                const int what = any(4);
+                if (what <= 1) {
+                    const int i = any(n);
+                    const KbEntry donor = collidingEntry(random, kb);
+                    const int k = any(5);
+                    kb.GetEntry(i).GetField(k) = donor.GetField(k);
+                    tally.EntryChanged(kb, i);
+                } else if (what == 2) {
+                    const int i = any(n + 1);
+                    kb.InsertEntry(i, collidingEntry(random, kb));
+                    tally.EntryInserted(kb, i);
+                } else if (n > 1) {
+                    const int i = any(n);
+                    kb.RemoveEntry(i);
+                    tally.EntryRemoved(i);
+                }
+            }
+        }
+        const std::vector<LintCheck::Mask> plain = PlainFindings::Of(kb);
+        ASSERT_EQ(tally.GetEntryCount(), kb.GetCount()) << "seed " << seed;
+        std::vector<Finding> expected;
+        std::array<std::int64_t, LintCheck::kKinds> kinds {};
+        for (int i = 0; i < kb.GetCount(); ++i) {
+            ASSERT_EQ(tally.EntryMask(i), plain[static_cast<std::size_t>(i)])
+                << "seed " << seed << " entry " << i << " of " << kb.GetCount() << "\n"
+                << KbGenerator::describe(kb);
+            LintCheck::AppendFindings(plain[static_cast<std::size_t>(i)], i, expected);
+        }
+        for (const Finding& f : expected)
+            ++kinds[static_cast<std::size_t>(f.kind)];
+        ASSERT_EQ(tally.AllFindings(), expected) << "seed " << seed;
+        for (int kind = 0; kind < LintCheck::kKinds; ++kind)
+            ASSERT_EQ(tally.KindCount(static_cast<Kind>(kind)), kinds[static_cast<std::size_t>(kind)])
+                << "seed " << seed << " kind " << kind;
+        ASSERT_EQ(tally.LineCount(), static_cast<std::int64_t>(expected.size())) << "seed " << seed;
+        for (std::size_t line = 0; line < expected.size(); ++line)
+            ASSERT_EQ(tally.LineAt(static_cast<std::int64_t>(line)), expected[line]) << "seed " << seed;
+    }
 }
 
 TEST(LintTest, LinesFollowTheLineMaskAndTheirChanges)

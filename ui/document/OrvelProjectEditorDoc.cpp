@@ -98,6 +98,9 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     : m_fileGuard(new ProjectFileGuard(*this))
 {
     m_knowledgeBase.InitDefaults();
+    // The findings of a large project are checked before its spelling: they are the cheaper and come first.
+    connect(&m_findings, &ProjectFindings::countsChanged, &m_spelling,
+        [this] { m_spelling.holdBack(m_findings.isChecking()); });
     m_problems.onEntriesReset();
     m_findings.onEntriesReset();
     m_spelling.onEntriesReset();

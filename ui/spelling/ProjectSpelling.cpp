@@ -171,9 +171,19 @@ void ProjectSpelling::onEntriesReset()
     tell(true);
 }
 
+void ProjectSpelling::holdBack(bool held)
+{
+    if (held == m_bHeld)
+        return;
+    m_bHeld = held;
+    // A slice that came while held did nothing: the check goes on from where it stood.
+    if (!held && isChecking() && !m_wait.isActive() && !m_next.isActive())
+        m_next.start();
+}
+
 void ProjectSpelling::runSlice()
 {
-    if (!m_tally)
+    if (!m_tally || m_bHeld)
         return;
     const auto end = Clock::now() + kSlice;
     bool done = false;

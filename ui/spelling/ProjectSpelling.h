@@ -58,6 +58,11 @@ public:
     void onEntriesMoved(const EntryBlockMove& move, bool forward);
     void onHeaderChanged();
     void onEntriesReset();
+    // While held back, a check afresh waits between its slices: another check of the same window goes first,
+    // whose results then come in about half the time, while both are done no later than when they share the
+    // thread slice by slice.
+    void holdBack(bool held);
+    bool isHeldBack() const { return m_bHeld; }
 
 signals:
     // The lines changed as tally()->LastChanges() tells, or, when linesRenumbered(), all of them; the counts with
@@ -78,4 +83,5 @@ private:
     // an opened project is painted and answers first.
     QTimer m_wait;
     bool m_bAllLines = false;
+    bool m_bHeld = false;
 };
