@@ -36,8 +36,9 @@ std::string entriesWord(std::size_t n)
 
 } // namespace
 
-SpellTally::SpellTally(SpellChecker& checker)
+SpellTally::SpellTally(SpellChecker& checker, std::size_t countedBytes)
     : m_checker(checker)
+    , m_nCountedBytes(countedBytes)
 {
 }
 
@@ -57,6 +58,8 @@ void SpellTally::Clear()
     m_entrySpans.clear();
     m_pool.clear();
     m_nWasted = 0;
+    m_counts.clear();
+    m_freeCounts.clear();
     m_headerWords.clear();
     m_lines.clear();
     m_nComputed = 0;
@@ -83,7 +86,7 @@ bool SpellTally::ComputeSome(const CKnowledgeBase& kb, int n)
     const std::size_t sorted = m_lines.size();
     const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
     for (int i = m_nComputed; i < end; ++i) {
-        Scan(kb, i, m_scan);
+        Reread(kb, i, m_scan);
         for (std::uint32_t id : m_scan)
             Join(id, i);
         StoreIds(i, m_scan);
@@ -102,7 +105,7 @@ void SpellTally::EntryChanged(const CKnowledgeBase& kb, int i)
     const std::span<const std::uint32_t> stored = IdsOf(i);
     const std::vector<std::uint32_t> old(stored.begin(), stored.end());
     std::vector<std::uint32_t> now;
-    Scan(kb, i, now);
+    Reread(kb, i, now);
     const int place = PlaceOf(i);
     // Typing changes a word or two: only those lines change.
     for (std::uint32_t id : old) {
@@ -114,6 +117,66 @@ void SpellTally::EntryChanged(const CKnowledgeBase& kb, int i)
             Join(id, place);
     }
     StoreIds(i, now);
+}
+
+void SpellTally::EntrySpliced(
+    const CKnowledgeBase& kb, int i, int k, std::size_t pos, std::string_view removed, std::size_t inserted)
+{
+    if (i < 0 || i >= m_nComputed || !ChecksField(k)) {
+        BeginUpdate(false);
+        return;
+    }
+    const std::string& text = kb.GetEntry(i).GetField(k);
+    const std::uint32_t table = m_entrySpans[static_cast<std::size_t>(i)].counts;
+    if (table == kNoCounts || pos > text.size() || inserted > text.size() - pos) {
+        EntryChanged(kb, i);
+        return;
+    }
+    BeginUpdate(false);
+    // No word runs across a break byte, so the words between the breaks around the splice are all that can
+    // differ; the bytes before and after those breaks are the same in the old text and the new one.
+    std::size_t first = pos;
+    while (first > 0 && !SpellWords::IsBreak(static_cast<unsigned char>(text[first - 1])))
+        --first;
+    std::size_t last = pos + inserted;
+    while (last < text.size() && !SpellWords::IsBreak(static_cast<unsigned char>(text[last])))
+        ++last;
+    const std::string_view now = std::string_view(text).substr(first, last - first);
+    std::string before;
+    before.reserve(now.size() - inserted + removed.size());
+    before.append(now.substr(0, pos - first));
+    before.append(removed);
+    before.append(now.substr(pos + inserted - first));
+
+    // The new sights count first: a word both taken and typed again never drops to none on the way.
+    Counts& counts = m_counts[table];
+    std::vector<std::uint32_t> joined;
+    std::vector<std::uint32_t> left;
+    m_checker.ForEachMisspeltKnown(now, [&](const SpellChecker::Word& w, std::uint32_t known) {
+        const std::uint32_t id = IdOfKnown(known, now.substr(w.begin, w.end - w.begin));
+        if (counts[id]++ == 0)
+            joined.push_back(id);
+    });
+    const std::string_view old = before;
+    m_checker.ForEachMisspeltKnown(old, [&](const SpellChecker::Word& w, std::uint32_t known) {
+        const auto at = counts.find(FindId(known, old.substr(w.begin, w.end - w.begin)));
+        if (at != counts.end() && --at->second == 0) {
+            left.push_back(at->first);
+            counts.erase(at);
+        }
+    });
+    if (joined.empty() && left.empty())
+        return;
+    const std::span<const std::uint32_t> stored = IdsOf(i);
+    std::vector<std::uint32_t> ids(stored.begin(), stored.end());
+    std::erase_if(ids, [&](std::uint32_t id) { return std::find(left.begin(), left.end(), id) != left.end(); });
+    ids.insert(ids.end(), joined.begin(), joined.end());
+    StoreIds(i, ids);
+    const int place = PlaceOf(i);
+    for (std::uint32_t id : left)
+        Leave(id, place);
+    for (std::uint32_t id : joined)
+        Join(id, place);
 }
 
 void SpellTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes)
@@ -128,7 +191,7 @@ void SpellTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>
             continue;
         const std::span<const std::uint32_t> stored = IdsOf(i);
         old.assign(stored.begin(), stored.end());
-        Scan(kb, i, m_scan);
+        Reread(kb, i, m_scan);
         for (std::uint32_t id : old) {
             if (std::find(m_scan.begin(), m_scan.end(), id) == m_scan.end())
                 left.emplace_back(id, i);
@@ -224,7 +287,7 @@ void SpellTally::EntryInserted(const CKnowledgeBase& kb, int i)
     ++m_nComputed;
     m_bRecording = false;
     const std::size_t sorted = m_lines.size();
-    Scan(kb, i, m_scan);
+    Reread(kb, i, m_scan);
     for (std::uint32_t id : m_scan)
         Join(id, place);
     StoreIds(i, m_scan);
@@ -244,6 +307,7 @@ void SpellTally::EntryRemoved(int i)
         --m_nComputed;
     }
     m_nWasted += m_entrySpans[static_cast<std::size_t>(i)].count;
+    DropCounts(i);
     m_entrySpans.erase(m_entrySpans.begin() + i);
     m_emptyPlaces.insert(std::lower_bound(m_emptyPlaces.begin(), m_emptyPlaces.end(), place), place);
     if (m_emptyPlaces.size() > kEmptyPlaces)
@@ -263,7 +327,7 @@ void SpellTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
     // Each word takes all its new entries in one insertion, not one at a time into a long line.
     std::vector<std::pair<std::uint32_t, int>> found;
     for (int i = first; i < first + count; ++i) {
-        Scan(kb, i, m_scan);
+        Reread(kb, i, m_scan);
         for (std::uint32_t id : m_scan)
             found.emplace_back(id, i);
         StoreIds(i, m_scan);
@@ -306,8 +370,10 @@ void SpellTally::EntriesRemoved(int first, int count)
     }
     Renumber(end, -count);
     m_nComputed -= std::max(0, checkedEnd - first);
-    for (int i = first; i < end; ++i)
+    for (int i = first; i < end; ++i) {
         m_nWasted += m_entrySpans[static_cast<std::size_t>(i)].count;
+        DropCounts(i);
+    }
     m_entrySpans.erase(m_entrySpans.begin() + first, m_entrySpans.begin() + end);
 }
 
@@ -483,6 +549,62 @@ void SpellTally::Scan(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t
     }
 }
 
+void SpellTally::Reread(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t>& ids)
+{
+    std::size_t size = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (ChecksField(k))
+            size += kb.GetEntry(i).GetField(k).size();
+    }
+    if (size < m_nCountedBytes) {
+        DropCounts(i);
+        Scan(kb, i, ids);
+        return;
+    }
+    Span& span = m_entrySpans[static_cast<std::size_t>(i)];
+    if (span.counts == kNoCounts) {
+        if (m_freeCounts.empty()) {
+            span.counts = static_cast<std::uint32_t>(m_counts.size());
+            m_counts.emplace_back();
+        } else {
+            span.counts = m_freeCounts.back();
+            m_freeCounts.pop_back();
+        }
+    }
+    Counts& counts = m_counts[span.counts];
+    counts.clear();
+    ids.clear();
+    for (int k = 0; k < 5; ++k) {
+        if (!ChecksField(k))
+            continue;
+        const std::string& text = kb.GetEntry(i).GetField(k);
+        m_checker.ForEachMisspeltKnown(text, [&](const SpellChecker::Word& w, std::uint32_t known) {
+            const std::uint32_t id = IdOfKnown(known, std::string_view(text).substr(w.begin, w.end - w.begin));
+            if (counts[id]++ == 0)
+                ids.push_back(id);
+        });
+    }
+}
+
+std::uint32_t SpellTally::FindId(std::uint32_t known, std::string_view word) const
+{
+    if (known != SpellChecker::kNotKnown)
+        return known < m_idOfKnown.size() && m_idOfKnown[known] != 0 ? m_idOfKnown[known] - 1 : kNoId;
+    const auto found = m_idOf.find(word);
+    return found == m_idOf.end() ? kNoId : found->second;
+}
+
+void SpellTally::DropCounts(int i)
+{
+    Span& span = m_entrySpans[static_cast<std::size_t>(i)];
+    if (span.counts == kNoCounts)
+        return;
+    // The table goes with its memory: the next large entry may be a small one's size.
+    m_counts[span.counts] = Counts {};
+    m_freeCounts.push_back(span.counts);
+    span.counts = kNoCounts;
+}
+
 std::span<const std::uint32_t> SpellTally::IdsOf(int i) const
 {
     const Span& span = m_entrySpans[static_cast<std::size_t>(i)];
@@ -515,6 +637,8 @@ void SpellTally::RemoveId(int i, std::uint32_t id)
     Span& span = m_entrySpans[static_cast<std::size_t>(i)];
     const auto first = m_pool.begin() + span.offset;
     const auto last = first + span.count;
+    if (span.counts != kNoCounts)
+        m_counts[span.counts].erase(id);
     const auto at = std::find(first, last, id);
     if (at == last)
         return;

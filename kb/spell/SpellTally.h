@@ -30,7 +30,11 @@ public:
         int newLines;
     };
 
-    explicit SpellTally(SpellChecker& checker);
+    // An entry whose checked texts hold countedBytes or more keeps the count of each of its words, so that a
+    // keystroke in it rereads only the words around the splice.
+    static constexpr std::size_t kCountedBytes = 8192;
+
+    explicit SpellTally(SpellChecker& checker, std::size_t countedBytes = kCountedBytes);
     SpellTally(const SpellTally&) = delete;
     SpellTally& operator=(const SpellTally&) = delete;
 
@@ -51,6 +55,10 @@ public:
     int GetEntryCount() const { return static_cast<int>(m_entrySpans.size()); }
 
     void EntryChanged(const CKnowledgeBase& kb, int i);
+    // Field k of entry i changed by a splice: at pos, inserted bytes (kb holds them) stand where removed stood.
+    // A large entry rereads only the words around the splice; a small one is read whole.
+    void EntrySpliced(const CKnowledgeBase& kb, int i, int k, std::size_t pos, std::string_view removed,
+        std::size_t inserted);
     // Texts of the entries listed changed (a replace over the project): each word's line changes once, however
     // many of its entries changed; a renumbering update.
     void EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes);
@@ -86,6 +94,8 @@ public:
     std::vector<std::string> WordsOf(int i) const;
 
 private:
+    static constexpr std::uint32_t kNoCounts = 0xFFFFFFFF;
+    static constexpr std::uint32_t kNoId = 0xFFFFFFFF;
     struct WordInfo {
         std::string text;
         std::string key; // folded, for the order of the lines
@@ -102,6 +112,12 @@ private:
     std::uint32_t IdOfKnown(std::uint32_t known, std::string_view word);
     // The distinct misspelt words of the checked fields of entry i (or of the header) into ids.
     void Scan(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t>& ids);
+    // Scan for an entry; a large one also counts how often each word stands in it, for later splices.
+    void Reread(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t>& ids);
+    // The id of a word already held, or kNoId.
+    std::uint32_t FindId(std::uint32_t known, std::string_view word) const;
+    // Entry i keeps no counts any more.
+    void DropCounts(int i);
     std::span<const std::uint32_t> IdsOf(int i) const;
     void StoreIds(int i, const std::vector<std::uint32_t>& ids);
     void RemoveId(int i, std::uint32_t id);
@@ -123,6 +139,7 @@ private:
     std::vector<std::uint32_t> WordsIn(int first, int last) const;
 
     SpellChecker& m_checker;
+    std::size_t m_nCountedBytes;
     bool m_bCheckKeys = false;
     std::vector<WordInfo> m_words; // per id
     std::vector<std::uint32_t> m_freeIds;
@@ -137,10 +154,16 @@ private:
     struct Span {
         std::uint32_t offset = 0;
         std::uint32_t count = 0;
+        std::uint32_t counts = kNoCounts; // in m_counts, for a large entry
     };
     // Per entry; a deque, so that removing the first of a million entries moves none of the others.
     std::deque<Span> m_entrySpans;
     std::vector<std::uint32_t> m_pool;
+    // Of each large entry, how many times each of its words stands in it: a word leaves the entry only when a
+    // splice takes its last sight.
+    using Counts = std::unordered_map<std::uint32_t, std::uint32_t>;
+    std::vector<Counts> m_counts;
+    std::vector<std::uint32_t> m_freeCounts;
     std::size_t m_nWasted = 0;
     std::vector<std::uint32_t> m_scan;
     std::vector<std::uint32_t> m_headerWords;

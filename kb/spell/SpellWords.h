@@ -26,6 +26,9 @@ public:
     static std::string ToUtf8(std::string_view word);
 
     static bool IsLetter(unsigned char b) { return Classes()[b] == Class::Cyrillic || Classes()[b] == Class::Latin; }
+    // Whether no run of word bytes holds b (a space, a stop): the words on either side of it are read alike
+    // whatever stands on the other side.
+    static bool IsBreak(unsigned char b) { return Classes()[b] == Class::Other; }
 
 private:
     enum class Class : unsigned char { Other, Cyrillic, Latin, Glue, Joiner };

@@ -292,7 +292,7 @@ void expectNextEntries(const SpellTally& tally, const std::map<std::string, std:
 // the front must never show, whether it grows, is stepped into or is closed.
 TEST(PlaceList, FollowsAPlainVectorThroughChangesAtBothEnds)
 {
-    for (unsigned seed = 1; seed <= 8; ++seed) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
         std::mt19937 random(seed);
         auto below = [&](std::size_t n) { return n == 0 ? std::size_t { 0 } : random() % n; };
         PlaceList list;
@@ -498,6 +498,115 @@ TEST_F(SpellCheckerTest, TallyFollowsRandomChangesAsACheckAfreshWouldList)
         }
         while (!tally.ComputeSome(kb, 7)) { }
         ASSERT_EQ(tallyLines(tally), plainLines(checker, kb, keys)) << "seed " << seed;
+    }
+}
+
+// The misspelt words of entry i as a check afresh reads them, sorted.
+std::vector<std::string> plainWordsOf(SpellChecker& checker, const KbEntry& entry, bool keys)
+{
+    std::set<std::string> words;
+    for (int k = 0; k < 5; ++k) {
+        if (k == 4 || (keys && k <= 2)) {
+            const std::string& text = entry.GetField(k);
+            checker.ForEachMisspelt(
+                text, [&](const SpellWords::Word& w) { words.insert(text.substr(w.begin, w.end - w.begin)); });
+        }
+    }
+    return { words.begin(), words.end() };
+}
+
+// Typing into large and small texts: splices anywhere (inside a word, splitting it, joining two, at either end,
+// over a hyphen or a digit), and now and then an entry coming or going before the typed one, a text set whole or
+// a word accepted. After each, the lines and each entry's words are those a check afresh finds. Most seeds count
+// the words of entries from a few hundred bytes on, so that small texts take the way of large ones too.
+TEST_F(SpellCheckerTest, TallyFollowsRandomSplicesAsACheckAfreshWouldList)
+{
+    const char* pieces[] = { "привет", "превет", "как", "кик", "дела", "дила", "hello", "helo", "кто", "то", "don",
+        "t", "_NAME_", "2", "х", "@", "-", "'", " ", " ", ", ", "|", "ё", "к" };
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        auto piece = [&] { return cp(pieces[below(std::size(pieces))]); };
+        // Words mostly apart, now and then glued to the next piece, so that runs of several pieces form.
+        auto text = [&](std::size_t bytes) {
+            std::string t;
+            while (t.size() < bytes)
+                t += piece() + (below(3) == 0 ? "" : " ");
+            return t;
+        };
+        SpellChecker checker(fake(), PersonalDictionary(dictionaryPath));
+        const bool keys = seed % 2 == 0;
+        CKnowledgeBase kb;
+        const bool real = seed == 1;
+        const std::size_t large = real ? SpellTally::kCountedBytes + 100 : 300;
+        auto entry = [&] {
+            KbEntry e;
+            for (int k = 0; k < 5; ++k)
+                e.GetField(k) = text(below(4) == 0 ? large + below(large / 8) : below(40));
+            return e;
+        };
+        for (int i = 0; i < 5; ++i)
+            kb.AddEntry(entry());
+        SpellTally tally(checker, real ? SpellTally::kCountedBytes : 256);
+        tally.SetCheckKeys(keys);
+        tally.Reset(kb);
+        for (int step = 0; step < (real ? 150 : 400); ++step) {
+            const int i = static_cast<int>(below(static_cast<std::size_t>(kb.GetCount())));
+            const int k = static_cast<int>(below(5));
+            std::string& field = kb.GetEntry(i).GetField(k);
+            const std::int64_t linesBefore = tally.LineCount();
+            const std::size_t op = below(40);
+            if (op == 0) {
+                kb.InsertEntry(0, entry());
+                tally.EntryInserted(kb, 0);
+            } else if (op == 1 && kb.GetCount() > 2) {
+                kb.RemoveEntry(0);
+                tally.EntryRemoved(0);
+            } else if (op == 2) {
+                field = text(below(2) == 0 ? large : 20);
+                tally.EntryChanged(kb, i);
+            } else if (op == 3) {
+                checker.IgnoreEverywhere(piece());
+                tally.Recheck();
+            } else {
+                // At an end, beside a break byte, or anywhere (mostly inside a word).
+                std::size_t pos = below(field.size() + 1);
+                const std::size_t where = below(6);
+                if (where == 0)
+                    pos = 0;
+                else if (where == 1)
+                    pos = field.size();
+                else if (where == 2 && !field.empty()) {
+                    const std::size_t space = field.find(' ', pos);
+                    pos = space == std::string::npos ? field.size() : space + below(2);
+                }
+                std::size_t length = below(3) == 0 ? 0 : below(below(8) == 0 ? 40 : 3) + 1;
+                length = std::min(length, field.size() - pos);
+                std::string inserted;
+                for (std::size_t n = below(3); n > 0; --n)
+                    inserted += piece();
+                if (length == 0 && inserted.empty())
+                    inserted = " ";
+                const std::string removed = field.substr(pos, length);
+                field.replace(pos, length, inserted);
+                tally.EntrySpliced(kb, i, k, pos, removed, inserted.size());
+            }
+            const std::string context = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " op "
+                + std::to_string(op);
+            ASSERT_EQ(tallyLines(tally), plainLines(checker, kb, keys)) << context;
+            for (int e = 0; e < kb.GetCount(); ++e) {
+                std::vector<std::string> words = tally.WordsOf(e);
+                std::sort(words.begin(), words.end());
+                ASSERT_EQ(words, plainWordsOf(checker, kb.GetEntry(e), keys)) << context << " entry " << e;
+            }
+            if (!tally.Renumbered()) {
+                // The changes told account for every line that came or went.
+                std::int64_t delta = 0;
+                for (const SpellTally::LineChange& change : tally.LastChanges())
+                    delta += change.newLines - change.oldLines;
+                ASSERT_EQ(linesBefore + delta, tally.LineCount()) << context;
+            }
+        }
     }
 }
 

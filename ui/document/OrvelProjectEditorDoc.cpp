@@ -35,22 +35,23 @@
 
 namespace {
 
-// Sets a flag for the life of a scope, also when the scope is left by an exception.
-class FlagScope {
+// Sets a value for the life of a scope, also when the scope is left by an exception.
+template <typename T> class ValueScope {
 public:
-    FlagScope(bool& flag, bool value)
-        : m_flag(flag)
-        , m_old(std::exchange(flag, value))
+    ValueScope(T& value, T scoped)
+        : m_value(value)
+        , m_old(std::exchange(value, scoped))
     {
     }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    ~ValueScope() { m_value = m_old; }
+    ValueScope(const ValueScope&) = delete;
+    ValueScope& operator=(const ValueScope&) = delete;
 
 private:
-    bool& m_flag;
-    bool m_old;
+    T& m_value;
+    T m_old;
 };
+using FlagScope = ValueScope<bool>;
 
 // Opens every apply step of a change: it tells undo and redo from a first push, and tells the recovery record
 // that a change begins, so that a record begun by it starts from the project as it is before the change and then
@@ -119,7 +120,13 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     // A move changes no text: the tallies rearrange what they found.
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_problems, &ProjectProblems::onEntriesMoved);
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_findings, &ProjectFindings::onEntriesMoved);
-    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_spelling, &ProjectSpelling::onEntryChanged);
+    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_spelling, [this](int index, int field) {
+        if (m_pTellingSplice)
+            m_spelling.onEntrySpliced(index, field, m_pTellingSplice->position(), m_pTellingSplice->bytes(),
+                m_pTellingSplice->length());
+        else
+            m_spelling.onEntryChanged(index);
+    });
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_spelling, &ProjectSpelling::onEntryInserted);
     connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_spelling, &ProjectSpelling::onEntryRemoved);
     connect(this, &COrvelProjectEditorDoc::headerChanged, &m_spelling, &ProjectSpelling::onHeaderChanged);
@@ -729,6 +736,7 @@ void COrvelProjectEditorDoc::applyText(int i, int k, TextSplice& splice)
     if (m_bReplaying)
         EndTyping();
     splice.applyTo(m_knowledgeBase.GetEntry(i).GetField(k));
+    const ValueScope<const TextSplice*> telling(m_pTellingSplice, &splice);
     tell([&] { emit entryChanged(i, k, static_cast<int>(splice.position() + splice.length())); });
 }
 

@@ -121,6 +121,9 @@ public:
     void SetTypingClock(TypingClock clock) { m_typingClock = std::move(clock); }
     // The content becomes content, with no history before it (an import into a new project); the views show it.
     void ReplaceContent(CKnowledgeBase content);
+    // While entryChanged is told: the splice that made the change, as applied (at position(), length() bytes now
+    // stand where bytes() stood); null when the text was set whole. Listeners that reread only what changed read it.
+    const TextSplice* TellingSplice() const { return m_pTellingSplice; }
 
     // The content becomes a three-way merge's result, with no history before it, and the project keeps its
     // conflicts until it closes; base and theirs are versions it merged. Closing asks while a conflict is unresolved.
@@ -210,6 +213,7 @@ private:
     TypingClock m_typingClock = &std::chrono::steady_clock::now;
     bool m_bPushing = false;
     bool m_bReplaying = false;
+    const TextSplice* m_pTellingSplice = nullptr;
     // The present open read the file (an empty one is not read).
     bool m_bLoadedNow = false;
     // A reload is being made: its content is the file's, which needs no recovery record.

@@ -82,6 +82,15 @@ void ProjectSpelling::onEntryChanged(int index)
     tell();
 }
 
+void ProjectSpelling::onEntrySpliced(
+    int index, int field, std::size_t pos, const std::string& removed, std::size_t inserted)
+{
+    if (!m_tally)
+        return;
+    m_tally->EntrySpliced(m_knowledgeBase, index, field, pos, removed, inserted);
+    tell();
+}
+
 void ProjectSpelling::onEntriesChanged(const std::vector<int>& indexes)
 {
     if (!m_tally)

@@ -50,6 +50,8 @@ public:
 
     // The document's changes, connected to its signals.
     void onEntryChanged(int index);
+    // Field field of entry index changed by a splice: at pos, inserted bytes now stand where removed stood.
+    void onEntrySpliced(int index, int field, std::size_t pos, const std::string& removed, std::size_t inserted);
     void onEntriesChanged(const std::vector<int>& indexes);
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
