@@ -1,6 +1,7 @@
 // The entry editor view on a project of a million entries: opening, typing, adding, deleting, switching the
 // shown field, searching, merging and taking a merge back, filtering and replacing, each against the plain
 // knowledge-base work it wraps, and the memory that the history of a long run of typing holds.
+#include "CodePage1251.h"
 #include "FieldEdit.h"
 #include "FilterBar.h"
 #include "HeapTuning.h"
@@ -339,6 +340,35 @@ void BM_KeystrokeInMegabyteField(benchmark::State& state)
     typeAtEndOfReplies(state, window, 1, kBigField);
 }
 BENCHMARK(BM_KeystrokeInMegabyteField)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The same in entry 3's reply list of a megabyte of words, some of them misspelt, as a long text holds them.
+void BM_KeystrokeInMegabyteOfWords(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    // The rows after this one see entry 3 as it was.
+    const std::string original = window.doc->GetKnowledgeBase().GetEntry(3).m_strReplies;
+    {
+        const char* words[] = { "привет", "как", "дела", "превет", "мир", "карова", "hello", "wrld" };
+        std::string utf8 = "|";
+        for (std::size_t n = 0; utf8.size() < kBigField * 2; ++n)
+            utf8 += std::string(words[n * 7 % std::size(words)]) + (n % 9 == 8 ? ". " : " ");
+        std::string text;
+        CodePage1251::fromUtf8(utf8, text);
+        text.resize(kBigField);
+        window.doc->SetEntryField(3, 4, text);
+    }
+    window.doc->EndTyping();
+    window.view->FillList(0);
+    auto* list = static_cast<QListView*>(window.view->control(IDC_ENTRY_LIST));
+    list->selectionModel()->setCurrentIndex(list->model()->index(3, 0), QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::processEvents();
+    typeAtEndOfReplies(state, window, 3, kBigField);
+    window.doc->EndTyping();
+    window.doc->SetEntryField(3, 4, original);
+    window.doc->EndTyping();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_KeystrokeInMegabyteOfWords)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 // The same in a reply list of 64 KiB, the size of a large one in practice.
 void BM_KeystrokeIn64KField(benchmark::State& state)
@@ -1010,6 +1040,7 @@ constexpr Row kRows[] = {
     { "all findings, in slices on the window's thread / Load", "BM_FindingsInSlices", "BM_Load", 1.0, false },
     { "keystroke, recovery record written and synced / Load", "BM_KeystrokeFlushed", "BM_Load", 0.01, true },
     { "keystroke in a 1 MB field / Load", "BM_KeystrokeInMegabyteField", "BM_Load", 0.05, true },
+    { "keystroke in a 1 MB field of words / Load", "BM_KeystrokeInMegabyteOfWords", "BM_Load", 0.01, true },
     { "keystroke in a 64 KB field / Load", "BM_KeystrokeIn64KField", "BM_Load", 0.01, true },
     { "select the entry of a 1 MB field / Load", "BM_SelectMegabyteEntry", "BM_Load", 0.05, true },
     { "add / Load", "BM_EntryAdd", "BM_Load", 0.01, true },

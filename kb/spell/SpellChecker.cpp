@@ -3,6 +3,8 @@
 #include "CodePage1251.h"
 #include "Cp1251Letters.h"
 
+#include <algorithm>
+
 namespace {
 
 // The table's first size: a reply or two never grows it.
@@ -10,9 +12,11 @@ constexpr std::size_t kFirstSlots = 1024;
 
 std::string folded(std::string_view word)
 {
+    // The table once, not a call per byte: a long run of letters is folded at each keystroke in it.
+    const auto& fold = Cp1251Letters::foldTable();
     std::string out(word);
     for (char& b : out)
-        b = static_cast<char>(Cp1251Letters::fold(static_cast<unsigned char>(b)));
+        b = static_cast<char>(fold[static_cast<unsigned char>(b)]);
     return out;
 }
 
@@ -32,8 +36,10 @@ void SpellChecker::ReadPersonalWords()
     for (const std::string& utf8 : m_dictionary.Words()) {
         std::string bytes;
         // A word the code page cannot hold never stands in a project.
-        if (CodePage1251::fromUtf8(utf8, bytes))
+        if (CodePage1251::fromUtf8(utf8, bytes)) {
+            m_nLongestAccepted = std::max(m_nLongestAccepted, bytes.size());
             m_personal.insert(bytes);
+        }
     }
 }
 
@@ -53,7 +59,11 @@ std::uint32_t SpellChecker::Learn(std::string_view word, Language language, std:
 bool SpellChecker::Verdict(std::string_view word, Language language)
 {
     // Only here does a word become UTF-8: the dictionary sees each distinct word once, a long one at each sight.
-    return m_engine->HasLanguage(language) && !m_engine->Check(language, SpellWords::ToUtf8(word)) && !Accepted(word);
+    // No dictionary holds a word of a kilobyte: a long run of letters is not converted for it at each keystroke.
+    constexpr std::size_t kNoDictionaryWord = 1024;
+    return m_engine->HasLanguage(language)
+        && (word.size() > kNoDictionaryWord || !m_engine->Check(language, SpellWords::ToUtf8(word)))
+        && !Accepted(word);
 }
 
 void SpellChecker::Grow()
@@ -81,6 +91,9 @@ void SpellChecker::AcceptMore()
 
 bool SpellChecker::Accepted(std::string_view word) const
 {
+    // Folding and looking up costs a pass over the word; none longer than the longest accepted one is accepted.
+    if (word.size() > m_nLongestAccepted)
+        return false;
     if (m_personal.find(word) != m_personal.end() || m_ignored.find(word) != m_ignored.end())
         return true;
     const std::string lower = folded(word);
@@ -111,5 +124,6 @@ void SpellChecker::AddToDictionary(std::string_view word)
 void SpellChecker::IgnoreEverywhere(std::string_view word)
 {
     m_ignored.emplace(word);
+    m_nLongestAccepted = std::max(m_nLongestAccepted, word.size());
     AcceptMore();
 }

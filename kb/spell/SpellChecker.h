@@ -83,6 +83,7 @@ private:
     std::vector<std::uint32_t> m_slots; // known index + 1, 0 for none; a power of two, at most half full
     WordSet m_personal; // code page bytes
     WordSet m_ignored;
+    std::size_t m_nLongestAccepted = 0; // of m_personal and m_ignored
     unsigned m_nGeneration = 0;
 };
 

@@ -14,11 +14,16 @@ constexpr std::size_t kNamedEntries = 10;
 // Empty places that removals may leave before the lines are renumbered: each look-up of a place walks them.
 constexpr std::size_t kEmptyPlaces = 256;
 
+// How far a splice looks for a break byte on either side before it reads the whole entry instead.
+constexpr std::size_t kNearBreak = 4096;
+
 std::string folded(std::string_view word)
 {
+    // The table once, not a call per byte: a long run of letters is folded at each keystroke in it.
+    const auto& fold = Cp1251Letters::foldTable();
     std::string out(word);
     for (char& b : out)
-        b = static_cast<char>(Cp1251Letters::fold(static_cast<unsigned char>(b)));
+        b = static_cast<char>(fold[static_cast<unsigned char>(b)]);
     return out;
 }
 
@@ -136,11 +141,19 @@ void SpellTally::EntrySpliced(
     // No word runs across a break byte, so the words between the breaks around the splice are all that can
     // differ; the bytes before and after those breaks are the same in the old text and the new one.
     std::size_t first = pos;
-    while (first > 0 && !SpellWords::IsBreak(static_cast<unsigned char>(text[first - 1])))
+    while (first > 0 && pos - first < kNearBreak && !SpellWords::IsBreak(static_cast<unsigned char>(text[first - 1])))
         --first;
     std::size_t last = pos + inserted;
-    while (last < text.size() && !SpellWords::IsBreak(static_cast<unsigned char>(text[last])))
+    while (last < text.size() && last - pos - inserted < kNearBreak
+        && !SpellWords::IsBreak(static_cast<unsigned char>(text[last])))
         ++last;
+    // A run of kilobytes without a break is one long word: reading it twice around the splice costs more than
+    // reading the entry once.
+    if ((first > 0 && !SpellWords::IsBreak(static_cast<unsigned char>(text[first - 1])))
+        || (last < text.size() && !SpellWords::IsBreak(static_cast<unsigned char>(text[last])))) {
+        EntryChanged(kb, i);
+        return;
+    }
     const std::string_view now = std::string_view(text).substr(first, last - first);
     std::string before;
     before.reserve(now.size() - inserted + removed.size());
@@ -157,9 +170,11 @@ void SpellTally::EntrySpliced(
         if (counts[id]++ == 0)
             joined.push_back(id);
     });
+    // A word counted is misspelt and held: the old words need no verdict, only their ids.
     const std::string_view old = before;
-    m_checker.ForEachMisspeltKnown(old, [&](const SpellChecker::Word& w, std::uint32_t known) {
-        const auto at = counts.find(FindId(known, old.substr(w.begin, w.end - w.begin)));
+    SpellWords::ForEach(old, [&](const SpellWords::Word& w) {
+        const auto id = m_idOf.find(old.substr(w.begin, w.end - w.begin));
+        const auto at = id == m_idOf.end() ? counts.end() : counts.find(id->second);
         if (at != counts.end() && --at->second == 0) {
             left.push_back(at->first);
             counts.erase(at);
@@ -584,14 +599,6 @@ void SpellTally::Reread(const CKnowledgeBase& kb, int i, std::vector<std::uint32
                 ids.push_back(id);
         });
     }
-}
-
-std::uint32_t SpellTally::FindId(std::uint32_t known, std::string_view word) const
-{
-    if (known != SpellChecker::kNotKnown)
-        return known < m_idOfKnown.size() && m_idOfKnown[known] != 0 ? m_idOfKnown[known] - 1 : kNoId;
-    const auto found = m_idOf.find(word);
-    return found == m_idOf.end() ? kNoId : found->second;
 }
 
 void SpellTally::DropCounts(int i)

@@ -95,7 +95,6 @@ public:
 
 private:
     static constexpr std::uint32_t kNoCounts = 0xFFFFFFFF;
-    static constexpr std::uint32_t kNoId = 0xFFFFFFFF;
     struct WordInfo {
         std::string text;
         std::string key; // folded, for the order of the lines
@@ -114,8 +113,6 @@ private:
     void Scan(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t>& ids);
     // Scan for an entry; a large one also counts how often each word stands in it, for later splices.
     void Reread(const CKnowledgeBase& kb, int i, std::vector<std::uint32_t>& ids);
-    // The id of a word already held, or kNoId.
-    std::uint32_t FindId(std::uint32_t known, std::string_view word) const;
     // Entry i keeps no counts any more.
     void DropCounts(int i);
     std::span<const std::uint32_t> IdsOf(int i) const;

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "FindingSettings.h"
+#include "FieldEdit.h"
 #include "MainFrame.h"
 #include "OrvelProjectEditorApp.h"
 #include "OrvelProjectEditorDoc.h"
@@ -92,6 +93,7 @@ private slots:
     void aLargeProjectIsCheckedInSlicesWhileTypingGoesOn();
     void aLargeProjectsFindingsComeBeforeItsSpelling();
     void movesPastesAndDeletesAreFollowedWithoutACheckAfresh();
+    void typingInALargeReplyListIsFollowedSightBySight();
 
 private:
     ProblemsPanel& panel() const { return *frame().findChild<ProblemsPanel*>(u"IDW_PROBLEMS"_s); }
@@ -422,6 +424,61 @@ void TestSpellingPanel::movesPastesAndDeletesAreFollowedWithoutACheckAfresh()
     step(u"ID_EDIT_UNDO"_s);
     step(u"ID_EDIT_UNDO"_s);
     QCOMPARE(view->GetDocument()->GetKnowledgeBase().GetCount(), ProjectSpelling::kAtOnce * 2);
+}
+
+// A reply list of several kilobytes is followed splice by splice: a word stays listed while any sight of it is
+// left, a word split by a space or joined by a deleted one is read as a check afresh reads it, and undo brings
+// the text's words back.
+void TestSpellingPanel::typingInALargeReplyListIsFollowedSightBySight()
+{
+    QString large = u"|превет"_s;
+    for (int n = 0; n < 1200; ++n)
+        large += u" как дела"_s;
+    large += u" превет"_s;
+    COrvelProjectEditorView* view = open(writeProject(m_dir.filePath(u"large.op"_s),
+        { { u"|привет"_s, u""_s, u""_s, u""_s, large }, { u"|пока"_s, u""_s, u""_s, u""_s, u"|превет"_s } }));
+    QVERIFY(view);
+    QVERIFY(std::string(cp1251(large)).size() >= SpellTally::kCountedBytes);
+    choose(u"Орфография"_s);
+    QCOMPARE(panelLines(), QStringList { u"«превет» — 2 записи: 0, 1"_s });
+    QLineEdit* replies = edit(view, 4);
+    replies->setFocus();
+    QTest::keyClick(replies, Qt::Key_End);
+    typeText(replies, u" карова"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(panelLines(), (QStringList { u"«карова» — 1 запись: 0"_s, u"«превет» — 2 записи: 0, 1"_s }));
+    // The last sight of "превет" goes with " карова": the first one keeps the entry on the line.
+    for (int n = 0; n < 14; ++n)
+        QTest::keyClick(replies, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    QCOMPARE(panelLines(), QStringList { u"«превет» — 2 записи: 0, 1"_s });
+    compareWithFreshCheck(view);
+    // "как" split by a space, and joined again.
+    auto* field = static_cast<FieldEdit*>(replies);
+    field->moveCursorTo(10);
+    typeText(replies, u" "_s);
+    QCoreApplication::processEvents();
+    const std::string& typed = view->GetDocument()->GetKnowledgeBase().GetEntry(0).m_strReplies;
+    QVERIFY(typed.starts_with(cp1251(u"|превет ка к дела"_s)));
+    compareWithFreshCheck(view);
+    QTest::keyClick(replies, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    compareWithFreshCheck(view);
+    // The first sight goes too: the entry leaves the line.
+    field->moveCursorTo(1);
+    for (int n = 0; n < 7; ++n)
+        QTest::keyClick(replies, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    compareWithFreshCheck(view);
+    QVERIFY2(view->GetDocument()->GetKnowledgeBase().GetEntry(0).m_strReplies.starts_with(cp1251(u"|как дела"_s)),
+        view->GetDocument()->GetKnowledgeBase().GetEntry(0).m_strReplies.substr(0, 20).c_str());
+    QCOMPARE(panelLines(), QStringList { u"«превет» — 1 запись: 1"_s });
+    QVERIFY(trigger(menuItem(u"ID_EDIT_UNDO"_s)));
+    QCOMPARE(view->GetDocument()->GetKnowledgeBase().GetEntry(0).m_strReplies, cp1251(large));
+    QCOMPARE(panelLines(), QStringList { u"«превет» — 2 записи: 0, 1"_s });
+    QVERIFY(trigger(menuItem(u"ID_EDIT_REDO"_s)));
+    QCOMPARE(panelLines(), QStringList { u"«превет» — 1 запись: 1"_s });
+    compareWithFreshCheck(view);
 }
 
 QTEST_MAIN(TestSpellingPanel)
