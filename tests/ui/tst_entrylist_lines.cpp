@@ -5,6 +5,8 @@
 #include "KnowledgeBase.h"
 #include "TextCodec.h"
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <string>
@@ -16,6 +18,8 @@ class EntryListLinesTest : public QObject {
 private slots:
     void aLineShowsTheStartOfItsText_data();
     void aLineShowsTheStartOfItsText();
+    void typingChangesTheLineOnlyWithinItsStart_data();
+    void typingChangesTheLineOnlyWithinItsStart();
 };
 
 void EntryListLinesTest::aLineShowsTheStartOfItsText_data()
@@ -53,6 +57,63 @@ void EntryListLinesTest::aLineShowsTheStartOfItsText()
     }
     QCOMPARE(
         model.data(model.index(0), Qt::DisplayRole).toString(), TextCodec::toQString(kb.GetEntry(0).GetField(field)));
+}
+
+void EntryListLinesTest::typingChangesTheLineOnlyWithinItsStart_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::newRow("at the start") << 0;
+    QTest::newRow("the last byte a line shows") << int(EntryListModel::kShownBytes) - 1;
+    QTest::newRow("the first byte it does not show") << int(EntryListModel::kShownBytes);
+    QTest::newRow("at the end") << -1;
+}
+
+// A keystroke in a long text announces its line only when the line's text changes, and the line always shows the
+// start of the text as it now is, also after undo.
+void EntryListLinesTest::typingChangesTheLineOnlyWithinItsStart()
+{
+    QFETCH(int, position);
+    const int length = int(EntryListModel::kShownBytes) + 100;
+    std::string keys = "|";
+    while (static_cast<int>(keys.size()) < length)
+        keys += "k" + std::to_string(keys.size() % 10);
+    keys.resize(static_cast<std::size_t>(length));
+    QTemporaryDir dir;
+    fixture::Editor editor;
+    const QString path = dir.filePath("long.op");
+    KbEntry longKeys = entry("|");
+    longKeys.m_strKeys = keys;
+    QVERIFY(fixture::writeProject(path, { entry("|а"), longKeys }));
+    COrvelProjectEditorView* view = editor.open(path);
+    QVERIFY(view);
+    fixture::clickLine(view, 1);
+    QLineEdit& e = fixture::edit(view, 0);
+    e.setFocus();
+    if (position == 0) {
+        QTest::keyClick(&e, Qt::Key_Home);
+    } else {
+        QTest::keyClick(&e, Qt::Key_End);
+        for (int i = position < 0 ? 0 : length - position; i > 0; --i)
+            QTest::keyClick(&e, Qt::Key_Left);
+    }
+    const std::size_t at = position < 0 ? keys.size() : static_cast<std::size_t>(position);
+    QAbstractItemModel* model = fixture::list(view).model();
+    QSignalSpy announced(model, &QAbstractItemModel::dataChanged);
+    QTest::keyClick(&e, Qt::Key_X, {}, -1);
+    std::string typed = keys;
+    typed.insert(at, "x");
+    QVERIFY(fixture::kbOf(view).GetEntry(1).m_strKeys == typed);
+    const auto startOf = [](const std::string& text) {
+        return TextCodec::toQString(std::string_view(text).substr(0, EntryListModel::kShownBytes));
+    };
+    QCOMPARE(model->index(1, 0).data().toString(), startOf(typed));
+    bool lineAnnounced = false;
+    for (const QList<QVariant>& notice : announced)
+        lineAnnounced = lineAnnounced || (notice.at(0).toModelIndex().row() <= 1 && notice.at(1).toModelIndex().row() >= 1);
+    QCOMPARE(lineAnnounced, at < EntryListModel::kShownBytes);
+    QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(fixture::kbOf(view).GetEntry(1).m_strKeys == keys);
+    QCOMPARE(model->index(1, 0).data().toString(), startOf(keys));
 }
 
 QTEST_MAIN(EntryListLinesTest)

@@ -20,6 +20,7 @@
 #include "SpellService.h"
 #include "StatisticsDlg.h"
 #include "TextCodec.h"
+#include "TextSplice.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -1047,8 +1048,12 @@ QString COrvelProjectEditorView::promptMergeSource()
 
 void COrvelProjectEditorView::onEntryChanged(int index, int field, int changeEnd)
 {
-    if (field == m_nField)
-        m_model.lineChanged(index);
+    if (field == m_nField) {
+        // A line shows the start of its text only: typing further on in a long text leaves it as it was.
+        const TextSplice* splice = GetDocument()->TellingSplice();
+        if (!splice || splice->position() < EntryListModel::kShownBytes)
+            m_model.lineChanged(index);
+    }
     if (m_nLayoutState != LayoutState::Ready)
         return;
     if (GetDocument()->IsReplayingHistory() && isActiveView()) {
