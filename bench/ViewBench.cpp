@@ -26,6 +26,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractListModel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QStringListModel>
@@ -698,6 +699,48 @@ void BM_BareEditorKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_BareEditorKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// A plain model of a million rows that makes each row's text when asked, and the removal of its first row:
+// what of the window's delete of entry 0 is Qt's own list view taking a row out and painting the rows on screen.
+class CountingRows : public QAbstractListModel {
+public:
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_nRows; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return QStringLiteral("|ключ номер %1").arg(m_nFirst + index.row());
+    }
+    void removeFirst()
+    {
+        beginRemoveRows(QModelIndex(), 0, 0);
+        ++m_nFirst;
+        --m_nRows;
+        endRemoveRows();
+    }
+
+private:
+    int m_nFirst = 0;
+    int m_nRows = 1'000'000;
+};
+
+void BM_BareListDeleteFirst(benchmark::State& state)
+{
+    CountingRows rows;
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.resize(300, 560);
+    list.setModel(&rows);
+    list.setCurrentIndex(rows.index(0));
+    list.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        rows.removeFirst();
+        list.setCurrentIndex(rows.index(0));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BareListDeleteFirst)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
 // The filter: a million entries narrowed to those holding a text, each update beside memmem on the same texts.
 // Two texts alternate, so every update is a new one; each matches 111,111 keys ("key1" in "|key1", "|key10" ...).
 const char* const kFilterTexts[2] = { "key1", "key2" };
@@ -1065,6 +1108,8 @@ constexpr Row kRows[] = {
         false },
     { "bare list view: show 20,000 items / Load", "BM_BareListShow", "BM_Load", 0, false },
     { "bare one-line editor: keystroke / Load", "BM_BareEditorKeystroke", "BM_Load", 0, false },
+    { "bare list view of a million rows: delete row 0 / Load", "BM_BareListDeleteFirst", "BM_Load", 0, false },
+    { "delete entry 0 / bare list view's delete of row 0", "BM_DeleteFirstEntry", "BM_BareListDeleteFirst", 0, false },
     { "move one entry one place / Load", "BM_MoveOneEntry", "BM_Load", 0.005, true },
     { "move 100,000 entries to the end / Load", "BM_MoveBlockToEnd", "BM_Load", 0.3, true },
     { "undo of that move / Load", "BM_MoveBlockToEndUndo", "BM_Load", 0.3, true },

@@ -211,6 +211,27 @@ const std::vector<std::pair<const char*, TestRecoveryDifferential::Operation>>& 
                 }
                 s.doc->RemoveEntries(chosen);
             } },
+        { "many pasted, then runs of many deleted",
+            [](Context& c, Session& s) {
+                // More entries than a delete tells one by one, so that the delete and its undo are told at once.
+                std::vector<KbEntry> entries;
+                for (int n = pick(c.random, 70, 120); n > 0; --n) {
+                    KbEntry pasted;
+                    pasted.m_strKeys = randomText(c.random, 0);
+                    pasted.m_strReplies = randomText(c.random, 4);
+                    entries.push_back(std::move(pasted));
+                }
+                s.doc->InsertEntries(pick(c.random, 0, s.doc->GetKnowledgeBase().GetCount()), std::move(entries),
+                    "paste");
+                std::vector<EntryBlockMove::Run> runs;
+                const int count = s.doc->GetKnowledgeBase().GetCount();
+                for (int i = pick(c.random, 0, 3); i < count - 1;) {
+                    const int length = std::min(pick(c.random, 1, 40), count - 1 - i);
+                    runs.push_back({ i, length });
+                    i += length + pick(c.random, 1, 5);
+                }
+                s.doc->RemoveEntryRuns(runs);
+            } },
         { "add from file",
             [](Context& c, Session& s) {
                 // New key lists and repeated ones: a repeated one takes a blank off the author of its entry here.

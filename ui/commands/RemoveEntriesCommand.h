@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryBlockMove.h"
 #include "KbEntry.h"
 
 #include <QUndoCommand>
@@ -8,22 +9,27 @@
 
 class COrvelProjectEditorDoc;
 
-// Removing several entries at once (the repeated entries a fix deletes): the entries that are out of the
-// knowledge base wait here with their indexes, so undo puts each back where it was.
+// Removing several entries at once (a selection, the repeated entries a fix deletes): each run of neighbouring
+// entries leaves the knowledge base as one block and waits here, so undo puts every block back where it was.
 class RemoveEntriesCommand : public QUndoCommand {
 public:
-    struct Held {
-        int index; // in the knowledge base before the removal
-        KbEntry entry;
+    struct Block {
+        int first; // in the knowledge base before the removal
+        int length;
+        std::vector<KbEntry> entries; // while they are out of the knowledge base
     };
 
-    // Removes the entries of indexes (ascending, each once); title names the change in the history.
-    RemoveEntriesCommand(COrvelProjectEditorDoc* document, const std::vector<int>& indexes, const char* title);
+    // Removes the entries of runs (ascending, apart, none empty); title names the change in the history.
+    RemoveEntriesCommand(
+        COrvelProjectEditorDoc* document, const std::vector<EntryBlockMove::Run>& runs, const char* title);
+
+    // The runs of neighbouring entries in indexes (ascending, each once).
+    static std::vector<EntryBlockMove::Run> RunsOf(const std::vector<int>& indexes);
 
     void undo() override;
     void redo() override;
 
 private:
     COrvelProjectEditorDoc* m_document;
-    std::vector<Held> m_entries;
+    std::vector<Block> m_blocks;
 };

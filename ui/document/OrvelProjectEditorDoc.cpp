@@ -246,7 +246,7 @@ bool COrvelProjectEditorDoc::FixFindings(LintCheck::Kind kind)
         }
         if (copies.empty())
             return false;
-        push(new RemoveEntriesCommand(this, copies, IDS_UNDO_REMOVE_REPEATED_ENTRIES));
+        push(new RemoveEntriesCommand(this, RemoveEntriesCommand::RunsOf(copies), IDS_UNDO_REMOVE_REPEATED_ENTRIES));
         return true;
     }
     std::vector<SetTextsCommand::Text> fixed;
@@ -280,14 +280,22 @@ void COrvelProjectEditorDoc::MoveEntries(EntryBlockMove move)
 
 void COrvelProjectEditorDoc::RemoveEntries(const std::vector<int>& indexes, const char* title)
 {
+    RemoveEntryRuns(RemoveEntriesCommand::RunsOf(indexes), title);
+}
+
+void COrvelProjectEditorDoc::RemoveEntryRuns(const std::vector<EntryBlockMove::Run>& runs, const char* title)
+{
+    std::int64_t count = 0;
+    for (const EntryBlockMove::Run& run : runs)
+        count += run.length;
     // Every entry cannot go: a project keeps at least one.
-    if (indexes.empty() || static_cast<int>(indexes.size()) >= m_knowledgeBase.GetCount())
+    if (count == 0 || count >= m_knowledgeBase.GetCount())
         return;
-    if (indexes.size() == 1) {
-        RemoveEntry(indexes.front());
+    if (count == 1) {
+        RemoveEntry(runs.front().first);
         return;
     }
-    push(new RemoveEntriesCommand(this, indexes, title ? title : IDS_UNDO_REMOVE_ENTRIES));
+    push(new RemoveEntriesCommand(this, runs, title ? title : IDS_UNDO_REMOVE_ENTRIES));
 }
 
 template <typename Tell> void COrvelProjectEditorDoc::tell(Tell tellListeners)
@@ -312,27 +320,44 @@ void COrvelProjectEditorDoc::applyMove(const EntryBlockMove& move, bool forward)
     tell([&] { emit entriesMoved(move, forward); });
 }
 
-void COrvelProjectEditorDoc::applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove)
+void COrvelProjectEditorDoc::applyRemovals(std::vector<RemoveEntriesCommand::Block>& held, bool remove)
 {
     const FlagScope replaying(m_bReplaying, !m_bPushing);
     EndTyping();
     // A few entries are told one by one; many at once, as a merge tells its entries.
-    constexpr std::size_t kToldOneByOne = 64;
-    const bool oneByOne = held.size() <= kToldOneByOne;
+    constexpr std::int64_t kToldOneByOne = 64;
+    std::int64_t count = 0;
+    for (const RemoveEntriesCommand::Block& block : held)
+        count += block.length;
+    const bool oneByOne = count <= kToldOneByOne;
     if (remove) {
-        // From the last, so that the indexes of the others stay.
+        // From the last block, so that the indexes of the others stay; the entries' texts move, never copy.
+        // Each listener told of one entry sees the knowledge base as it is just after that entry went.
         for (auto it = held.rbegin(); it != held.rend(); ++it) {
-            it->entry = std::move(m_knowledgeBase.GetEntry(it->index));
-            m_knowledgeBase.RemoveEntry(it->index);
-            if (oneByOne)
-                tell([&] { emit entryRemoved(it->index); });
+            it->entries.reserve(static_cast<std::size_t>(it->length));
+            for (int i = it->first; i < it->first + it->length; ++i)
+                it->entries.push_back(std::move(m_knowledgeBase.GetEntry(i)));
+            if (!oneByOne) {
+                m_knowledgeBase.RemoveEntries(it->first, it->length);
+                continue;
+            }
+            for (int i = it->first + it->length - 1; i >= it->first; --i) {
+                m_knowledgeBase.RemoveEntry(i);
+                tell([&] { emit entryRemoved(i); });
+            }
         }
     } else {
-        for (RemoveEntriesCommand::Held& entry : held) {
-            m_knowledgeBase.InsertEntry(entry.index, std::move(entry.entry));
-            entry.entry = KbEntry();
-            if (oneByOne)
-                tell([&] { emit entryInserted(entry.index); });
+        for (RemoveEntriesCommand::Block& block : held) {
+            if (!oneByOne) {
+                m_knowledgeBase.InsertEntries(block.first, std::move(block.entries));
+            } else {
+                for (int k = 0; k < block.length; ++k) {
+                    const int i = block.first + k;
+                    m_knowledgeBase.InsertEntry(i, std::move(block.entries[static_cast<std::size_t>(k)]));
+                    tell([&] { emit entryInserted(i); });
+                }
+            }
+            block.entries = std::vector<KbEntry>();
         }
     }
     if (!oneByOne) {

@@ -56,6 +56,8 @@ public:
     // Removes the entries of indexes (ascending, each once) as one change; nothing when they are all of them.
     // title names the change in the history (a delete, a cut).
     void RemoveEntries(const std::vector<int>& indexes, const char* title = nullptr);
+    // The same for the entries of runs (ascending, apart, none empty): each run leaves as one block.
+    void RemoveEntryRuns(const std::vector<EntryBlockMove::Run>& runs, const char* title = nullptr);
     // Inserts entries at index at, in their order, as one change named title (a paste, a duplicate).
     void InsertEntries(int at, std::vector<KbEntry> entries, const char* title);
     // A new entry with the add command's defaults at index at; its index.
@@ -191,7 +193,7 @@ private:
     void applyMerge(CKnowledgeBase* source, KbMergeStats& stats, std::vector<KbEntry>& held, bool redo);
     void applyTexts(std::vector<SetTextsCommand::Text>& held, SetTextsCommand::Telling telling);
     // Removes the held entries (ascending indexes) into held, or puts them back.
-    void applyRemovals(std::vector<RemoveEntriesCommand::Held>& held, bool remove);
+    void applyRemovals(std::vector<RemoveEntriesCommand::Block>& held, bool remove);
     void applyContent(CKnowledgeBase& held);
     void applyMove(const EntryBlockMove& move, bool forward);
     // Inserts the held entries at at, or takes the count entries there back into held.

@@ -7,11 +7,14 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -26,6 +29,64 @@ constexpr qsizetype kPaintedCharacters = 4096;
 class LineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The style paints the line without its text, and the text comes laid out from the lines painted before:
+    // after a delete or a scroll by a line, every line on screen shows a text that was on screen already.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem line = option;
+        initStyleOption(&line, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &line, widget);
+        const QString text = std::exchange(line.text, QString());
+        style->drawControl(QStyle::CE_ItemViewItem, &line, painter, widget);
+        if (text.isEmpty())
+            return;
+        // The margins and colours the style gives a line's text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        area.adjust(margin, 0, -margin, 0);
+        if (area.width() <= 0)
+            return;
+        const QPalette::ColorGroup group = !(line.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (line.state & QStyle::State_Active)                                 ? QPalette::Normal
+                                                                                  : QPalette::Inactive;
+        const QPalette::ColorRole role
+            = line.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+        const QStaticText& laid = laidOut(text, line, area.width());
+        const QSizeF size = laid.size();
+        const qreal y = area.top() + (area.height() - size.height()) / 2;
+        painter->save();
+        painter->setFont(line.font);
+        painter->setPen(line.palette.color(group, role));
+        painter->setClipRect(area, Qt::IntersectClip);
+        painter->drawStaticText(QPointF(area.left(), y), laid);
+        painter->restore();
+    }
+
+private:
+    const QStaticText& laidOut(const QString& text, const QStyleOptionViewItem& line, int width) const
+    {
+        // Kept for one font and width; a few screens of lines at most.
+        constexpr qsizetype kKept = 1024;
+        if (width != m_nWidth || line.font != m_font || m_texts.size() > kKept) {
+            m_texts.clear();
+            m_nWidth = width;
+            m_font = line.font;
+        }
+        auto it = m_texts.find(text);
+        if (it == m_texts.end()) {
+            QStaticText laid(line.fontMetrics.elidedText(text, line.textElideMode, width));
+            laid.setTextFormat(Qt::PlainText);
+            laid.prepare(QTransform(), line.font);
+            it = m_texts.insert(text, laid);
+        }
+        return *it;
+    }
+
+    mutable QHash<QString, QStaticText> m_texts;
+    mutable int m_nWidth = -1;
+    mutable QFont m_font;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override

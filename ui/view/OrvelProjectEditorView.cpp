@@ -793,23 +793,19 @@ void COrvelProjectEditorView::OnEntryDelete()
     const std::vector<EntryBlockMove::Run> runs = selectedEntryRuns();
     if (runs.empty())
         return;
-    int line = m_model.lineOf(runs.front().first);
-    if (runs.size() == 1 && runs.front().length == 1) {
-        GetDocument()->RemoveEntry(runs.front().first);
-    } else {
-        std::vector<int> entries;
-        for (const EntryBlockMove::Run& run : runs) {
-            for (int k = 0; k < run.length; ++k)
-                entries.push_back(run.first + k);
-        }
-        // Every entry cannot go, as the last one cannot.
-        if (entries.size() >= static_cast<std::size_t>(knowledgeBase().GetCount())) {
-            ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
-            return;
-        }
-        line = m_model.lineOf(entries.front());
-        GetDocument()->RemoveEntries(entries);
+    std::int64_t count = 0;
+    for (const EntryBlockMove::Run& run : runs)
+        count += run.length;
+    // Every entry cannot go, as the last one cannot.
+    if (count >= knowledgeBase().GetCount()) {
+        ShowTransientMessage(QString::fromUtf8(IDS_LAST_ENTRY_KEPT));
+        return;
     }
+    const int line = m_model.lineOf(runs.front().first);
+    if (count == 1)
+        GetDocument()->RemoveEntry(runs.front().first);
+    else
+        GetDocument()->RemoveEntryRuns(runs);
     showLineAfterRemoval(line);
 }
 
