@@ -1,4 +1,5 @@
 #include "CodePage1251.h"
+#include "FieldEdit.h"
 #include "EditorFixture.h"
 #include "ItemEditorPanel.h"
 #include "LineEditSpelling.h"
@@ -9,6 +10,7 @@
 #include "../kb/SpellCases.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTextBlock>
@@ -35,6 +37,7 @@ private slots:
     void addToDictionaryWritesTheFileAndTheWaveGoes();
     void itemPanelMarksTheWordsAndTypingStaysOneChange();
     void itemPanelRowsShowTheirWaves();
+    void longTextWavesRunUnderTheirWords();
 
 private:
     // Opens the context menu of edit at its character position as a person would, and triggers the action
@@ -118,6 +121,45 @@ void TestSpelling::keysOnlyWhenAsked()
     // The entry's author is a name: never checked.
     typeInto(view, 3, QStringLiteral("Превет"));
     QCOMPARE(words(edit(view, 3)), QStringList());
+}
+
+// A long text lays out only what it shows; the waves of the shown words, measured together, run under the
+// characters of their words as each measured alone does.
+void TestSpelling::longTextWavesRunUnderTheirWords()
+{
+    COrvelProjectEditorView* view = m_editor->newProject();
+    auto& replies = static_cast<FieldEdit&>(edit(view, 4));
+    replies.setLongThreshold(64);
+    QString text = QStringLiteral("|");
+    for (int i = 0; text.size() < 3000; ++i)
+        text += i % 3 == 0 ? QStringLiteral("превет как дила ") : QStringLiteral("хорошо спасибо ");
+    replies.setFocus();
+    replies.selectAll();
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(&replies, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(replies.isLong());
+    // Into the middle of the text, so that the line shows neither of its ends.
+    QTest::keyClick(&replies, Qt::Key_Home);
+    for (int k = 0; k < 80; ++k)
+        QTest::keyClick(&replies, Qt::Key_Right, Qt::ControlModifier);
+    QVERIFY(replies.cursor() > 400);
+    const auto& misspelt = spelling(replies).misspelt();
+    QVERIFY(misspelt.size() >= 4);
+    const auto together = spelling(replies).spansOf(misspelt);
+    QCOMPARE(together.size(), misspelt.size());
+    const int y = replies.height() / 2;
+    int shown = 0;
+    for (qsizetype n = 0; n < misspelt.size(); ++n) {
+        const auto [from, to] = together[n];
+        const auto alone = spelling(replies).spanOf(misspelt[n]);
+        QVERIFY2(std::abs(from - alone.first) <= 1 && std::abs(to - alone.second) <= 1, qPrintable(QString::number(n)));
+        if (from < 0 || to > replies.width())
+            continue;
+        ++shown;
+        QCOMPARE(replies.positionAt(QPoint(from + 1, y)), qsizetype(misspelt[n].first));
+        QCOMPARE(replies.positionAt(QPoint(to - 1, y)), qsizetype(misspelt[n].second));
+    }
+    QVERIFY2(shown >= 1, "no wave on the shown line: the case tests nothing");
 }
 
 QStringList TestSpelling::chooseFromMenu(QLineEdit& edit, int position, const QString& name, int nth)

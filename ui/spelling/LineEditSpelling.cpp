@@ -80,6 +80,22 @@ QPair<int, int> LineEditSpelling::spanOf(const Range& range) const
     return { m_edit.xOf(range.first), m_edit.xOf(range.second) };
 }
 
+QList<QPair<int, int>> LineEditSpelling::spansOf(const QList<Range>& ranges) const
+{
+    std::vector<qsizetype> ends;
+    ends.reserve(static_cast<std::size_t>(ranges.size()) * 2);
+    for (const Range& range : ranges) {
+        ends.push_back(range.first);
+        ends.push_back(range.second);
+    }
+    const std::vector<int> xs = m_edit.xsOf(ends);
+    QList<QPair<int, int>> spans;
+    spans.reserve(ranges.size());
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+        spans.append({ xs[i], xs[i + 1] });
+    return spans;
+}
+
 void LineEditSpelling::addToMenu(QMenu& menu, const QPoint& pos)
 {
     const int at = static_cast<int>(m_edit.positionAt(pos));
@@ -147,10 +163,12 @@ void LineEditSpelling::paintEvent(QPaintEvent* event)
     const int right = width();
     // Only the words the edit shows: a reply list may run to megabytes.
     const auto [firstShown, lastShown] = m_edit.shownRange();
+    QList<Range> shown;
     for (const Range& range : std::as_const(m_misspelt)) {
-        if (range.second < firstShown || range.first > lastShown)
-            continue;
-        auto [from, to] = spanOf(range);
+        if (range.second >= firstShown && range.first <= lastShown)
+            shown.append(range);
+    }
+    for (auto [from, to] : spansOf(shown)) {
         if (to < 0 || from > right)
             continue;
         // A word longer than the edit is waved where it shows only.

@@ -24,6 +24,8 @@ public:
     const QList<Range>& misspelt() const { return m_misspelt; }
     // Where the wave under range runs, from x to x, in the edit's coordinates.
     QPair<int, int> spanOf(const Range& range) const;
+    // spanOf of every range, the edit's shown piece measured once.
+    QList<QPair<int, int>> spansOf(const QList<Range>& ranges) const;
     // Puts the suggestions for the misspelt word at pos (in the edit), "Добавить в словарь" and "Пропустить
     // везде" before the menu's first action; nothing when no misspelt word is there.
     void addToMenu(QMenu& menu, const QPoint& pos);

@@ -288,6 +288,33 @@ int FieldEdit::xOf(qsizetype position) const
     return static_cast<int>(std::round(line.x() + xIn(layout, first, position) - xIn(layout, first, m_nOrigin) - m_nOffset));
 }
 
+std::vector<int> FieldEdit::xsOf(std::span<const qsizetype> positions) const
+{
+    std::vector<int> xs;
+    xs.reserve(positions.size());
+    if (!m_bLong) {
+        for (const qsizetype position : positions)
+            xs.push_back(xOf(position));
+        return xs;
+    }
+    const QRect line = lineRect();
+    const qsizetype span = static_cast<qsizetype>(line.width()) + 8;
+    const qsizetype first = std::max<qsizetype>(0, m_nOrigin - span);
+    const qsizetype last = std::min(length(), m_nOrigin + 2 * span);
+    QTextLayout layout;
+    layOut(layout, first, last);
+    const qreal origin = xIn(layout, first, m_nOrigin) + m_nOffset;
+    for (const qsizetype position : positions) {
+        if (position < first)
+            xs.push_back(-1);
+        else if (position > last)
+            xs.push_back(width() + 1);
+        else
+            xs.push_back(static_cast<int>(std::round(line.x() + xIn(layout, first, position) - origin)));
+    }
+    return xs;
+}
+
 qsizetype FieldEdit::wordStep(qsizetype position, bool forward) const
 {
     const qsizetype len = length();

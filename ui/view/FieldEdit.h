@@ -5,9 +5,11 @@
 #include <QPoint>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class QMenu;
 class QTextLayout;
@@ -53,6 +55,9 @@ public:
     // The text position nearest to a point of the edit, and where a position stands, in the edit's coordinates.
     qsizetype positionAt(const QPoint& point) const;
     int xOf(qsizetype position) const;
+    // xOf of many positions, the shown piece laid out once for all: positions beyond the piece stand off the edit
+    // (-1 before it, width() + 1 after it).
+    std::vector<int> xsOf(std::span<const qsizetype> positions) const;
     // The positions the edit shows now, first to last.
     std::pair<qsizetype, qsizetype> shownRange() const;
     // The edit's own context menu (undo and redo first, as QLineEdit's); the caller owns it.
