@@ -19,6 +19,7 @@
 #include "SpellService.h"
 #include "TextCodec.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -460,6 +461,53 @@ void BM_FieldSwitch(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FieldSwitch)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The field switch on a bare Qt list view of the same size over the same texts, converted as a line converts
+// them: what of the switch is Qt's own (a reset, the lines on screen laid out and painted).
+class BareFieldModel : public QAbstractListModel {
+public:
+    explicit BareFieldModel(const CKnowledgeBase& kb)
+        : m_kb(kb)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_kb.GetCount(); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return TextCodec::toQString(m_kb.GetEntry(index.row()).GetField(m_nField));
+    }
+    void show(int field)
+    {
+        beginResetModel();
+        m_nField = field;
+        endResetModel();
+    }
+
+private:
+    const CKnowledgeBase& m_kb;
+    int m_nField = 0;
+};
+
+void BM_BareListFieldSwitch(benchmark::State& state)
+{
+    Window& window = projectWindow();
+    const QWidget* ours = window.view->control(IDC_ENTRY_LIST);
+    BareFieldModel model(window.doc->GetKnowledgeBase());
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.resize(ours->size());
+    list.setModel(&model);
+    list.show();
+    QCoreApplication::processEvents();
+    int field = 0;
+    for (auto _ : state) {
+        field = (field + 1) % 5;
+        model.show(field);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BareListFieldSwitch)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 // The needles of the search benchmark; only the last entry's keys hold them.
 const char* const kNeedles[2] = { "иголкаА", "иголкаБ" };
@@ -1089,6 +1137,7 @@ constexpr Row kRows[] = {
     { "add / Load", "BM_EntryAdd", "BM_Load", 0.01, true },
     { "delete entry 0 / Load", "BM_DeleteFirstEntry", "BM_Load", 0.005, true },
     { "field switch / Load", "BM_FieldSwitch", "BM_Load", 0.01, true },
+    { "field switch / the same on a bare list view", "BM_FieldSwitch", "BM_BareListFieldSwitch", 0, false },
     { "search (last entry) / memmem scan", "BM_Search", "BM_MemmemScan", 2.0, false },
     { "merge command / (Load source + MergeEntries)", "BM_MergeCommand", "BM_LoadSourceAndMerge", 1.2, false },
     { "undo of a merge of 500,000 entries / Load", "BM_MergeUndo", "BM_Load", 1.0, false },
