@@ -43,7 +43,8 @@ void EntryGroups::Clear(std::size_t n)
     m_nUsed = 0;
     m_nMapped = 0;
     std::vector<Group>().swap(m_groups);
-    m_groups.reserve(n);
+    // Headroom for pastes: pages reserved but never touched cost nothing, a growth copies every group.
+    m_groups.reserve(n + n / 4 + 1024);
     adviseHugePages(m_groups);
     m_freeGroups.clear();
     m_lists.clear();
@@ -118,8 +119,12 @@ bool EntryGroups::Leave(std::uint32_t g, std::uint32_t id)
     const bool wasMixed = group.mixed;
     Recount(group);
     if (group.count == 1) {
+        // A pair's room is kept for the next group of two (a paste taken back and done again); a large
+        // group's is given back.
+        constexpr std::size_t kKeptRoom = 4;
         m_lists[group.list].clear();
-        m_lists[group.list].shrink_to_fit();
+        if (m_lists[group.list].capacity() > kKeptRoom)
+            m_lists[group.list].shrink_to_fit();
         m_freeLists.push_back(group.list);
         group.list = kNone;
     }

@@ -176,7 +176,6 @@ template <typename Found> void forEachMisspeltPlaceholder(std::string_view text,
 // The kinds of one word list by itself; items is room for the items of the lists whose repeats count.
 Mask listMask(std::string_view text, int field, std::vector<std::string_view>& items)
 {
-    Mask mask = 0;
     const std::size_t firstBar = text.find('|');
     const bool onlyItems = firstBar == 0 || text.empty();
     const bool repeatsCount = (LintCheck::Info(Kind::RepeatedItem).fields & (1u << field)) != 0;
@@ -192,35 +191,23 @@ Mask listMask(std::string_view text, int field, std::vector<std::string_view>& i
         if (repeatsCount)
             items.push_back(item);
     });
-    const bool onlyEmpty = onlyItems && empty == count;
-    if (onlyEmpty && field == kKeys)
-        mask |= LintCheck::Bit(field, Kind::EmptyKeys);
-    if (onlyEmpty && field == kReplies)
-        mask |= LintCheck::Bit(field, Kind::EmptyReplies);
-    // The one empty item that keeps the entries apart is no finding: its fix would leave it.
-    if (empty > 0 && !(keepsEntriesApart(field) && count == 1))
-        mask |= LintCheck::Bit(field, Kind::EmptyItem);
-    if (edges)
-        mask |= LintCheck::Bit(field, Kind::EdgeSpaces);
+    LintCheck::ListCounts counts;
+    counts.onlyItems = onlyItems;
+    counts.items = count;
+    counts.empty = empty;
+    counts.edges = edges;
     if (repeatsCount && items.size() > 1) {
         constexpr std::size_t kPairwise = 24;
-        bool repeats = false;
         if (items.size() <= kPairwise) {
-            repeats = hasRepeat(items, LintCheck::FoldsField(field));
+            counts.repeats = hasRepeat(items, LintCheck::FoldsField(field));
         } else {
             const std::vector<bool> repeated = repeatsOf(items, LintCheck::FoldsField(field));
-            repeats = std::find(repeated.begin(), repeated.end(), true) != repeated.end();
+            counts.repeats = std::find(repeated.begin(), repeated.end(), true) != repeated.end();
         }
-        if (repeats)
-            mask |= LintCheck::Bit(field, Kind::RepeatedItem);
     }
-    if (field == kReplies && text.find('_') != std::string_view::npos) {
-        bool misspelt = false;
-        forEachMisspeltPlaceholder(text, [&](std::string_view) { misspelt = true; });
-        if (misspelt)
-            mask |= LintCheck::Bit(field, Kind::Placeholder);
-    }
-    return mask;
+    if (field == kReplies && text.find('_') != std::string_view::npos)
+        counts.misspelt = LintCheck::HasMisspeltPlaceholder(text);
+    return LintCheck::ListMask(field, counts);
 }
 
 // Eight bytes at a time, each word mixed in; the length ends it, so "a" and "a\0" differ. Folding is a template
@@ -284,6 +271,33 @@ bool LintCheck::KindOf(std::string_view id, Kind& kind)
         }
     }
     return false;
+}
+
+LintCheck::Mask LintCheck::ListMask(int field, const ListCounts& counts)
+{
+    Mask mask = 0;
+    const bool onlyEmpty = counts.onlyItems && counts.empty == counts.items;
+    if (onlyEmpty && field == kKeys)
+        mask |= Bit(field, Kind::EmptyKeys);
+    if (onlyEmpty && field == kReplies)
+        mask |= Bit(field, Kind::EmptyReplies);
+    // The one empty item that keeps the entries apart is no finding: its fix would leave it.
+    if (counts.empty > 0 && !(keepsEntriesApart(field) && counts.items == 1))
+        mask |= Bit(field, Kind::EmptyItem);
+    if (counts.edges)
+        mask |= Bit(field, Kind::EdgeSpaces);
+    if (counts.repeats && (Info(Kind::RepeatedItem).fields & (1u << field)) != 0)
+        mask |= Bit(field, Kind::RepeatedItem);
+    if (counts.misspelt && field == kReplies)
+        mask |= Bit(field, Kind::Placeholder);
+    return mask;
+}
+
+bool LintCheck::HasMisspeltPlaceholder(std::string_view text)
+{
+    bool misspelt = false;
+    forEachMisspeltPlaceholder(text, [&](std::string_view) { misspelt = true; });
+    return misspelt;
 }
 
 LintCheck::Finding LintCheck::NthFinding(Mask mask, int n, int entry)

@@ -69,6 +69,23 @@ public:
             bits |= Bit(k, kind);
         return bits;
     }
+    // Every bit of one field.
+    static constexpr Mask FieldBits(int field) { return ((Mask { 1 } << kKinds) - 1) << (field * kKinds); }
+    // What a word list shows by itself, from what its items hold: whether it has no text before its first "|",
+    // its items, the empty ones, whether one has a blank at an edge, one repeats an earlier one (for the fields
+    // whose repeats count), and whether a placeholder is misspelt (for the replies).
+    struct ListCounts {
+        bool onlyItems = true;
+        std::int64_t items = 0;
+        std::int64_t empty = 0;
+        bool edges = false;
+        bool repeats = false;
+        bool misspelt = false;
+    };
+    static Mask ListMask(int field, const ListCounts& counts);
+    // Whether the text holds a misspelt placeholder; none spans a "|".
+    static bool HasMisspeltPlaceholder(std::string_view text);
+
     // The n-th finding of mask (0 <= n < its number of bits) as one of entry.
     static Finding NthFinding(Mask mask, int n, int entry);
     static void AppendFindings(Mask mask, int entry, std::vector<Finding>& out);

@@ -64,7 +64,9 @@ LintTally::LintTally() = default;
 void LintTally::Reset(const CKnowledgeBase& kb)
 {
     BeginCompute(kb);
-    ComputeSome(kb, kb.GetCount());
+    // A step maps the tables' pages before it reads: a few entries of many key items take several steps.
+    while (!ComputeSome(kb, std::max(1, kb.GetCount()))) {
+    }
 }
 
 void LintTally::BeginCompute(const CKnowledgeBase& kb)
@@ -75,11 +77,13 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
     m_idOf.assign(n, kNone);
     m_indexOfId.clear();
     m_freeIds.clear();
+    m_splicedLists.clear();
     m_states.clear();
     m_itemGroups.clear();
     const std::size_t items = ProjectedKeyItems(kb);
-    m_indexOfId.reserve(n);
-    m_states.reserve(n);
+    // Headroom for pastes: pages reserved but never touched cost nothing.
+    m_indexOfId.reserve(n + n / 4 + 1024);
+    m_states.reserve(n + n / 4 + 1024);
     m_itemGroups.reserve(items);
     m_nLiveItems = 0;
     m_keyLists.Clear(n);
@@ -111,23 +115,10 @@ bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
     const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
     // The groups' tables are far larger than the caches: a batch of entries is read first, their slots fetched
     // meanwhile, then joined.
-    constexpr int kBatch = 16;
-    std::array<std::size_t, kBatch + 1> starts {};
+    BatchStarts starts {};
     for (int batch = m_nComputed; batch < end; batch += kBatch) {
         const int last = std::min(end, batch + kBatch);
-        m_scratchKeys.clear();
-        for (int i = batch; i < last; ++i) {
-            const std::uint32_t id = NewId(i);
-            m_idOf[static_cast<std::size_t>(i)] = id;
-            starts[static_cast<std::size_t>(i - batch)] = m_scratchKeys.size();
-            Read(kb, i, id);
-            const EntryState& state = m_states[id];
-            m_keyLists.Prefetch(state.keysKey);
-            m_entries.Prefetch(state.entryKey);
-        }
-        starts[static_cast<std::size_t>(last - batch)] = m_scratchKeys.size();
-        for (std::uint64_t key : m_scratchKeys)
-            m_keyItems.Prefetch(key);
+        ReadBatch(kb, batch, last, starts);
         for (int i = batch; i < last; ++i) {
             const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
             m_nComputed = i + 1;
@@ -169,6 +160,47 @@ void LintTally::EntryChanged(const CKnowledgeBase& kb, int i)
     EndUpdate();
 }
 
+void LintTally::EntrySpliced(
+    const CKnowledgeBase& kb, int i, int field, std::size_t position, std::size_t length, std::string_view removed)
+{
+    // A list this long is worth its items' counts; a few of them are kept, each for its entry's id and field.
+    constexpr std::size_t kLongList = 4096;
+    constexpr std::size_t kKeptLists = 4;
+    BeginUpdate(false);
+    if (i >= m_nComputed) {
+        EndUpdate();
+        return;
+    }
+    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    const std::string& text = kb.GetEntry(i).GetField(field);
+    const bool list = (LintCheck::Info(Kind::EmptyItem).fields & (1u << field)) != 0;
+    auto known = std::find_if(m_splicedLists.begin(), m_splicedLists.end(),
+        [&](const SplicedList& s) { return s.id == id && s.counts.Field() == field; });
+    const bool fits = position <= text.size() && length <= text.size() - position;
+    if (!fits || !list || (known == m_splicedLists.end() && text.size() < kLongList)) {
+        Update(kb, i);
+        EndUpdate();
+        return;
+    }
+    if (known == m_splicedLists.end()) {
+        if (m_splicedLists.size() >= kKeptLists)
+            m_splicedLists.erase(m_splicedLists.begin());
+        m_splicedLists.push_back({ id, {} });
+        known = m_splicedLists.end() - 1;
+        known->counts.Assign(text, field);
+    } else {
+        known->counts.Splice(text, position, length, removed);
+    }
+    const Mask local = (m_states[id].local & ~LintCheck::FieldBits(field)) | known->counts.Mask(text);
+    Update(kb, i, &local);
+    EndUpdate();
+}
+
+void LintTally::ForgetSplicedLists(std::uint32_t id)
+{
+    std::erase_if(m_splicedLists, [id](const SplicedList& s) { return s.id == id; });
+}
+
 void LintTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes)
 {
     // Many changes are told as a renumbering: finding each line's place would cost more than reading afresh.
@@ -179,15 +211,17 @@ void LintTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>&
     EndUpdate();
 }
 
-void LintTally::Update(const CKnowledgeBase& kb, int i)
+void LintTally::Update(const CKnowledgeBase& kb, int i, const Mask* local)
 {
     if (i >= m_nComputed)
         return;
     const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    if (!local)
+        ForgetSplicedLists(id);
     m_touched.clear();
     const EntryState old = m_states[id];
     m_scratchKeys.clear();
-    Read(kb, i, id);
+    Read(kb, i, id, local);
     // A group whose key the change kept is neither left nor joined again: most changes touch one field, and
     // the tables are far larger than the caches.
     EntryState& state = m_states[id];
@@ -256,6 +290,7 @@ void LintTally::EntryRemoved(int i)
         --m_nComputed;
         m_indexOfId[id] = -1;
         m_freeIds.push_back(id);
+        ForgetSplicedLists(id);
     }
     FollowSlots(moved);
     if (id != kNone) {
@@ -277,15 +312,24 @@ void LintTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
         m_nComputed += count;
     FollowSlots(moved);
     if (checked) {
-        for (int i = first; i < first + count; ++i) {
-            const std::uint32_t id = NewId(i);
-            m_idOf[static_cast<std::size_t>(i)] = id;
-            Enter(kb, i, id);
-            Recheck(id);
-            for (std::uint32_t t : m_touched)
-                Recheck(t);
-            m_touched.clear();
+        // The findings depend only on the groups as they end: every new entry and every one a join touched is
+        // checked once, after the whole block has joined.
+        ReserveIds(static_cast<std::size_t>(count));
+        BatchStarts starts {};
+        for (int batch = first; batch < first + count; batch += kBatch) {
+            const int last = std::min(first + count, batch + kBatch);
+            ReadBatch(kb, batch, last, starts);
+            for (int i = batch; i < last; ++i) {
+                const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+                Join(id, m_scratchKeys.data() + starts[static_cast<std::size_t>(i - batch)]);
+                m_touched.push_back(id);
+            }
         }
+        std::sort(m_touched.begin(), m_touched.end());
+        m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
+        for (std::uint32_t t : m_touched)
+            Recheck(t);
+        m_touched.clear();
     }
     EndUpdate();
 }
@@ -303,6 +347,7 @@ void LintTally::EntriesRemoved(int first, int count)
         Leave(id);
         m_indexOfId[id] = -1;
         m_freeIds.push_back(id);
+        ForgetSplicedLists(id);
         ++computedRemoved;
         for (std::uint32_t t : m_touched)
             Recheck(t);
@@ -512,6 +557,34 @@ std::uint32_t LintTally::NewId(int index)
     return static_cast<std::uint32_t>(m_indexOfId.size() - 1);
 }
 
+void LintTally::ReserveIds(std::size_t more)
+{
+    const std::size_t fresh = more > m_freeIds.size() ? more - m_freeIds.size() : 0;
+    const std::size_t need = m_states.size() + fresh;
+    if (need <= m_states.capacity())
+        return;
+    const std::size_t room = std::max(need + need / 4, m_states.capacity() + m_states.capacity() / 2);
+    m_states.reserve(room);
+    m_indexOfId.reserve(room);
+}
+
+void LintTally::ReadBatch(const CKnowledgeBase& kb, int first, int last, BatchStarts& starts)
+{
+    m_scratchKeys.clear();
+    for (int i = first; i < last; ++i) {
+        const std::uint32_t id = NewId(i);
+        m_idOf[static_cast<std::size_t>(i)] = id;
+        starts[static_cast<std::size_t>(i - first)] = m_scratchKeys.size();
+        Read(kb, i, id);
+        const EntryState& state = m_states[id];
+        m_keyLists.Prefetch(state.keysKey);
+        m_entries.Prefetch(state.entryKey);
+    }
+    starts[static_cast<std::size_t>(last - first)] = m_scratchKeys.size();
+    for (std::uint64_t key : m_scratchKeys)
+        m_keyItems.Prefetch(key);
+}
+
 void LintTally::Enter(const CKnowledgeBase& kb, int i, std::uint32_t id)
 {
     m_scratchKeys.clear();
@@ -519,11 +592,11 @@ void LintTally::Enter(const CKnowledgeBase& kb, int i, std::uint32_t id)
     Join(id, m_scratchKeys.data());
 }
 
-void LintTally::Read(const CKnowledgeBase& kb, int i, std::uint32_t id)
+void LintTally::Read(const CKnowledgeBase& kb, int i, std::uint32_t id, const Mask* local)
 {
     const KbEntry& entry = kb.GetEntry(i);
     EntryState& state = m_states[id];
-    state.local = LintCheck::CheckEntry(entry);
+    state.local = local ? *local : LintCheck::CheckEntry(entry);
     state.keysKey = exactKey(entry.m_strKeys, 0x6B657973);
     state.entryKey = entryKeyOf(entry, state.keysKey);
     state.contextKey = LintCheck::Hash(entry.m_strList3, true, LintCheck::Hash(entry.m_strList2, true));

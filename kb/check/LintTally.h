@@ -4,19 +4,22 @@
 #include "EntryGroups.h"
 #include "EntryMasks.h"
 #include "FrontGapVector.h"
+#include "ItemCounts.h"
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The findings of a whole project, kept up to date one change at a time, and listed as lines in file order,
 // one line per entry, field and kind, of the kinds a line mask admits. A change of one entry rehashes only
 // that entry's texts and looks at the groups it leaves and joins; adding or removing an entry moves the entries
-// on its shorter side only: the groups name entries by slot (FrontGapVector), which a front removal keeps. A large project is checked afresh in steps (BeginCompute, then ComputeSome until it
-// says done), between which changes may come: entries not reached yet have no findings so far.
+// on its shorter side only: the groups name entries by slot (FrontGapVector), which a front removal keeps. A large
+// project is checked afresh in steps (BeginCompute, then ComputeSome until it says done), between which changes may
+// come: entries not reached yet have no findings so far.
 class LintTally {
 public:
     using Mask = LintCheck::Mask;
@@ -46,6 +49,11 @@ public:
 
     // A text of entry i changed.
     void EntryChanged(const CKnowledgeBase& kb, int i);
+    // Field of entry i changed by a splice, as typing tells it: at position, length bytes stand where the bytes
+    // removed stood. A long list's findings of itself follow the items around the splice from the second
+    // splice on; the rest of the entry is read again as for EntryChanged.
+    void EntrySpliced(
+        const CKnowledgeBase& kb, int i, int field, std::size_t position, std::size_t length, std::string_view removed);
     // Texts of the entries listed changed; beyond a few entries a renumbering update.
     void EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes);
     // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
@@ -111,13 +119,23 @@ private:
 
     // About how many key items the project holds, from a sample of its entries.
     static std::size_t ProjectedKeyItems(const CKnowledgeBase& kb);
+    // Entries read together before their groups are joined, so that the groups' slots are fetched meanwhile.
+    static constexpr int kBatch = 16;
+    using BatchStarts = std::array<std::size_t, kBatch + 1>;
     std::uint32_t NewId(int index);
+    // Room for more ids beyond the free ones, in large steps: the states are tens of megabytes, and each
+    // growth copies them into fresh pages.
+    void ReserveIds(std::size_t more);
+    // Gives entries first..last (at most kBatch) fresh ids and reads them, their groups' slots fetched;
+    // starts[i - first] is where entry i's key items' keys begin in m_scratchKeys.
+    void ReadBatch(const CKnowledgeBase& kb, int first, int last, BatchStarts& starts);
     // Reads entry i's texts into its state and joins its groups; the ids whose findings may have changed go to
     // m_touched.
     void Enter(const CKnowledgeBase& kb, int i, std::uint32_t id);
     // The two halves of Enter: the texts read (the key items' keys appended to m_scratchKeys), then the groups
     // joined, the key items' from itemKeys.
-    void Read(const CKnowledgeBase& kb, int i, std::uint32_t id);
+    // local, when given, is the entry's findings of itself, known without reading its lists.
+    void Read(const CKnowledgeBase& kb, int i, std::uint32_t id, const Mask* local = nullptr);
     void Join(std::uint32_t id, const std::uint64_t* itemKeys);
     void Leave(std::uint32_t id);
     // The key items' halves of Join and Leave.
@@ -137,7 +155,10 @@ private:
     void BeginUpdate(bool renumbered);
     void EndUpdate();
     // Reads entry i again, its groups and the entries they touch included.
-    void Update(const CKnowledgeBase& kb, int i);
+    void Update(const CKnowledgeBase& kb, int i, const Mask* local = nullptr);
+    // The long lists being typed in forget what they counted of an entry whose id goes or whose texts changed
+    // otherwise.
+    void ForgetSplicedLists(std::uint32_t id);
     void CompactItems();
     int LinesOf(Mask mask) const;
 
@@ -153,6 +174,11 @@ private:
     EntryGroups m_keyLists { m_indexOfId };
     EntryGroups m_entries { m_indexOfId };
     EntryGroups m_keyItems { m_indexOfId };
+    struct SplicedList {
+        std::uint32_t id;
+        ItemCounts counts;
+    };
+    std::vector<SplicedList> m_splicedLists; // the few long lists typed in last
     int m_nComputed = 0;
     bool m_bMapped = false; // the pages of a fresh check's tables are all mapped
 

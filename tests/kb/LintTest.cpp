@@ -1,6 +1,6 @@
 #include "CodePage1251.h"
-#include "EntryBlockMove.h"
 #include "Cp1251Letters.h"
+#include "EntryBlockMove.h"
 #include "HashPartition.h"
 #include "KbGenerator.h"
 #include "KbStatistics.h"
@@ -450,6 +450,173 @@ TEST(LintTest, ACheckAfreshInStepsEqualsAPlainComparisonOfEveryPair)
         ASSERT_EQ(tally.LineCount(), static_cast<std::int64_t>(expected.size())) << "seed " << seed;
         for (std::size_t line = 0; line < expected.size(); ++line)
             ASSERT_EQ(tally.LineAt(static_cast<std::int64_t>(line)), expected[line]) << "seed " << seed;
+    }
+}
+
+// Blocks of entries that meet one another and the project's entries (copies within the block too), many more
+// than are read together, inserted as a paste brings them and taken out as its undo does, so that ids and
+// member lists are used again: against the plain comparison of every pair after every step.
+TEST(LintTest, BlockInsertsOfCollidingEntriesEqualAPlainComparison)
+{
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        std::mt19937 random(seed);
+        auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+        CKnowledgeBase kb;
+        for (int i = 0, count = any(100); i < count; ++i)
+            kb.AddEntry(collidingEntry(random, kb));
+        LintTally tally;
+        tally.Reset(kb);
+        for (int step = 0; step < 15; ++step) {
+            const int n = kb.GetCount();
+            std::string what;
+            if (n > 1 && any(3) == 0) {
+                const int at = any(n);
+                const int removed = 1 + any(at == 0 ? n - 1 : n - at);
+                kb.RemoveEntries(at, removed);
+                tally.EntriesRemoved(at, removed);
+                what = "remove " + std::to_string(removed) + " from " + std::to_string(at);
+            } else {
+                const int at = any(n + 1);
+                const int added = 1 + any(seed % 2 == 0 ? 40 : 150);
+                for (int i = 0; i < added; ++i) {
+                    // Now and then a copy of an entry pasted just before it.
+                    KbEntry entry = i > 0 && any(4) == 0 ? kb.GetEntry(at + any(i)) : collidingEntry(random, kb);
+                    kb.InsertEntry(at + i, std::move(entry));
+                }
+                tally.EntriesInserted(kb, at, added);
+                what = "insert " + std::to_string(added) + " at " + std::to_string(at);
+            }
+            const std::vector<LintCheck::Mask> plain = PlainFindings::Of(kb);
+            ASSERT_EQ(tally.GetEntryCount(), kb.GetCount()) << "seed " << seed << " step " << step;
+            std::vector<Finding> expected;
+            for (int i = 0; i < kb.GetCount(); ++i) {
+                ASSERT_EQ(tally.EntryMask(i), plain[static_cast<std::size_t>(i)])
+                    << "seed " << seed << " step " << step << " after " << what << " entry " << i;
+                LintCheck::AppendFindings(plain[static_cast<std::size_t>(i)], i, expected);
+            }
+            std::array<std::int64_t, LintCheck::kKinds> kinds {};
+            for (const Finding& f : expected)
+                ++kinds[static_cast<std::size_t>(f.kind)];
+            for (int kind = 0; kind < LintCheck::kKinds; ++kind)
+                ASSERT_EQ(tally.KindCount(static_cast<Kind>(kind)), kinds[static_cast<std::size_t>(kind)])
+                    << "seed " << seed << " step " << step << " kind " << kind;
+            ASSERT_EQ(tally.LineCount(), static_cast<std::int64_t>(expected.size())) << "seed " << seed;
+            for (std::size_t line = 0; line < expected.size(); ++line)
+                ASSERT_EQ(tally.LineAt(static_cast<std::int64_t>(line)), expected[line])
+                    << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+// Long lists of few kinds of items (repeats common, blanks at edges, empty ones, placeholders written either
+// way), now and then with text before the first "|".
+std::string longList(std::mt19937& random)
+{
+    static const char* const kItems[]
+        = { "a", "A", "ё", "Ё", " a", "a ", "", "_name_", "_NAME_", "x_Name", "кот", "Кот", "\u00A0b", "пёс" };
+    auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+    std::string text = any(6) == 0 ? bytes("_Name_ ") : "";
+    for (int i = 0, items = 600 + any(900); i < items; ++i) {
+        text += '|';
+        // Most items distinct, so that a repeat made by a splice is the list's only one now and then.
+        text += any(3) == 0 ? bytes(kItems[any(static_cast<int>(std::size(kItems)))]) : "w" + std::to_string(i);
+    }
+    return text;
+}
+
+// Typing in long lists: "|" put in and taken out (items split and joined), an item copied next to itself,
+// blanks at items' edges, bytes typed and removed anywhere, the whole text replaced now and then, and entries
+// coming and going, told as splices: the findings against a check afresh after every step.
+TEST(LintTest, SplicesInLongListsEqualAFreshCheck)
+{
+    static const char* const kTyped[] = { "a", " ", "_", "name", "Ё", "|", "||", "| ", " |", "\u00A0", "w1", "NAME_" };
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+        CKnowledgeBase kb;
+        for (int i = 0, count = 2 + any(4); i < count; ++i) {
+            KbEntry entry = randomEntry(random);
+            if (any(2) == 0)
+                entry.m_strReplies = longList(random);
+            if (any(3) == 0)
+                entry.m_strKeys = longList(random);
+            if (any(4) == 0)
+                entry.m_strList2 = longList(random);
+            kb.AddEntry(entry);
+        }
+        LintTally tally;
+        tally.Reset(kb);
+        for (int step = 0; step < 100; ++step) {
+            const int n = kb.GetCount();
+            const int i = any(n);
+            std::string what;
+            const int op = any(20);
+            if (op == 0) {
+                // A copy of an entry typed in, so that two entries hold the same long lists.
+                const int at = any(n + 1);
+                kb.InsertEntry(at, KbEntry(kb.GetEntry(i)));
+                tally.EntryInserted(kb, at);
+                what = "insert a copy of " + std::to_string(i) + " at " + std::to_string(at);
+            } else if (op == 1 && n > 2) {
+                kb.RemoveEntry(i);
+                tally.EntryRemoved(i);
+                what = "remove " + std::to_string(i);
+            } else if (op == 2) {
+                const int k = std::array { 0, 4 }[static_cast<std::size_t>(any(2))];
+                kb.GetEntry(i).GetField(k) = any(2) == 0 ? longList(random) : kb.GetEntry(any(n)).GetField(k);
+                tally.EntryChanged(kb, i);
+                what = "replace " + std::to_string(i) + "." + std::to_string(k);
+            } else {
+                const int k = std::array { 0, 1, 2, 3, 4, 4, 4 }[static_cast<std::size_t>(any(7))];
+                std::string& text = kb.GetEntry(i).GetField(k);
+                const int size = static_cast<int>(text.size());
+                std::size_t position = static_cast<std::size_t>(any(size + 1));
+                std::size_t removedLength = 0;
+                std::string typed;
+                // The bars of the text, for splices at items' edges.
+                std::vector<std::size_t> bars;
+                for (std::size_t b = text.find('|'); b != std::string::npos; b = text.find('|', b + 1))
+                    bars.push_back(b);
+                const int kind = any(6);
+                if (kind == 0 && !bars.empty()) {
+                    position = bars[static_cast<std::size_t>(any(static_cast<int>(bars.size())))];
+                    removedLength = 1; // two items joined
+                    what = "join at ";
+                } else if (kind == 1 && !bars.empty()) {
+                    const std::size_t b = static_cast<std::size_t>(any(static_cast<int>(bars.size())));
+                    const std::size_t end = b + 1 < bars.size() ? bars[b + 1] : text.size();
+                    position = end;
+                    typed = text.substr(bars[b], end - bars[b]); // the item again, after itself
+                    what = "copy an item at ";
+                } else if (kind == 2 && !bars.empty()) {
+                    const std::size_t b = static_cast<std::size_t>(any(static_cast<int>(bars.size())));
+                    position = any(2) == 0 ? bars[b] + 1 : bars[b];
+                    typed = any(2) == 0 ? " " : bytes("\u00A0");
+                    what = "blank at an edge at ";
+                } else if (kind == 3) {
+                    removedLength = static_cast<std::size_t>(any(std::min(12, size - static_cast<int>(position)) + 1));
+                    what = "remove at ";
+                } else {
+                    typed = bytes(kTyped[any(static_cast<int>(std::size(kTyped)))]);
+                    removedLength = static_cast<std::size_t>(any(std::min(3, size - static_cast<int>(position)) + 1));
+                    what = "type at ";
+                }
+                const std::string removed = text.substr(position, removedLength);
+                text.replace(position, removedLength, typed);
+                tally.EntrySpliced(kb, i, k, position, typed.size(), removed);
+                what += std::to_string(position) + " of " + std::to_string(i) + "." + std::to_string(k);
+            }
+            LintTally fresh;
+            fresh.Reset(kb);
+            ASSERT_EQ(tally.AllFindings(), fresh.AllFindings())
+                << "seed " << seed << " step " << step << " after " << what;
+            for (int kind = 0; kind < LintCheck::kKinds; ++kind)
+                ASSERT_EQ(tally.KindCount(static_cast<Kind>(kind)), fresh.KindCount(static_cast<Kind>(kind)))
+                    << "seed " << seed << " step " << step;
+            ASSERT_EQ(tally.LineCount(), fresh.LineCount()) << "seed " << seed << " step " << step;
+            for (std::int64_t line = 0; line < fresh.LineCount(); ++line)
+                ASSERT_EQ(tally.LineAt(line), fresh.LineAt(line)) << "seed " << seed << " step " << step;
+        }
     }
 }
 
