@@ -112,7 +112,14 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::headerChanged, &m_problems, &ProjectProblems::onHeaderChanged);
     connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_problems, &ProjectProblems::onEntriesChanged);
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_problems, &ProjectProblems::onEntriesReset);
-    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_findings, &ProjectFindings::onEntryChanged);
+    // A typed change gives the findings its splice, as the spelling below, so a long list costs the items around it.
+    connect(this, &COrvelProjectEditorDoc::entryChanged, &m_findings, [this](int index, int field) {
+        if (m_pTellingSplice)
+            m_findings.onEntrySpliced(index, field, m_pTellingSplice->position(), m_pTellingSplice->length(),
+                m_pTellingSplice->bytes());
+        else
+            m_findings.onEntryChanged(index, field);
+    });
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_findings, &ProjectFindings::onEntryInserted);
     connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_findings, &ProjectFindings::onEntryRemoved);
     connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_findings, &ProjectFindings::onEntriesChanged);

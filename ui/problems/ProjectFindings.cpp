@@ -110,10 +110,16 @@ void ProjectFindings::onEntryChanged(int index, int field)
     (void)field;
     if (m_bWaiting)
         return;
-    // A keystroke's splice, once the document tells it while it tells the change, goes to
-    // m_tally.EntrySpliced(m_knowledgeBase, index, field, position, length, removed): a long list then costs
-    // the items around the splice rather than the whole list.
     m_tally.EntryChanged(m_knowledgeBase, index);
+    tell();
+}
+
+void ProjectFindings::onEntrySpliced(
+    int index, int field, std::size_t position, std::size_t length, const std::string& removed)
+{
+    if (m_bWaiting)
+        return;
+    m_tally.EntrySpliced(m_knowledgeBase, index, field, position, length, removed);
     tell();
 }
 

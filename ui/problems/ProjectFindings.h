@@ -47,6 +47,8 @@ public:
 
     // The document's changes, connected to its signals.
     void onEntryChanged(int index, int field);
+    // A typed change of field of entry index: at position, length bytes stand where removed stood.
+    void onEntrySpliced(int index, int field, std::size_t position, std::size_t length, const std::string& removed);
     void onEntriesChanged(const std::vector<int>& indexes);
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
