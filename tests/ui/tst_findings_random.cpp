@@ -115,6 +115,7 @@ class FindingsRandomTest : public QObject {
 private slots:
     void fixesUndoAndRedoFollowThePlainModel();
     void aLargeProjectsCheckTakesEveryEditAlong();
+    void aFewEntriesOfManyKeyItemsAreCheckedWhole();
 };
 
 void FindingsRandomTest::fixesUndoAndRedoFollowThePlainModel()
@@ -301,4 +302,30 @@ void FindingsRandomTest::aLargeProjectsCheckTakesEveryEditAlong()
 }
 
 QTEST_MAIN(FindingsRandomTest)
+// A small project is checked at once, also when its few entries hold so many key items that the check's tables
+// take more than one step to prepare: the findings are all there, and no check is left waiting.
+void FindingsRandomTest::aFewEntriesOfManyKeyItemsAreCheckedWhole()
+{
+    COrvelProjectEditorDoc doc;
+    CKnowledgeBase kb;
+    kb.GetHeader() = doc.GetKnowledgeBase().GetHeader();
+    for (int e = 0; e < 3; ++e) {
+        KbEntry entry;
+        for (int i = 0; i < 5000; ++i)
+            entry.m_strKeys += "|k" + std::to_string(e) + "_" + std::to_string(i);
+        // The first and the last entry share a key with equal contexts; the middle one repeats an item.
+        entry.m_strKeys += e == 1 ? "|twice|twice" : "|shared";
+        entry.m_strReplies = "|reply " + std::to_string(e);
+        kb.AddEntry(entry);
+    }
+    LintTally fresh;
+    fresh.Reset(kb);
+    QVERIFY(!fresh.AllFindings().empty());
+    doc.ReplaceContent(std::move(kb));
+    ProjectFindings& findings = doc.GetFindings();
+    QVERIFY(!findings.isChecking());
+    QVERIFY(findings.tally().AllFindings() == fresh.AllFindings());
+    QVERIFY(findings.entryHasFinding(0) && findings.entryHasFinding(1) && findings.entryHasFinding(2));
+}
+
 #include "tst_findings_random.moc"

@@ -48,7 +48,9 @@ void ProjectFindings::finishNow()
     m_wait.stop();
     m_next.stop();
     begin();
-    m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
+    // A step may go to preparing the tables alone: steps follow until every entry is checked.
+    while (!m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount())) {
+    }
     tell();
 }
 
@@ -165,8 +167,7 @@ void ProjectFindings::onEntriesReset()
     m_next.stop();
     if (m_knowledgeBase.GetCount() <= kAtOnce) {
         m_bWaiting = false;
-        m_tally.BeginCompute(m_knowledgeBase);
-        m_tally.ComputeSome(m_knowledgeBase, m_knowledgeBase.GetCount());
+        m_tally.Reset(m_knowledgeBase);
         tell();
         return;
     }
