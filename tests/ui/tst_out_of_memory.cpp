@@ -20,14 +20,19 @@ namespace {
 // while disarmed.
 std::atomic<std::size_t> g_failFrom { SIZE_MAX };
 std::atomic<bool> g_onWindowThread { true };
+// Large requests that still succeed before the one that fails.
+std::atomic<int> g_skipped { 0 };
 const std::thread::id g_windowThread = std::this_thread::get_id();
 
 void* allocate(std::size_t size)
 {
     std::size_t armed = g_failFrom.load();
-    if (size >= armed && (std::this_thread::get_id() == g_windowThread) == g_onWindowThread.load()
-        && g_failFrom.compare_exchange_strong(armed, SIZE_MAX))
-        throw std::bad_alloc();
+    if (size >= armed && (std::this_thread::get_id() == g_windowThread) == g_onWindowThread.load()) {
+        if (g_skipped.load() > 0)
+            --g_skipped;
+        else if (g_failFrom.compare_exchange_strong(armed, SIZE_MAX))
+            throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -109,17 +114,24 @@ void TestOutOfMemory::longTextEditFailsWithoutLoss_data()
     QTest::addColumn<QString>("action");
     // The smallest request that fails.
     QTest::addColumn<qulonglong>("failFrom");
-    QTest::newRow("typing at the end") << QStringLiteral("type-end") << qulonglong(kSize / 2);
-    QTest::newRow("typing at the start") << QStringLiteral("type-start") << qulonglong(kSize / 2);
-    QTest::newRow("pasting a long text") << QStringLiteral("paste") << qulonglong(kSize / 2);
-    // Showing a long text asks for nothing near its size: the line and the edit take only what they show.
-    QTest::newRow("showing the entry") << QStringLiteral("select") << qulonglong(kSize / 16);
+    // The large requests that succeed before the one that fails: each row fails a later step of the change.
+    QTest::addColumn<int>("skipped");
+    for (int skipped = 0; skipped < 4; ++skipped)
+        QTest::addRow("pasting a long text, large request %d failing", skipped + 1)
+            << QStringLiteral("paste") << qulonglong(kSize / 2) << skipped;
+    // Showing and typing into a long text ask for nothing near its size: the line and the edit take only what
+    // they show, the change and its listeners only what it changes.
+    QTest::newRow("showing the entry") << QStringLiteral("select") << qulonglong(kSize / 16) << 0;
+    QTest::newRow("typing at the end") << QStringLiteral("type-end") << qulonglong(kSize / 16) << 0;
+    QTest::newRow("typing at the start") << QStringLiteral("type-start") << qulonglong(kSize / 16) << 0;
 }
 
 void TestOutOfMemory::longTextEditFailsWithoutLoss()
 {
     QFETCH(QString, action);
     QFETCH(qulonglong, failFrom);
+    QFETCH(int, skipped);
+    const bool asksForNothing = action != QLatin1String("paste");
     QTemporaryDir dir;
     Editor editor;
     const QString path = dir.filePath("long.op");
@@ -148,6 +160,7 @@ void TestOutOfMemory::longTextEditFailsWithoutLoss()
     if (action == QLatin1String("paste"))
         QApplication::clipboard()->setText(pasted);
 
+    g_skipped.store(skipped);
     g_failFrom.store(failFrom);
     if (action == QLatin1String("select"))
         clickLine(view, 1);
@@ -157,8 +170,9 @@ void TestOutOfMemory::longTextEditFailsWithoutLoss()
         QTest::keyClick(&edit, Qt::Key_W);
     const bool failed = g_failFrom.load() == SIZE_MAX;
     g_failFrom.store(SIZE_MAX);
-    if (action == QLatin1String("select"))
-        QVERIFY2(!failed, "showing the entry asked for memory the size of its text");
+    g_skipped.store(0);
+    if (asksForNothing)
+        QVERIFY2(!failed, "showing or typing asked for memory the size of the text");
     else
         QVERIFY2(failed, "nothing asked for that much memory: the case tests nothing");
 
@@ -177,7 +191,7 @@ void TestOutOfMemory::longTextEditFailsWithoutLoss()
     QCOMPARE(restoredFromRecord(doc).GetEntry(1).m_strReplies.size(), now.size());
     QVERIFY(restoredFromRecord(doc).GetEntry(1).m_strReplies == now);
     if (now == replies) {
-        QVERIFY2(told || action == QLatin1String("select"), "a change was dropped without a word");
+        QVERIFY2(told || asksForNothing, "a change was dropped without a word");
         QCOMPARE(view->GetDocument()->GetUndoStack().count(), undoSteps);
         QVERIFY(!view->GetDocument()->IsModified());
     } else {

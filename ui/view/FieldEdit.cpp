@@ -363,8 +363,14 @@ bool FieldEdit::replaceRange(qsizetype from, qsizetype count, const QString& typ
     if (!bytes || (count == 0 && bytes->empty()) || !m_writer)
         return false;
     const qsizetype inserted = static_cast<qsizetype>(bytes->size());
-    if (!m_writer(from, count, *bytes))
+    try {
+        if (!m_writer(from, count, std::move(*bytes)))
+            return false;
+    } catch (const std::bad_alloc&) {
+        // The document makes a change whole or not at all: out of memory, it is not made.
+        Prompts::instance().showMessage(this, QString::fromUtf8(IDS_OUT_OF_MEMORY));
         return false;
+    }
     m_nCursor = m_nAnchor = std::min(from + inserted, length());
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, static_cast<int>(from), QString(), typed);
