@@ -91,6 +91,21 @@ bool sameFindings(const LintTally& kept, const CKnowledgeBase& kb)
     return true;
 }
 
+// Gives doc a project of lowest to highest random entries, which come back as the plain model.
+std::vector<KbEntry> startWithRandomEntries(COrvelProjectEditorDoc& doc, Generator& generator, int lowest, int highest)
+{
+    std::vector<KbEntry> model;
+    const int count = generator.pick(lowest, highest);
+    for (int i = 0; i < count; ++i)
+        model.push_back(generator.entry());
+    CKnowledgeBase start;
+    start.GetHeader() = doc.GetKnowledgeBase().GetHeader();
+    for (const KbEntry& entry : model)
+        start.AddEntry(entry);
+    doc.ReplaceContent(std::move(start));
+    return model;
+}
+
 } // namespace
 
 class BlocksRandomTest : public QObject {
@@ -106,15 +121,7 @@ void BlocksRandomTest::blockChangesKeepDataProblemsAndFindings()
     for (std::uint32_t seed = 1; seed <= 16; ++seed) {
         Generator generator(seed);
         COrvelProjectEditorDoc doc;
-        std::vector<KbEntry> model;
-        const int count = generator.pick(1, 30);
-        for (int i = 0; i < count; ++i)
-            model.push_back(generator.entry());
-        CKnowledgeBase start;
-        start.GetHeader() = doc.GetKnowledgeBase().GetHeader();
-        for (const KbEntry& entry : model)
-            start.AddEntry(entry);
-        doc.ReplaceContent(std::move(start));
+        std::vector<KbEntry> model = startWithRandomEntries(doc, generator, 1, 30);
         std::vector<std::vector<KbEntry>> history { model };
         for (int step = 0; step < 150; ++step) {
             doc.EndTyping();
@@ -203,15 +210,7 @@ void BlocksRandomTest::removalsAtTheFrontAndTheirUndoKeepProblemsAndFindings()
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         Generator generator(seed);
         COrvelProjectEditorDoc doc;
-        std::vector<KbEntry> model;
-        const int count = generator.pick(120, 300);
-        for (int i = 0; i < count; ++i)
-            model.push_back(generator.entry());
-        CKnowledgeBase start;
-        start.GetHeader() = doc.GetKnowledgeBase().GetHeader();
-        for (const KbEntry& entry : model)
-            start.AddEntry(entry);
-        doc.ReplaceContent(std::move(start));
+        std::vector<KbEntry> model = startWithRandomEntries(doc, generator, 120, 300);
         std::vector<std::vector<KbEntry>> history { model };
         // Each command is one step of the undo stack, recorded with the entries it leaves.
         auto record = [&](int before) {

@@ -248,12 +248,16 @@ std::pair<qsizetype, qsizetype> FieldEdit::shownRange() const
     return { m_nOrigin, std::max(m_nOrigin, positionAtX(width())) };
 }
 
+std::pair<qsizetype, qsizetype> FieldEdit::pieceAroundOrigin() const
+{
+    const qsizetype span = static_cast<qsizetype>(lineRect().width()) + 8;
+    return { std::max<qsizetype>(0, m_nOrigin - span), std::min(length(), m_nOrigin + 2 * span) };
+}
+
 qsizetype FieldEdit::positionAtX(int x) const
 {
     const QRect line = lineRect();
-    const qsizetype span = static_cast<qsizetype>(line.width()) + 8;
-    const qsizetype first = std::max<qsizetype>(0, m_nOrigin - span);
-    const qsizetype last = std::min(length(), m_nOrigin + 2 * span);
+    const auto [first, last] = pieceAroundOrigin();
     QTextLayout layout;
     layOut(layout, first, last);
     const qreal localX = x - line.x() + xIn(layout, first, m_nOrigin) + m_nOffset;
@@ -298,9 +302,7 @@ std::vector<int> FieldEdit::xsOf(std::span<const qsizetype> positions) const
         return xs;
     }
     const QRect line = lineRect();
-    const qsizetype span = static_cast<qsizetype>(line.width()) + 8;
-    const qsizetype first = std::max<qsizetype>(0, m_nOrigin - span);
-    const qsizetype last = std::min(length(), m_nOrigin + 2 * span);
+    const auto [first, last] = pieceAroundOrigin();
     QTextLayout layout;
     layOut(layout, first, last);
     const qreal origin = xIn(layout, first, m_nOrigin) + m_nOffset;

@@ -106,6 +106,9 @@ private:
     void restartBlink();
     bool handlesShortcut(const QKeyEvent& key) const;
     qsizetype positionAtX(int x) const;
+    // The piece a long text lays out to find what the line shows: from a line's width before the shown start to
+    // two widths after it.
+    std::pair<qsizetype, qsizetype> pieceAroundOrigin() const;
 
     TextSource m_source;
     TextWriter m_writer;
