@@ -300,6 +300,13 @@ bool LintCheck::HasMisspeltPlaceholder(std::string_view text)
     return misspelt;
 }
 
+std::size_t LintCheck::MisspeltPlaceholderCount(std::string_view text)
+{
+    std::size_t count = 0;
+    forEachMisspeltPlaceholder(text, [&](std::string_view) { ++count; });
+    return count;
+}
+
 LintCheck::Finding LintCheck::NthFinding(Mask mask, int n, int entry)
 {
     for (int i = 0; i < n; ++i)

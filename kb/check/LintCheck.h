@@ -85,6 +85,9 @@ public:
     static Mask ListMask(int field, const ListCounts& counts);
     // Whether the text holds a misspelt placeholder; none spans a "|".
     static bool HasMisspeltPlaceholder(std::string_view text);
+    // How many words of the text are misspelt placeholders, counted as often as they stand; a word is a run of
+    // word bytes, so the count of a text is the sum of its pieces' counts where they are cut between words.
+    static std::size_t MisspeltPlaceholderCount(std::string_view text);
 
     // The n-th finding of mask (0 <= n < its number of bits) as one of entry.
     static Finding NthFinding(Mask mask, int n, int entry);

@@ -2,6 +2,7 @@
 #include "Cp1251Letters.h"
 #include "EntryBlockMove.h"
 #include "HashPartition.h"
+#include "ItemCounts.h"
 #include "KbGenerator.h"
 #include "KbStatistics.h"
 #include "LintCases.h"
@@ -616,6 +617,112 @@ TEST(LintTest, SplicesInLongListsEqualAFreshCheck)
             ASSERT_EQ(tally.LineCount(), fresh.LineCount()) << "seed " << seed << " step " << step;
             for (std::int64_t line = 0; line < fresh.LineCount(); ++line)
                 ASSERT_EQ(tally.LineAt(line), fresh.LineAt(line)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+// A list of a few items of a kilobyte and more, some of one length: copies, copies with a byte changed, copies
+// in another letter case; now and then short items between, words before the first "|", or no "|" at all.
+std::string hugeItemList(std::mt19937& random)
+{
+    static const char* const kWords[] = { "кот", "Кот", "пёс", "ПЁС", "word", "Word", "_name", "NAME_", " ", ". " };
+    auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+    auto words = [&](std::size_t least) {
+        std::string out;
+        while (out.size() < least)
+            out += bytes(kWords[any(static_cast<int>(std::size(kWords)))]);
+        return out;
+    };
+    std::string text = any(3) == 0 ? words(static_cast<std::size_t>(any(40))) : "";
+    if (any(5) == 0)
+        return text + words(ItemCounts::kLongItem + static_cast<std::size_t>(any(3000)));
+    std::vector<std::string> items;
+    for (int i = 0, count = 1 + any(5); i < count; ++i) {
+        const int kind = items.empty() ? 0 : any(5);
+        std::string item = kind == 0 ? words(ItemCounts::kLongItem - 2 + static_cast<std::size_t>(any(1500)))
+                                     : items[static_cast<std::size_t>(any(static_cast<int>(items.size())))];
+        if (kind == 2)
+            item[static_cast<std::size_t>(any(static_cast<int>(item.size())))] = 'z';
+        if (kind == 3)
+            std::transform(item.begin(), item.end(), item.begin(), [](char b) { return b == 'o' ? 'O' : b; });
+        if (kind == 4)
+            item = words(static_cast<std::size_t>(any(12)));
+        items.push_back(item);
+    }
+    for (const std::string& item : items)
+        text += "|" + item;
+    return text;
+}
+
+// Typing in lists of a few huge items: bytes typed and removed anywhere, "|" put in and taken out, an item
+// made a copy of another, or of the same length with a byte changed, letters changed in case. The counts
+// against a check afresh of the field after every step.
+TEST(LintTest, SplicesInListsOfHugeItemsEqualAFreshCheck)
+{
+    static const char* const kTyped[] = { "a", "o", "O", " ", "_", "name", "_", "ё", "|", "||", " |", "\u00A0", "NAME_" };
+    for (const int field : { KbEntry::kKeys, KbEntry::kList2, KbEntry::kReplies }) {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            std::mt19937 random(seed * 31 + static_cast<std::uint32_t>(field));
+            auto any = [&](std::size_t limit) {
+                return std::uniform_int_distribution<std::size_t>(0, limit - 1)(random);
+            };
+            std::string text = hugeItemList(random);
+            ItemCounts counts;
+            counts.Assign(text, field);
+            for (int step = 0; step < 150; ++step) {
+                std::vector<std::size_t> bars;
+                for (std::size_t b = text.find('|'); b != std::string::npos; b = text.find('|', b + 1))
+                    bars.push_back(b);
+                auto itemAt = [&](std::size_t b) {
+                    const std::size_t end = b + 1 < bars.size() ? bars[b + 1] : text.size();
+                    return std::pair { bars[b] + 1, end };
+                };
+                std::size_t position = any(text.size() + 1);
+                std::size_t removedLength = 0;
+                std::string typed;
+                std::string what;
+                const std::size_t op = any(8);
+                if (op == 0 && !bars.empty()) {
+                    position = bars[any(bars.size())];
+                    removedLength = 1;
+                    what = "join at ";
+                } else if ((op == 1 || op == 2) && bars.size() >= 2) {
+                    // Item a becomes item b, or b with one byte changed: the same length, equal or not.
+                    const auto [aBegin, aEnd] = itemAt(any(bars.size()));
+                    const auto [bBegin, bEnd] = itemAt(any(bars.size()));
+                    typed = text.substr(bBegin, bEnd - bBegin);
+                    if (op == 2 && !typed.empty())
+                        typed[any(typed.size())] ^= 1;
+                    position = aBegin;
+                    removedLength = aEnd - aBegin;
+                    what = op == 1 ? "copy an item at " : "copy an item changed at ";
+                } else if (op == 3 && !bars.empty()) {
+                    // A byte of an item changed and changed back: one keystroke each, as undo does it.
+                    const auto [begin, end] = itemAt(any(bars.size()));
+                    position = begin + any(end - begin + 1);
+                    removedLength = std::min<std::size_t>(1, text.size() - position);
+                    typed = text.substr(position, removedLength) == "o" ? "O" : "o";
+                    what = "case at ";
+                } else if (op == 4) {
+                    removedLength = any(std::min<std::size_t>(40, text.size() - position) + 1);
+                    what = "remove at ";
+                } else if (op == 5) {
+                    position = any(2) == 0 ? 0 : text.size();
+                    typed = bytes(kTyped[any(std::size(kTyped))]);
+                    what = "type at an end ";
+                } else {
+                    typed = bytes(kTyped[any(std::size(kTyped))]);
+                    removedLength = any(std::min<std::size_t>(3, text.size() - position) + 1);
+                    what = "type at ";
+                }
+                const std::string removed = text.substr(position, removedLength);
+                text.replace(position, removedLength, typed);
+                counts.Splice(text, position, typed.size(), removed);
+                KbEntry entry;
+                entry.GetField(field) = text;
+                ASSERT_EQ(counts.Mask(text), LintCheck::CheckEntry(entry) & LintCheck::FieldBits(field))
+                    << "field " << field << " seed " << seed << " step " << step << " after " << what << position;
+            }
         }
     }
 }

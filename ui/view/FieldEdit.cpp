@@ -40,12 +40,23 @@ QString menuText(const char* text, QKeySequence::StandardKey key)
 
 } // namespace
 
+struct FieldEdit::LaidOut {
+    QTextLayout layout;
+    std::string bytes;
+    QString preedit;
+    qsizetype preeditAt = -1;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QFont font;
+};
+
 FieldEdit::FieldEdit(QWidget* parent)
     : QLineEdit(parent)
 {
     FieldEditAccessible::install();
     setAttribute(Qt::WA_InputMethodEnabled);
 }
+
+FieldEdit::~FieldEdit() = default;
 
 void FieldEdit::setSource(TextSource source, TextWriter writer)
 {
@@ -172,22 +183,37 @@ QRect FieldEdit::lineRect() const
         height);
 }
 
-void FieldEdit::layOut(QTextLayout& layout, qsizetype first, qsizetype last) const
+const QTextLayout& FieldEdit::layOut(qsizetype first, qsizetype last) const
 {
-    const std::string_view all = text();
-    layout.setText(
-        TextCodec::toQString(all.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first))));
-    layout.setFont(font());
+    const std::string_view bytes = text().substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+    const bool preedit = !m_strPreedit.isEmpty() && m_nCursor >= first && m_nCursor <= last;
+    const QString preeditText = preedit ? m_strPreedit : QString();
+    const qsizetype preeditAt = preedit ? m_nCursor - first : -1;
+    LaidOut* kept = m_laidOut.get();
+    if (kept && kept->bytes == bytes && kept->preedit == preeditText && kept->preeditAt == preeditAt
+        && kept->direction == layoutDirection() && kept->font == font())
+        return kept->layout;
+    m_laidOut = std::make_unique<LaidOut>();
+    LaidOut& laid = *m_laidOut;
+    laid.bytes.assign(bytes);
+    laid.preedit = preeditText;
+    laid.preeditAt = preeditAt;
+    laid.direction = layoutDirection();
+    laid.font = font();
+    QTextLayout& layout = laid.layout;
+    layout.setText(TextCodec::toQString(bytes));
+    layout.setFont(laid.font);
     QTextOption option = layout.textOption();
-    option.setTextDirection(layoutDirection());
+    option.setTextDirection(laid.direction);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout.setTextOption(option);
-    if (!m_strPreedit.isEmpty() && m_nCursor >= first && m_nCursor <= last)
-        layout.setPreeditArea(static_cast<int>(m_nCursor - first), m_strPreedit);
+    if (preedit)
+        layout.setPreeditArea(static_cast<int>(preeditAt), m_strPreedit);
     layout.setCacheEnabled(true);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
+    return layout;
 }
 
 qreal FieldEdit::xIn(const QTextLayout& layout, qsizetype first, qsizetype position)
@@ -212,8 +238,7 @@ void FieldEdit::scrollToCursor()
     }
     const qsizetype first = std::max<qsizetype>(0, std::min(m_nOrigin, cursorPos) - span);
     const qsizetype last = std::min(len, std::max(m_nOrigin, cursorPos) + span);
-    QTextLayout layout;
-    layOut(layout, first, last);
+    const QTextLayout& layout = layOut(first, last);
     qreal left = xIn(layout, first, m_nOrigin) + m_nOffset;
     const qreal cix = std::round(layout.lineAt(0).cursorToX(static_cast<int>(cursorPos - first) + m_nPreeditCursor));
     const bool endKnown = last == len;
@@ -258,8 +283,7 @@ qsizetype FieldEdit::positionAtX(int x) const
 {
     const QRect line = lineRect();
     const auto [first, last] = pieceAroundOrigin();
-    QTextLayout layout;
-    layOut(layout, first, last);
+    const QTextLayout& layout = layOut(first, last);
     const qreal localX = x - line.x() + xIn(layout, first, m_nOrigin) + m_nOffset;
     return first + layout.lineAt(0).xToCursor(localX, QTextLine::CursorBetweenCharacters);
 }
@@ -287,8 +311,7 @@ int FieldEdit::xOf(qsizetype position) const
     const qsizetype last = std::min(length(), std::max(position, m_nOrigin + 2 * span));
     if (last - first > 8 * span)
         return position < m_nOrigin ? -1 : width() + 1;
-    QTextLayout layout;
-    layOut(layout, first, last);
+    const QTextLayout& layout = layOut(first, last);
     return static_cast<int>(std::round(line.x() + xIn(layout, first, position) - xIn(layout, first, m_nOrigin) - m_nOffset));
 }
 
@@ -303,8 +326,7 @@ std::vector<int> FieldEdit::xsOf(std::span<const qsizetype> positions) const
     }
     const QRect line = lineRect();
     const auto [first, last] = pieceAroundOrigin();
-    QTextLayout layout;
-    layOut(layout, first, last);
+    const QTextLayout& layout = layOut(first, last);
     const qreal origin = xIn(layout, first, m_nOrigin) + m_nOffset;
     for (const qsizetype position : positions) {
         if (position < first)
@@ -324,8 +346,7 @@ qsizetype FieldEdit::wordStep(qsizetype position, bool forward) const
     for (qsizetype reach = 256;; reach *= 4) {
         const qsizetype first = std::max<qsizetype>(0, position - reach);
         const qsizetype last = std::min(len, position + reach);
-        QTextLayout layout;
-        layOut(layout, first, last);
+        const QTextLayout& layout = layOut(first, last);
         const int local = static_cast<int>(position - first);
         const qsizetype step = first
             + (forward ? layout.nextCursorPosition(local, QTextLayout::SkipWords)
@@ -463,10 +484,9 @@ void FieldEdit::paintEvent(QPaintEvent* event)
     contents = contents.marginsRemoved(textMargins());
     painter.setClipRect(contents);
     const QRect line = lineRect();
-    const qsizetype first = m_nOrigin;
-    const qsizetype last = std::min(length(), first + 2 * (static_cast<qsizetype>(line.width()) + 8));
-    QTextLayout layout;
-    layOut(layout, first, last);
+    // The piece the line's positions are measured in, laid out once for the keystroke's questions and its paint.
+    const auto [first, last] = pieceAroundOrigin();
+    const QTextLayout& layout = layOut(first, last);
     QList<QTextLayout::FormatRange> selections;
     const qsizetype selFrom = std::max(std::min(m_nCursor, m_nAnchor), first);
     const qsizetype selTo = std::min(std::max(m_nCursor, m_nAnchor), last);
@@ -480,7 +500,7 @@ void FieldEdit::paintEvent(QPaintEvent* event)
         selections.append(range);
     }
     painter.setPen(palette().color(QPalette::Text));
-    const QPointF topLeft(line.x() - m_nOffset, line.y());
+    const QPointF topLeft(line.x() - m_nOffset - xIn(layout, first, m_nOrigin), line.y());
     layout.draw(&painter, topLeft, selections, contents);
     if (hasFocus() && m_bCursorOn && m_nCursor >= first && m_nCursor <= last) {
         const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);

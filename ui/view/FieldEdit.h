@@ -5,6 +5,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ public:
     static constexpr qsizetype kLongText = 4096;
 
     explicit FieldEdit(QWidget* parent = nullptr);
+    ~FieldEdit() override;
 
     void setSource(TextSource source, TextWriter writer);
     // Shows text, the cursor at cursor (clamped). A long text must be what the source gives.
@@ -88,8 +90,10 @@ protected:
 private:
     std::string_view text() const;
     QRect lineRect() const;
-    // Lays out positions first to last of the text (the input method's text at the cursor included).
-    void layOut(QTextLayout& layout, qsizetype first, qsizetype last) const;
+    // Lays out positions first to last of the text (the input method's text at the cursor included). The last
+    // layout is kept and given again while the same bytes, font and input method's text are asked for: a
+    // keystroke asks where the line starts and ends several times, and shaping the piece is most of its cost.
+    const QTextLayout& layOut(qsizetype first, qsizetype last) const;
     // x of position in a layout made from first on.
     static qreal xIn(const QTextLayout& layout, qsizetype first, qsizetype position);
     // The position a word step from position lands on.
@@ -125,4 +129,7 @@ private:
     QBasicTimer m_blink;
     QBasicTimer m_tripleClick;
     QPoint m_tripleClickPos;
+    // The last layout and what it was made of.
+    struct LaidOut;
+    mutable std::unique_ptr<LaidOut> m_laidOut;
 };
