@@ -181,9 +181,13 @@ void ItemEditorPanel::showRow(int row, int column)
         const QString text = TextCodec::toQString(item);
         if (m_edit.toPlainText() != text)
             m_edit.setPlainText(text);
-        QTextCursor cursor(m_edit.document());
-        cursor.setPosition(std::clamp(column, 0, m_edit.document()->characterCount() - 1));
-        m_edit.setTextCursor(cursor);
+        const int at = std::clamp(column, 0, m_edit.document()->characterCount() - 1);
+        // After a keystroke the cursor already stands there: placing it again would lay the line out once more.
+        if (const QTextCursor now = m_edit.textCursor(); now.position() != at || now.hasSelection()) {
+            QTextCursor cursor(m_edit.document());
+            cursor.setPosition(at);
+            m_edit.setTextCursor(cursor);
+        }
         const QModelIndex current = m_items.index(m_nRow);
         m_list.selectionModel()->setCurrentIndex(
             current, m_bItemsSelected ? QItemSelectionModel::NoUpdate : QItemSelectionModel::Clear);

@@ -4,6 +4,7 @@
 #include "TextCodec.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -13,22 +14,45 @@ ItemRowDelegate::ItemRowDelegate(QObject* parent)
 {
 }
 
+namespace {
+
+// True when some of rect (in the painter's coordinates) is painted: a repaint clipped to the sliver that the item
+// editor leaves beside the row it covers paints no text there.
+bool isPainted(const QPainter& painter, const QRect& rect)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine)
+        return true;
+    const QRegion clip = engine->systemClip();
+    // No clip: the whole device is painted (a picture of the list, a printer).
+    return clip.isEmpty() || clip.intersects(painter.deviceTransform().mapRect(rect));
+}
+
+} // namespace
+
 void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // The same margin the style leaves before an item's text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    // The text lies right of the margin (less a pixel for a glyph reaching left of its start); a row seen only
+    // left of it, as beside the item editor, is painted without measuring its text.
+    const bool textShows = isPainted(*painter, option.rect.adjusted(margin - 1, 0, 0, 0));
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString text = item.text;
+    if (!textShows)
+        item.text.clear();
+    // The row's background, selection and focus as the base delegate paints them.
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
     SpellService& service = SpellService::instance();
-    if (!service.checksField(m_nField))
+    if (!textShows || !service.checksField(m_nField))
         return;
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
     const std::optional<std::string> bytes = TextCodec::fromQString(text);
     if (!bytes || bytes->empty())
         return;
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, option.widget);
-    // The same margin the style leaves before an item's text.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     const QFontMetrics metrics(item.font);
     const int baseline = textRect.center().y() + metrics.height() / 2 - metrics.descent() + 2;
     // The row is shaped once, at its first misspelt word, and every word's ends are read off that one line:
