@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QtMath>
 
 ItemRowDelegate::ItemRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
@@ -36,41 +37,89 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QStyle* style = widget ? widget->style() : QApplication::style();
     // The same margin the style leaves before an item's text.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    // The text lies right of the margin (less a pixel for a glyph reaching left of its start); a row seen only
-    // left of it, as beside the item editor, is painted without measuring its text.
-    const bool textShows = isPainted(*painter, option.rect.adjusted(margin - 1, 0, 0, 0));
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     const QString text = item.text;
-    if (!textShows)
-        item.text.clear();
-    // The row's background, selection and focus as the base delegate paints them.
-    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-    SpellService& service = SpellService::instance();
-    if (!textShows || !service.checksField(m_nField))
+    // The style paints the row's background and selection; the text is drawn here off the one line its waves
+    // are measured on, where the style would measure and lay it out three times more. The focused row, and a
+    // row that does not run left to right, the style paints whole.
+    item.text.clear();
+    // The text lies right of the margin (less a pixel for a glyph reaching left of its start); a row seen only
+    // left of it, as beside the item editor, is painted without its text.
+    const bool textShows = !text.isEmpty() && isPainted(*painter, option.rect.adjusted(margin - 1, 0, 0, 0));
+    if (!textShows) {
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         return;
+    }
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-    const std::optional<std::string> bytes = TextCodec::fromQString(text);
-    if (!bytes || bytes->empty())
-        return;
+    const QRect lineRect = textRect.adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(text, item.font);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(item.direction);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(lineRect.width());
+    layout.endLayout();
+    // A row wider than the panel ends in an ellipsis where the text is cut, as the style shortens it.
     const QFontMetrics metrics(item.font);
+    const QString ellipsis = metrics.inFont(QChar(0x2026)) ? QString(QChar(0x2026)) : QStringLiteral("...");
+    qreal shown = line.naturalTextWidth();
+    bool cut = false;
+    if (shown > lineRect.width()) {
+        cut = true;
+        const qreal room = lineRect.width() - metrics.horizontalAdvance(ellipsis);
+        int at = line.xToCursor(room, QTextLine::CursorBetweenCharacters);
+        while (at > 0 && line.cursorToX(at) > room)
+            --at;
+        shown = room > 0 ? line.cursorToX(at) : 0;
+    }
+    // The style frames the focused row around its text.
+    const bool drawsText = item.direction == Qt::LeftToRight && (item.displayAlignment & Qt::AlignLeft)
+        && !(item.features & QStyleOptionViewItem::WrapText) && (!cut || item.textElideMode == Qt::ElideRight)
+        && !(item.state & QStyle::State_HasFocus);
+    if (!drawsText)
+        item.text = text;
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    if (drawsText) {
+        QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(item.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setPen(item.palette.color(
+            group, item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        // Centred in the row as the style centres a line, of a height in whole pixels rounded down.
+        const QPointF at(lineRect.left(), lineRect.top() + (lineRect.height() - static_cast<int>(line.height())) / 2);
+        painter->setClipRect(textRect, Qt::IntersectClip);
+        if (cut) {
+            painter->setFont(item.font);
+            painter->drawText(QPointF(at.x() + shown, at.y() + line.ascent()), ellipsis);
+            painter->setClipRect(
+                QRectF(textRect.left(), textRect.top(), at.x() - textRect.left() + shown, textRect.height()),
+                Qt::IntersectClip);
+        }
+        layout.draw(painter, at);
+        painter->restore();
+    }
+    SpellService& service = SpellService::instance();
+    if (!service.checksField(m_nField))
+        return;
+    const std::optional<std::string> bytes = TextCodec::fromQString(text);
+    if (!bytes)
+        return;
     const int baseline = textRect.center().y() + metrics.height() / 2 - metrics.descent() + 2;
-    // The row is shaped once, at its first misspelt word, and every word's ends are read off that one line:
-    // measuring each word's start afresh shapes the row again for every word.
-    QTextLayout layout(text, item.font, painter->device());
-    QTextLine line;
     painter->save();
-    painter->setClipRect(textRect);
+    // No wave runs under the ellipsis of a row cut short.
+    painter->setClipRect(cut ? QRect(textRect.left(), textRect.top(), lineRect.left() - textRect.left() + qCeil(shown),
+                             textRect.height())
+                             : textRect,
+        Qt::IntersectClip);
     painter->setPen(QPen(Qt::red, 1));
     painter->setRenderHint(QPainter::Antialiasing);
     service.forEachMisspelt(*bytes, [&](const SpellWords::Word& word) {
-        if (!line.isValid()) {
-            layout.beginLayout();
-            line = layout.createLine();
-            layout.endLayout();
-        }
-        const qreal from = textRect.left() + margin + line.cursorToX(static_cast<int>(word.begin));
-        const qreal to = textRect.left() + margin + line.cursorToX(static_cast<int>(word.end));
+        const qreal from = lineRect.left() + line.cursorToX(static_cast<int>(word.begin));
+        const qreal to = lineRect.left() + line.cursorToX(static_cast<int>(word.end));
         QPainterPath wave(QPointF(from, baseline));
         for (qreal x = from; x < to; x += 2)
             wave.lineTo(x + 2, baseline + (static_cast<int>((x - from) / 2) % 2 ? 0 : 2));
