@@ -58,6 +58,9 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(item.direction);
     layout.setTextOption(textOption);
+    // Keeps the shaped glyphs past endLayout: finding the cut, the waves' ends and drawing would each shape the
+    // row again.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(lineRect.width());
