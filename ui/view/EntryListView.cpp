@@ -1,5 +1,6 @@
 #include "EntryListView.h"
 
+#include "LineScrollBar.h"
 #include "Resource.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ public:
         initStyleOption(&line, index);
         const QWidget* widget = option.widget;
         const QStyle* style = widget ? widget->style() : QApplication::style();
-        QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &line, widget);
+        QRect area = textArea(*style, line);
         const QString text = std::exchange(line.text, QString());
         style->drawControl(QStyle::CE_ItemViewItem, &line, painter, widget);
         if (text.isEmpty())
@@ -65,6 +66,41 @@ public:
     }
 
 private:
+    // Where the style puts a line's text: the same for every line of one width, font and set of parts, wherever
+    // it is. The style would lay the text out to tell; it is asked once, with a text wider than any line, so that
+    // the place is the whole room a text can take.
+    QRect textArea(const QStyle& style, const QStyleOptionViewItem& line) const
+    {
+        const bool same = m_area.valid && m_area.style == &style && m_area.size == line.rect.size()
+            && m_area.features == line.features && m_area.decorationSize == line.decorationSize
+            && m_area.direction == line.direction && m_area.alignment == line.displayAlignment
+            && m_area.font == line.font;
+        if (!same) {
+            QStyleOptionViewItem wide = line;
+            wide.rect.moveTopLeft(QPoint(0, 0));
+            wide.index = QModelIndex();
+            const int chars = line.rect.width() / std::max(1, line.fontMetrics.averageCharWidth()) + 2;
+            wide.text = QString(chars, QLatin1Char('W'));
+            m_area = { true, &style, line.rect.size(), line.features, line.decorationSize, line.direction,
+                line.displayAlignment, line.font,
+                style.subElementRect(QStyle::SE_ItemViewItemText, &wide, line.widget) };
+        }
+        return m_area.area.translated(line.rect.topLeft());
+    }
+
+    struct Area {
+        bool valid = false;
+        const QStyle* style = nullptr;
+        QSize size;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QSize decorationSize;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        Qt::Alignment alignment;
+        QFont font;
+        QRect area;
+    };
+    mutable Area m_area;
+
     const QStaticText& laidOut(const QString& text, const QStyleOptionViewItem& line, int width) const
     {
         // Kept for one font and width; a few screens of lines at most.
@@ -117,6 +153,7 @@ EntryListView::EntryListView(QWidget* parent)
     setUniformItemSizes(true);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new LineScrollBar(Qt::Vertical, this));
     setItemDelegate(new LineDelegate(this));
     // Drags are this list's own: Qt's would list every selected index first, a million of them after Ctrl+A.
     setAcceptDrops(true);
@@ -206,7 +243,71 @@ QModelIndex EntryListView::indexAt(const QPoint& point) const
 void EntryListView::doItemsLayout()
 {
     // Nothing to lay out: a row's place is its number times the row height.
+    if (std::exchange(m_bRemovalShown, false)) {
+        updateGeometries();
+        return;
+    }
     QAbstractItemView::doItemsLayout();
+}
+
+void EntryListView::setModel(QAbstractItemModel* newModel)
+{
+    if (newModel == model()) {
+        QListView::setModel(newModel);
+        return;
+    }
+    for (const QMetaObject::Connection& connection : m_modelConnections)
+        disconnect(connection);
+    m_modelConnections.clear();
+    m_bRemovalShown = false;
+    if (newModel) {
+        // Before the view's own handlers and the selection's: what they mark for repainting after the removal is
+        // in the rows' new places, and must not move with the lines.
+        m_modelConnections.push_back(
+            connect(newModel, &QAbstractItemModel::rowsRemoved, this, &EntryListView::moveLinesUp));
+        // Any other change of the rows is laid out and painted whole.
+        const auto whole = [this] { m_bRemovalShown = false; };
+        m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::rowsInserted, this, whole));
+        m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::rowsMoved, this, whole));
+        m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::modelReset, this, whole));
+        m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::layoutChanged, this, whole));
+        m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::columnsInserted, this, whole));
+        m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::columnsRemoved, this, whole));
+    }
+    QListView::setModel(newModel);
+}
+
+void EntryListView::reset()
+{
+    m_bRemovalShown = false;
+    QListView::reset();
+}
+
+void EntryListView::moveLinesUp(const QModelIndex& parent, int first, int last)
+{
+    if (parent != rootIndex())
+        return;
+    const int h = rowHeight();
+    const int top = firstRow();
+    // The rows on screen, the one partly shown at the foot included.
+    const int shown = viewport()->height() / h + 1;
+    if (first >= top + shown) {
+        // Nothing on screen moves; only the scroll range changes.
+        m_bRemovalShown = true;
+        return;
+    }
+    if (first < top || m_nDropRow >= 0 || !viewport()->isVisible()) {
+        // Every line on screen shows another row now (or the drop place would move with them).
+        m_bRemovalShown = false;
+        return;
+    }
+    const QRect below(0, (first - top) * h, viewport()->width(), viewport()->height() - (first - top) * h);
+    const int up = (last - first + 1) * h;
+    if (up < below.height())
+        viewport()->scroll(0, -up, below);
+    else
+        viewport()->update(below);
+    m_bRemovalShown = true;
 }
 
 int EntryListView::dropRowAt(const QPoint& point) const
@@ -371,6 +472,7 @@ void EntryListView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_nRowHeight = 0;
+        m_bRemovalShown = false;
         updateGeometries();
     }
     QListView::changeEvent(event);

@@ -3,6 +3,7 @@
 #include <QListView>
 
 #include <optional>
+#include <vector>
 
 // A list box of one-line rows of one height, for lists of a million lines. QListView lays every row out again
 // whenever a row is added, removed or changed; here a row's place follows from its number, so filling,
@@ -17,6 +18,8 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
+    void setModel(QAbstractItemModel* model) override;
+    void reset() override;
 
     // The height of every row, from the style and the font.
     int rowHeight() const;
@@ -60,10 +63,16 @@ private:
     int fullRows() const;
     QRect rowsRect(int first, int last) const;
     void setDropRow(int row);
+    // Rows were removed: the lines below them move up on screen as they are, and only the lines that come into
+    // view are painted, rather than every line on screen again.
+    void moveLinesUp(const QModelIndex& parent, int first, int last);
 
     mutable int m_nRowHeight = 0;
     // Where a press on a selected line was, while it may still become a drag; and the drop place shown, or -1.
     std::optional<QPoint> m_dragFrom;
     bool m_bDragged = false;
     int m_nDropRow = -1;
+    // The screen already shows the rows removed since the last layout, which has only the scroll range to set.
+    bool m_bRemovalShown = false;
+    std::vector<QMetaObject::Connection> m_modelConnections;
 };
