@@ -424,20 +424,25 @@ void EntryListView::paintEvent(QPaintEvent* event)
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
 
     const int h = rowHeight();
-    const QRect area = event->rect();
-    const int first = firstRow() + std::max(0, area.top()) / h;
-    const int last = std::min(rowCount() - 1, firstRow() + std::max(0, area.bottom()) / h);
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
-        option.rect = visualRect(index);
-        option.state = baseState;
-        if (selectionModel() && selectionModel()->isSelected(index))
-            option.state |= QStyle::State_Selected;
-        if (enabled)
-            option.palette.setCurrentColorGroup(QPalette::Normal);
-        if (focus && index == current)
-            option.state |= QStyle::State_HasFocus;
-        itemDelegate()->paint(&painter, option, index);
+    // The rows of each part of the region, not of its bounding rect: after a removal the region is the line at
+    // the top and the one that came into view at the foot.
+    int painted = -1;
+    for (const QRect& area : event->region()) {
+        const int first = std::max(painted + 1, firstRow() + std::max(0, area.top()) / h);
+        const int last = std::min(rowCount() - 1, firstRow() + std::max(0, area.bottom()) / h);
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+            option.rect = visualRect(index);
+            option.state = baseState;
+            if (selectionModel() && selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (enabled)
+                option.palette.setCurrentColorGroup(QPalette::Normal);
+            if (focus && index == current)
+                option.state |= QStyle::State_HasFocus;
+            itemDelegate()->paint(&painter, option, index);
+        }
+        painted = std::max(painted, last);
     }
     if (m_nDropRow >= 0) {
         // The drop place: a line between two rows, in the colour of the selection.
