@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Cp1251Validator.h"
 #include "DocManager.h"
+#include "EditPanelStyle.h"
 #include "ExchangeFileReader.h"
 #include "FileErrorText.h"
 #include "FrameworkIds.h"
@@ -184,6 +185,8 @@ void COrvelProjectEditorView::setControlsUp()
     connect(&m_btnSearch, &QPushButton::clicked, this, &COrvelProjectEditorView::issueSearchCommand);
 
     m_radioGroup.setExclusive(true);
+    // A child of the view: it outlives the edits, which are the view's members.
+    EditPanelStyle* panelStyle = EditPanelStyle::create(this);
     for (int k = 0; k < 5; ++k) {
         QRadioButton& radio = fieldRadio(k);
         setId(radio, radioIds[k], IDC_FIELD_RADIO0 + k);
@@ -198,6 +201,8 @@ void COrvelProjectEditorView::setControlsUp()
                 return writeSplice(k, pos, length, std::move(bytes));
             });
         setEditUp(edit);
+        if (panelStyle)
+            edit.setStyle(panelStyle);
         nameControl(edit, IDS_FIELD_NAMES[k]);
         // textChanged covers every change (typing, paste, cut, drops); code that sets texts holds m_bUpdating,
         // so only the user's changes go to the document.
