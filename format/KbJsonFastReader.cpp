@@ -26,18 +26,15 @@ bool readText(od::value value, std::string& out)
     if (raw.empty() || raw.front() != '"')
         return false;
     raw = raw.substr(0, raw.rfind('"'));
-    unsigned char lowest = 0xFF;
-    bool escaped = false;
+    // Text without an escape or a control character is the string itself (the parser has checked its UTF-8):
+    // converted from the document directly, not from the parser's unescaped copy, in the same pass that looks
+    // for them.
+    if (!raw.empty() && CodePage1251::fromPlainUtf8(raw.substr(1), out))
+        return true;
     for (char c : raw) {
-        lowest = std::min(lowest, static_cast<unsigned char>(c));
-        escaped = escaped || c == '\\';
+        if (static_cast<unsigned char>(c) < 0x20)
+            return false;
     }
-    if (lowest < 0x20)
-        return false;
-    // Without an escape the text between the quotes is the string itself (the parser has checked its UTF-8):
-    // converted from the document directly, not from the parser's unescaped copy.
-    if (!escaped && !raw.empty())
-        return CodePage1251::fromUtf8(raw.substr(1), out);
     std::string_view utf8;
     if (value.get_string().get(utf8))
         return false;

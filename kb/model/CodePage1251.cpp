@@ -92,59 +92,194 @@ std::array<std::int16_t, 0x4000> pairBytes(const std::array<std::int16_t, 0x800>
     return bytes;
 }
 
+// The pair table for text that stands between the quotes of a JSON string as it is: a C0 control or a backslash
+// there breaks the quick path like a character the code page lacks.
+std::array<std::int16_t, 0x4000> plainPairBytes(std::array<std::int16_t, 0x4000> bytes)
+{
+    for (unsigned b0 = 0; b0 < 0x80; ++b0) {
+        if (b0 < 0x20 || b0 == '\\') {
+            for (unsigned low = 0; low < 0x40; ++low)
+                bytes[(b0 << 6) | low] = -1;
+        }
+    }
+    return bytes;
+}
+
+struct PairTables {
+    std::array<std::int16_t, 0x4000> any;
+    std::array<std::int16_t, 0x4000> plain;
+};
+
+const PairTables& pairTables()
+{
+    static const PairTables tables = [] {
+        const std::array<std::int16_t, 0x800> shortBytes = shortCharacterBytes();
+        PairTables made { pairBytes(shortBytes), {} };
+        made.plain = plainPairBytes(made.any);
+        return made;
+    }();
+    return tables;
+}
+
+// Where one run of the conversion stands: the bytes still to read and where the next byte goes.
+struct Cursor {
+    const unsigned char* from;
+    const unsigned char* end;
+    char* to;
+};
+
+// One step of one- and two-byte characters from a pair table; false, with nothing taken, where the pair does
+// not convert (a longer sequence, a broken one, a byte the table refuses), left to oneCharacter.
+inline bool pairStep(const std::array<std::int16_t, 0x4000>& pairs, Cursor& c)
+{
+    const unsigned b0 = c.from[0];
+    const unsigned b1 = c.from[1];
+    const int b = pairs[(b0 << 6) | (b1 & 0x3Fu)];
+    const unsigned high = b0 >> 7;
+    // Bitwise, not short-circuit: one rarely taken branch.
+    const unsigned broken = static_cast<unsigned>(b < 0) | (high & static_cast<unsigned>((b1 >> 6) != 2u));
+    if (broken != 0)
+        return false;
+    *c.to++ = static_cast<char>(b);
+    c.from += 1 + high;
+    return true;
+}
+
+// One character of any length; false where it has no byte in the code page or, for plain text, is a C0
+// control or a backslash.
+bool oneCharacter(Cursor& c, bool plain)
+{
+    const unsigned char b0 = *c.from;
+    if (b0 < 0x80) {
+        if (plain && (b0 < 0x20 || b0 == '\\'))
+            return false;
+        *c.to++ = static_cast<char>(b0);
+        ++c.from;
+        return true;
+    }
+    char32_t character = 0;
+    const std::string_view rest(reinterpret_cast<const char*>(c.from), static_cast<std::size_t>(c.end - c.from));
+    const std::size_t length = CodePage1251::decodeUtf8(rest, 0, character);
+    const int b = length == 0 ? -1 : CodePage1251::fromUnicode(character);
+    if (b < 0)
+        return false;
+    *c.to++ = static_cast<char>(b);
+    c.from += length;
+    return true;
+}
+
+// Converts all that is left to the cursor; false at the first character that does not convert.
+bool convertRun(const std::array<std::int16_t, 0x4000>& pairs, Cursor& c, bool plain)
+{
+    while (c.from < c.end) {
+        while (c.end - c.from >= 2 && pairStep(pairs, c)) { }
+        if (c.from < c.end && !oneCharacter(c, plain))
+            return false;
+    }
+    return true;
+}
+
+// Below this many bytes a text is converted as one run.
+constexpr std::size_t kTwoRunBytes = 32;
+
+// The quick conversion: the text in two halves split at a character, converted side by side, so that the two
+// runs' look-ups overlap instead of each waiting for the byte before it. False, with out holding anything, at
+// a character that does not convert; the caller that needs to know which one converts again the exact way.
+bool convertQuickly(std::string_view utf8, std::string& out, bool plain)
+{
+    const std::array<std::int16_t, 0x4000>& pairs = plain ? pairTables().plain : pairTables().any;
+    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t size = utf8.size();
+    std::size_t middle = size < kTwoRunBytes ? size : size / 2;
+    while (middle < size && (from[middle] & 0xC0u) == 0x80u)
+        ++middle;
+    // One byte for each character: as many as there are bytes that do not continue a sequence.
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < middle; ++k)
+        first += (from[k] & 0xC0u) != 0x80u ? 1 : 0;
+    std::size_t second = 0;
+    for (std::size_t k = middle; k < size; ++k)
+        second += (from[k] & 0xC0u) != 0x80u ? 1 : 0;
+    out.resize(first + second);
+    Cursor a { from, from + middle, out.data() };
+    Cursor b { from + middle, from + size, out.data() + first };
+    // The two runs' positions stay in registers: a cursor in memory would put a store and a load into the chain
+    // from one character to the next.
+    const unsigned char* fromA = a.from;
+    const unsigned char* fromB = b.from;
+    char* toA = a.to;
+    char* toB = b.to;
+    while (a.end - fromA >= 2 && b.end - fromB >= 2) {
+        const unsigned a0 = fromA[0];
+        const unsigned a1 = fromA[1];
+        const unsigned b0 = fromB[0];
+        const unsigned b1 = fromB[1];
+        const int byteA = pairs[(a0 << 6) | (a1 & 0x3Fu)];
+        const int byteB = pairs[(b0 << 6) | (b1 & 0x3Fu)];
+        const unsigned highA = a0 >> 7;
+        const unsigned highB = b0 >> 7;
+        const unsigned broken = static_cast<unsigned>(byteA < 0) | (highA & static_cast<unsigned>((a1 >> 6) != 2u))
+            | static_cast<unsigned>(byteB < 0) | (highB & static_cast<unsigned>((b1 >> 6) != 2u));
+        if (broken != 0) [[unlikely]] {
+            // One character of each the careful way, whichever of them broke the pair step.
+            a.from = fromA;
+            a.to = toA;
+            b.from = fromB;
+            b.to = toB;
+            if (!oneCharacter(a, plain) || !oneCharacter(b, plain))
+                return false;
+            fromA = a.from;
+            toA = a.to;
+            fromB = b.from;
+            toB = b.to;
+            continue;
+        }
+        *toA++ = static_cast<char>(byteA);
+        *toB++ = static_cast<char>(byteB);
+        fromA += 1 + highA;
+        fromB += 1 + highB;
+    }
+    a.from = fromA;
+    a.to = toA;
+    b.from = fromB;
+    b.to = toB;
+    if (!convertRun(pairs, a, plain) || !convertRun(pairs, b, plain))
+        return false;
+    // A run that ended as it should wrote one byte for each character it counted.
+    return a.to == out.data() + first && b.to == out.data() + first + second;
+}
+
 } // namespace
 
 bool CodePage1251::fromUtf8(std::string_view utf8, std::string& out, Utf8Failure* failure)
 {
-    static const std::array<std::int16_t, 0x800> kShort = shortCharacterBytes();
-    static const std::array<std::int16_t, 0x4000> kPair = pairBytes(kShort);
-    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t size = utf8.size();
-    // One byte for each character: as many as there are bytes that do not continue a sequence. Text that is not
-    // UTF-8 stops the conversion before it writes more.
-    std::size_t characters = 0;
-    for (std::size_t k = 0; k < size; ++k)
-        characters += (from[k] & 0xC0u) != 0x80u ? 1 : 0;
-    out.resize(characters);
-    char* to = out.data();
-    std::size_t i = 0;
-    while (i < size) {
-        // Russian text mixes one-byte and two-byte characters word by word: both are taken without a branch that
-        // guesses which comes next; anything else goes the long way below.
-        while (i + 1 < size) {
-            const unsigned b0 = from[i];
-            const unsigned b1 = from[i + 1];
-            const int b = kPair[(b0 << 6) | (b1 & 0x3Fu)];
-            const unsigned high = b0 >> 7;
-            // Bitwise, not short-circuit: one rarely taken branch.
-            const unsigned broken = static_cast<unsigned>(b < 0) | (high & static_cast<unsigned>((b1 >> 6) != 2u));
-            if (broken != 0)
-                break;
-            *to++ = static_cast<char>(b);
-            i += 1 + high;
-        }
-        if (i >= size)
-            break;
-        const unsigned char b0 = from[i];
-        if (b0 < 0x80) {
-            *to++ = static_cast<char>(b0);
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        const std::size_t length = decodeUtf8(utf8, i, c);
-        const int b = length == 0 ? -1 : fromUnicode(c);
-        if (b < 0) {
-            out.resize(static_cast<std::size_t>(to - out.data()));
+    if (convertQuickly(utf8, out, false))
+        return true;
+    // Character by character, to leave out the bytes before the failure and to name it.
+    out.clear();
+    Cursor c { reinterpret_cast<const unsigned char*>(utf8.data()),
+        reinterpret_cast<const unsigned char*>(utf8.data()) + utf8.size(), nullptr };
+    out.resize(utf8.size());
+    c.to = out.data();
+    while (c.from < c.end) {
+        if (!oneCharacter(c, false)) {
+            const std::size_t at
+                = static_cast<std::size_t>(c.from - reinterpret_cast<const unsigned char*>(utf8.data()));
+            char32_t character = 0;
+            const std::size_t length = decodeUtf8(utf8, at, character);
+            out.resize(static_cast<std::size_t>(c.to - out.data()));
             if (failure)
-                *failure = Utf8Failure { length == 0, length == 0 ? 0 : c, i };
+                *failure = Utf8Failure { length == 0, length == 0 ? 0 : character, at };
             return false;
         }
-        *to++ = static_cast<char>(b);
-        i += length;
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    out.resize(static_cast<std::size_t>(c.to - out.data()));
     return true;
+}
+
+bool CodePage1251::fromPlainUtf8(std::string_view utf8, std::string& out)
+{
+    return convertQuickly(utf8, out, true);
 }
 
 std::string CodePage1251::fromUtf8(std::u8string_view utf8)

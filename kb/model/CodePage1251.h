@@ -22,6 +22,10 @@ public:
     static std::string toUtf8(const std::string& bytes);
     // The bytes of a UTF-8 text; false, with out holding the bytes before it, at the first failure.
     static bool fromUtf8(std::string_view utf8, std::string& out, Utf8Failure* failure = nullptr);
+    // The same, quickly, for text that holds no C0 control and no backslash, as a JSON string's text between its
+    // quotes when it needs no unescaping; false, out holding anything, for any other text or one that does not
+    // convert, which the caller then converts the long way.
+    static bool fromPlainUtf8(std::string_view utf8, std::string& out);
     // The bytes of a UTF-8 text known to convert (texts of the program's own); throws std::invalid_argument.
     static std::string fromUtf8(std::u8string_view utf8);
     // Length of the well-formed UTF-8 sequence at s[i], or 0 when it is not one; its character goes to c.

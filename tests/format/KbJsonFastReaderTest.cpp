@@ -1,5 +1,6 @@
 #include "KbJsonFastReader.h"
 
+#include "CodePage1251.h"
 #include "KbGenerator.h"
 #include "KbJson.h"
 #include "KbJsonError.h"
@@ -7,7 +8,9 @@
 #include "KnowledgeBase.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -167,4 +170,124 @@ TEST(KbJsonFastReader, ReadsEntriesAloneWithTheDefaultHeader)
     ASSERT_TRUE(fast);
     EXPECT_TRUE(KbGenerator::sameContent(*fast, KbJsonReader::read(text, false)));
     ASSERT_EQ(fast->GetCount(), KbJsonReader::read(text, false).GetCount());
+}
+
+namespace {
+
+// A text of any bytes, long enough at times to be converted in two halves side by side.
+std::string anyBytes(std::mt19937& random)
+{
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::string text;
+    const int length = pick(0, 3) == 0 ? pick(0, 4) : pick(0, 150);
+    // Runs of Cyrillic letters, of ASCII and of any byte, as real texts mix them.
+    const int kind = pick(0, 2);
+    for (int i = 0; i < length; ++i) {
+        const int b = kind == 0 ? pick(0xC0, 0xFF) : kind == 1 ? pick(0x20, 0x7E) : pick(0, 255);
+        text.push_back(static_cast<char>(pick(0, 9) == 0 ? pick(0, 255) : b));
+    }
+    return text;
+}
+
+// The JSON text with some characters of its strings, keys included, written as \u escapes of either case: the
+// same values, for the readers to unescape.
+std::string escapedAtRandom(const std::string& json, std::mt19937& random)
+{
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::string out;
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size();) {
+        const char c = json[i];
+        if (c == '"') {
+            inString = !inString;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (inString && c == '\\') {
+            const std::size_t length = json[i + 1] == 'u' ? 6 : 2;
+            out.append(json, i, length);
+            i += length;
+            continue;
+        }
+        char32_t character = 0;
+        const std::size_t length = CodePage1251::decodeUtf8(json, i, character);
+        if (!inString || length == 0 || pick(6) != 0) {
+            out.append(json, i, length == 0 ? 1 : length);
+            i += length == 0 ? 1 : length;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, pick(2) == 0 ? "\\u%04x" : "\\u%04X", static_cast<unsigned>(character));
+        out += escape;
+        i += length;
+    }
+    return out;
+}
+
+// A character that code page 1251 lacks, as a reader may meet it in a text: raw or escaped, in the BMP or past it.
+struct Missing {
+    const char* written;
+    char32_t character;
+};
+const Missing kMissing[] = { { "\xE4\xB8\xAD", 0x4E2D }, { "\\u4e2d", 0x4E2D }, { "\xF0\x9F\x98\x80", 0x1F600 },
+    { "\\ud83d\\ude00", 0x1F600 }, { "\\uD83D\\uDE00", 0x1F600 }, { "\xC4\x80", 0x0100 }, { "\\u0100", 0x0100 } };
+
+} // namespace
+
+// Projects of every byte, written, with characters escaped at random: the fast reader and KbJson read them back
+// as they were, and the JSON library reads the escaped text as the written one. A character that the code page
+// lacks, put into one text at its start or end, is refused by both, KbJson naming the text, its line and the
+// column where its value begins.
+TEST(KbJsonFastReader, ReadsEveryByteThroughEscapesAndNamesTheTextThatDoesNotConvert)
+{
+    std::mt19937 random(1251);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int round = 0; round < 400; ++round) {
+        CKnowledgeBase kb;
+        for (int k = 0; k < KbHeader::kFieldCount; ++k)
+            kb.GetHeader().GetField(k) = anyBytes(random);
+        const int count = 1 + pick(5);
+        for (int i = 0; i < count; ++i) {
+            KbEntry entry;
+            for (int k = 0; k < KbEntry::kFieldCount; ++k)
+                entry.GetField(k) = anyBytes(random);
+            kb.AddEntry(entry);
+        }
+        const std::string written = KbJson::write(kb);
+        const std::string text = escapedAtRandom(written, random);
+        ASSERT_EQ(nlohmann::json::parse(text), nlohmann::json::parse(written)) << KbGenerator::escape(text);
+        const std::optional<CKnowledgeBase> fast = KbJsonFastReader::read(text);
+        ASSERT_TRUE(fast) << KbGenerator::escape(text);
+        ASSERT_TRUE(KbGenerator::sameContent(*fast, kb)) << KbGenerator::escape(text);
+        ASSERT_TRUE(KbGenerator::sameContent(KbJson::read(text), kb)) << KbGenerator::escape(text);
+
+        // One header text or entry text, each on a line of its own: the header's from line 3, entry i's from
+        // line 11 + 7 i.
+        const bool inHeader = pick(4) == 0;
+        const int entry = pick(count);
+        const int field = pick(5);
+        const std::size_t line = inHeader ? 3 + static_cast<std::size_t>(field)
+                                          : 11 + 7 * static_cast<std::size_t>(entry) + static_cast<std::size_t>(field);
+        std::size_t lineStart = 0;
+        for (std::size_t l = 1; l < line; ++l)
+            lineStart = text.find('\n', lineStart) + 1;
+        const std::size_t quote = text.find("\": \"", lineStart) + 3;
+        const std::size_t closing
+            = text.find('\n', quote) - (text.compare(text.find('\n', quote) - 1, 1, ",") == 0 ? 2 : 1);
+        const Missing& missing = kMissing[pick(std::size(kMissing))];
+        std::string faulty = text;
+        faulty.insert(pick(2) == 0 ? quote + 1 : closing, missing.written);
+        SCOPED_TRACE(KbGenerator::escape(faulty));
+        EXPECT_FALSE(KbJsonFastReader::read(faulty));
+        try {
+            KbJson::read(faulty);
+            ADD_FAILURE() << "accepted";
+        } catch (const KbJsonError& e) {
+            EXPECT_EQ(e.field(), inHeader ? KbJson::headerFieldPath(field) : KbJson::entryFieldPath(entry, field));
+            EXPECT_EQ(e.missingCharacter(), missing.character);
+            EXPECT_EQ(e.line(), line);
+            EXPECT_EQ(e.column(), KbFormatError::positionIn(faulty, quote).column);
+        }
+    }
 }
