@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -179,6 +180,26 @@ bool convertRun(const std::array<std::int16_t, 0x4000>& pairs, Cursor& c, bool p
     return true;
 }
 
+// How many of the n bytes continue a UTF-8 sequence (10xxxxxx), eight at a time: the texts are short, and a
+// loop the compiler vectorizes spends most of their bytes in its set-up and its tail.
+std::size_t continuationBytes(const unsigned char* bytes, std::size_t n)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+    std::size_t count = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + k, sizeof word);
+        // The top bit of each byte that has bit 7 set and bit 6 clear; their sum through one multiplication.
+        const std::uint64_t continuing = word & ~(word << 1) & kHighBits;
+        count += static_cast<std::size_t>(((continuing >> 7) * kLowBits) >> 56);
+    }
+    for (; k < n; ++k)
+        count += (bytes[k] & 0xC0u) == 0x80u ? 1 : 0;
+    return count;
+}
+
 // Below this many bytes a text is converted as one run.
 constexpr std::size_t kTwoRunBytes = 32;
 
@@ -194,12 +215,8 @@ bool convertQuickly(std::string_view utf8, std::string& out, bool plain)
     while (middle < size && (from[middle] & 0xC0u) == 0x80u)
         ++middle;
     // One byte for each character: as many as there are bytes that do not continue a sequence.
-    std::size_t first = 0;
-    for (std::size_t k = 0; k < middle; ++k)
-        first += (from[k] & 0xC0u) != 0x80u ? 1 : 0;
-    std::size_t second = 0;
-    for (std::size_t k = middle; k < size; ++k)
-        second += (from[k] & 0xC0u) != 0x80u ? 1 : 0;
+    const std::size_t first = middle - continuationBytes(from, middle);
+    const std::size_t second = size - middle - continuationBytes(from + middle, size - middle);
     out.resize(first + second);
     Cursor a { from, from + middle, out.data() };
     Cursor b { from + middle, from + size, out.data() + first };
