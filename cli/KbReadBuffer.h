@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 // The bytes of a file as they are read: the buffer is not zero-filled first, since the read overwrites it, and it
@@ -8,14 +9,8 @@
 class KbReadBuffer {
 public:
     explicit KbReadBuffer(std::size_t room);
-    KbReadBuffer(KbReadBuffer&& other) noexcept;
-    KbReadBuffer& operator=(KbReadBuffer&& other) noexcept;
-    KbReadBuffer(const KbReadBuffer&) = delete;
-    KbReadBuffer& operator=(const KbReadBuffer&) = delete;
-    ~KbReadBuffer();
 
-    // Room for at least wanted bytes more before the room after them; the bytes read so far are kept. Throws
-    // std::bad_alloc when the memory cannot be had.
+    // Room for at least wanted bytes more before the room after them; the bytes read so far are kept.
     void reserve(std::size_t wanted);
     // Where the next bytes go, and how many fit there.
     char* free();
@@ -29,16 +24,7 @@ public:
     std::string_view view() const;
 
 private:
-    // The memory of the bytes: a large buffer is mapped on its own, in huge pages where the system has them.
-    struct Block {
-        char* bytes = nullptr;
-        void* mapping = nullptr;
-        std::size_t mappingSize = 0;
-    };
-    static Block allocate(std::size_t size);
-    static void release(Block& block);
-
-    Block m_block;
+    std::unique_ptr<char[]> m_bytes;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0; // without the room
     std::size_t m_room;
