@@ -8,6 +8,7 @@
 #include "KbFormats.h"
 #include "KbInputError.h"
 #include "KbJson.h"
+#include "KbMappedFile.h"
 #include "KbReadBuffer.h"
 #include "KbRoundTrip.h"
 #include "KbTool.h"
@@ -24,6 +25,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -33,6 +35,9 @@
 #include <unistd.h>
 
 namespace {
+
+// From this size on a JSON input is mapped rather than read.
+constexpr std::size_t kMappedBytes = std::size_t { 1 } << 20;
 
 // How much more a read of a file of unknown size asks for at a time.
 constexpr std::size_t kReadChunk = 65536;
@@ -87,6 +92,10 @@ CKnowledgeBase KbToolIo::readProject(const std::string& path, const KbFormat& fo
         return kb;
     }
     if (&format == KbFormats::byName("json") && path != kStandardInput) {
+        // A large file is read where the system keeps it: read into memory of its own, each of its pages would be
+        // faulted in and copied.
+        if (const std::optional<KbMappedFile> mapped = KbMappedFile::open(path, kMappedBytes))
+            return readNamed(name, [&] { return KbJson::read(mapped->view(), mapped->readable()); });
         KbReadBuffer buffer = readFile(path);
         return readNamed(name, [&] { return KbJson::readWithRoom(buffer.data(), buffer.size()); });
     }

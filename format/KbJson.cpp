@@ -199,6 +199,13 @@ CKnowledgeBase KbJson::read(std::string_view jsonText)
     return KbJsonReader::read(jsonText);
 }
 
+CKnowledgeBase KbJson::read(std::string_view jsonText, std::size_t readable)
+{
+    if (std::optional<CKnowledgeBase> kb = KbJsonFastReader::readReadable(jsonText, readable))
+        return std::move(*kb);
+    return KbJsonReader::read(jsonText);
+}
+
 std::string KbJson::quote(const std::string& bytes)
 {
     std::string quoted(bytes.size() * kLongestByte + 2 + sizeof(JsonByte), '\0');

@@ -45,6 +45,9 @@ public:
     // The same for size bytes at text followed by kReadRoom bytes of room of any content, which this overwrites:
     // a buffer read from a file needs neither a copy nor to be cleared first.
     static CKnowledgeBase readWithRoom(char* text, std::size_t size);
+    // The same for a text in a buffer of readable bytes from its start that this must not change (a file mapped
+    // read-only): with kReadRoom of them after the text it is read where it is, else from a copy.
+    static CKnowledgeBase read(std::string_view jsonText, std::size_t readable);
     // Entries alone, as copied to the clipboard: {"entries": [...]}, in the same layout; read back into a knowledge
     // base with an empty header (a text with a header is read too).
     static std::string writeEntries(const CKnowledgeBase& kb);

@@ -1,6 +1,8 @@
 #include "KbTool.h"
 #include "KbGenerator.h"
+#include "ForkedChild.h"
 #include "KbJson.h"
+#include "KbMappedFile.h"
 #include "KbRoundTrip.h"
 #include "KnowledgeBase.h"
 #include "ProgramVersion.h"
@@ -8,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -66,6 +72,16 @@ std::vector<std::string> fieldOfAll(const CKnowledgeBase& kb, int k)
     for (int i = 0; i < kb.GetCount(); ++i)
         texts.push_back(kb.GetEntry(i).GetField(k));
     return texts;
+}
+
+// The JSON text as it is (size 0), or followed by blanks up to a size that the tool maps rather than reads: a
+// whole number of pages (1), so that the reader's room after it lies past the file, or a few bytes less (2).
+std::string blankTo(const std::string& json, int size)
+{
+    if (size == 0)
+        return json;
+    const std::size_t pages = (json.size() + (std::size_t { 3 } << 20)) / 4096;
+    return json + std::string(pages * 4096 - json.size() - (size == 2 ? 10 : 0), ' ');
 }
 
 // A stream that fails every write, like a standard output on a full disk.
@@ -226,6 +242,12 @@ TEST_F(KbToolTest, DumpThenCreateGivesTheSameFileBack)
         const ToolResult create = tool({ "create", "-", "-o", copy }, dump.out);
         ASSERT_EQ(create.status, 0) << create.err;
         EXPECT_EQ(TempFolder::readBytes(copy), TempFolder::readBytes(original));
+
+        // From a file, small or large enough to be mapped; a large one ending on a page's end or just before.
+        const std::string input = write("dump.json", blankTo(dump.out, seed % 3));
+        const ToolResult fromFile = tool({ "create", input, "-o", copy });
+        ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+        EXPECT_EQ(TempFolder::readBytes(copy), TempFolder::readBytes(original));
     }
 }
 
@@ -269,14 +291,16 @@ TEST_F(KbToolTest, CreateRefusesBadInputWithOneLineAndNoFile)
         EXPECT_EQ(fromInput.out, "");
         EXPECT_FALSE(exists(output));
 
-        // An existing output keeps its bytes.
-        TempFolder::writeBytes(output, "old bytes");
-        const std::string input = write("in.json", row.json);
-        const ToolResult fromFile = tool({ "create", input, "-o", output });
-        EXPECT_EQ(fromFile.status, 2);
-        EXPECT_EQ(fromFile.err, input + ":" + row.place + ": " + row.message + "\n");
-        EXPECT_EQ(TempFolder::readBytes(output), "old bytes");
-        std::filesystem::remove(output);
+        // An existing output keeps its bytes; a large file, which is mapped, is named as a small one.
+        for (int size = 0; size < 3; ++size) {
+            TempFolder::writeBytes(output, "old bytes");
+            const std::string input = write("in.json", blankTo(row.json, size));
+            const ToolResult fromFile = tool({ "create", input, "-o", output });
+            EXPECT_EQ(fromFile.status, 2);
+            EXPECT_EQ(fromFile.err, input + ":" + row.place + ": " + row.message + "\n");
+            EXPECT_EQ(TempFolder::readBytes(output), "old bytes");
+            std::filesystem::remove(output);
+        }
     }
     EXPECT_EQ(m_folder.names(), std::vector<std::string> { "in.json" });
 }
@@ -956,4 +980,41 @@ TEST_F(KbToolTest, ImportWarnsRefusesOrFixesAsCreateDoes)
     EXPECT_EQ(codePage.err, russian + ": warning: not UTF-8: read as code page 1251\n");
     ASSERT_TRUE(back.Load(output));
     EXPECT_EQ(back.GetEntry(0).m_strAuthor, KbGenerator::cp1251(u8"Фаско"));
+}
+
+// A mapped input cut short by another program: the tool ends with a file error, not killed by the signal, and the
+// guard is gone with the mapping.
+TEST_F(KbToolTest, AMappedInputCutShortEndsWithAFileError)
+{
+    const std::string path = write("cut.json", std::string(std::size_t { 2 } << 20, ' '));
+    const int status = ForkedChild::run([&] {
+        // Not a sanitizer's handler, which would end the child with a status of its own.
+        ::signal(SIGBUS, SIG_DFL);
+        std::optional<KbMappedFile> mapped = KbMappedFile::open(path, 1);
+        if (!mapped || mapped->view().size() != (std::size_t { 2 } << 20) || ::truncate(path.c_str(), 0) != 0)
+            return 10;
+        volatile char last = mapped->view().back();
+        static_cast<void>(last);
+        return 11;
+    });
+    EXPECT_EQ(status, KbTool::kExitFileError);
+
+    // The handler that was there before comes back once the last mapping is closed.
+    TempFolder::writeBytes(path, std::string(std::size_t { 2 } << 20, ' '));
+    struct sigaction before { };
+    struct sigaction plain { };
+    plain.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGBUS, &plain, &before), 0);
+    {
+        std::optional<KbMappedFile> first = KbMappedFile::open(path, 1);
+        std::optional<KbMappedFile> second = KbMappedFile::open(path, 1);
+        ASSERT_TRUE(first && second);
+        first.reset();
+        struct sigaction during { };
+        ::sigaction(SIGBUS, nullptr, &during);
+        EXPECT_NE(during.sa_handler, SIG_DFL);
+    }
+    struct sigaction after { };
+    ::sigaction(SIGBUS, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
