@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <thread>
 
 namespace {
 
@@ -59,14 +60,20 @@ std::string quotedList(const std::vector<std::string>& items)
 
 } // namespace
 
-LintTally::LintTally() = default;
+LintTally::LintTally()
+{
+    // Reading waits on memory more than on the checks: a few threads each read a share of a step.
+    constexpr int kMostReaders = 4;
+    constexpr int kFewestPerReader = 256;
+    SetReaders(
+        std::min(kMostReaders, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))), kFewestPerReader);
+}
 
 void LintTally::Reset(const CKnowledgeBase& kb)
 {
     BeginCompute(kb);
     // A step maps the tables' pages before it reads: a few entries of many key items take several steps.
-    while (!ComputeSome(kb, std::max(1, kb.GetCount()))) {
-    }
+    while (!ComputeSome(kb, std::max(1, kb.GetCount()))) { }
 }
 
 void LintTally::BeginCompute(const CKnowledgeBase& kb)
@@ -91,6 +98,9 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
     m_keyItems.Clear(items);
     m_nComputed = 0;
     m_bMapped = false;
+    m_readers.reset();
+    if (m_nReaders > 1 && n >= 2 * static_cast<std::size_t>(m_nFewestPerReader))
+        m_readers = std::make_unique<ShareWorkers>(m_nReaders);
     m_kindCounts.fill(0);
     m_bRecount = true;
     EndUpdate();
@@ -112,26 +122,117 @@ bool LintTally::ComputeSome(const CKnowledgeBase& kb, int n)
         }
     }
     m_bRecording = false;
-    const int end = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
-    // The groups' tables are far larger than the caches: a batch of entries is read first, their slots fetched
-    // meanwhile, then joined.
-    BatchStarts starts {};
-    for (int batch = m_nComputed; batch < end; batch += kBatch) {
-        const int last = std::min(end, batch + kBatch);
-        ReadBatch(kb, batch, last, starts);
-        for (int i = batch; i < last; ++i) {
-            const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
-            m_nComputed = i + 1;
-            Join(id, m_scratchKeys.data() + starts[static_cast<std::size_t>(i - batch)]);
-            Recheck(id);
-            for (std::uint32_t t : m_touched)
-                Recheck(t);
-            m_touched.clear();
+    // A step is read and joined a piece at a time: the readers read the next piece while this thread joins one.
+    const int piece = std::max(256, m_nReaders * m_nFewestPerReader);
+    const int stepEnd = std::min(GetEntryCount(), m_nComputed + std::max(0, n));
+    if (m_nComputed < stepEnd) {
+        StartRead(kb, m_nComputed, std::min(stepEnd, m_nComputed + piece), m_pieces[0]);
+        FinishRead();
+    }
+    for (int p = 0; m_nComputed < stepEnd; p = 1 - p) {
+        const int first = m_nComputed;
+        const int end = std::min(stepEnd, first + piece);
+        const bool more = end < stepEnd;
+        if (more)
+            StartRead(kb, end, std::min(stepEnd, end + piece), m_pieces[static_cast<std::size_t>(1 - p)]);
+        try {
+            JoinPiece(m_pieces[static_cast<std::size_t>(p)], first);
+        } catch (...) {
+            // The readers are done with the texts before the error leaves, whatever they found: the join's
+            // error is the one told.
+            if (more) {
+                try {
+                    FinishRead();
+                } catch (...) {
+                }
+            }
+            throw;
         }
+        if (more)
+            FinishRead();
+    }
+    if (IsComplete()) {
+        m_readers.reset();
+        m_pieces = {};
     }
     m_bRecording = true;
     EndUpdate();
     return IsComplete();
+}
+
+void LintTally::JoinPiece(const PieceRead& piece, int first)
+{
+    // The groups' tables are far larger than the caches: the slots of the entries a few ahead are fetched while
+    // an entry joins.
+    constexpr int kAhead = 16;
+    const int count = static_cast<int>(piece.reads.size());
+    const auto keysOf = [&](const TextsRead& read) { return piece.keys[read.share].data() + read.itemAt; };
+    // The hints stay in the loop: a function of hints alone counts as doing nothing, and its calls are dropped.
+    for (int j = -kAhead; j < count; ++j) {
+        if (j + kAhead < count) {
+            const TextsRead& ahead = piece.reads[static_cast<std::size_t>(j + kAhead)];
+            m_keyLists.Prefetch(ahead.keysKey);
+            m_entries.Prefetch(ahead.entryKey);
+            const std::uint64_t* keys = keysOf(ahead);
+            for (std::uint32_t k = 0; k < ahead.itemCount; ++k)
+                m_keyItems.Prefetch(keys[k]);
+        }
+        if (j < 0)
+            continue;
+        const int i = first + j;
+        const std::uint32_t id = NewId(i);
+        m_idOf[static_cast<std::size_t>(i)] = id;
+        const TextsRead& read = piece.reads[static_cast<std::size_t>(j)];
+        EntryState& state = m_states[id];
+        state.local = read.local;
+        state.keysKey = read.keysKey;
+        state.entryKey = read.entryKey;
+        state.contextKey = read.contextKey;
+        state.itemCount = read.itemCount;
+        m_nComputed = i + 1;
+        Join(id, keysOf(read));
+        Recheck(id);
+        for (std::uint32_t t : m_touched)
+            Recheck(t);
+        m_touched.clear();
+    }
+}
+
+void LintTally::SetReaders(int threads, int fewestEach)
+{
+    m_nReaders = std::max(1, threads);
+    m_nFewestPerReader = std::max(1, fewestEach);
+}
+
+void LintTally::StartRead(const CKnowledgeBase& kb, int first, int end, PieceRead& piece)
+{
+    const int count = end - first;
+    const int each = m_nFewestPerReader;
+    const int parts = m_readers ? (count + each - 1) / each : 1;
+    piece.reads.resize(static_cast<std::size_t>(count));
+    if (piece.keys.size() < static_cast<std::size_t>(parts))
+        piece.keys.resize(static_cast<std::size_t>(parts));
+    m_readPart = [&kb, &piece, first, count, each, parts](int part) {
+        std::vector<std::uint64_t>& keys = piece.keys[static_cast<std::size_t>(part)];
+        keys.clear();
+        const int from = parts == 1 ? 0 : part * each;
+        const int last = parts == 1 ? count : std::min(count, from + each);
+        for (int j = from; j < last; ++j) {
+            TextsRead& read = piece.reads[static_cast<std::size_t>(j)];
+            ReadTexts(kb.GetEntry(first + j), read, keys);
+            read.share = static_cast<std::uint32_t>(part);
+        }
+    };
+    if (m_readers)
+        m_readers->Start(parts, m_readPart);
+    else
+        m_readPart(0);
+}
+
+void LintTally::FinishRead()
+{
+    if (m_readers)
+        m_readers->Finish();
 }
 
 std::size_t LintTally::ProjectedKeyItems(const CKnowledgeBase& kb)
@@ -592,26 +693,36 @@ void LintTally::Enter(const CKnowledgeBase& kb, int i, std::uint32_t id)
     Join(id, m_scratchKeys.data());
 }
 
-void LintTally::Read(const CKnowledgeBase& kb, int i, std::uint32_t id, const Mask* local)
+void LintTally::ReadTexts(
+    const KbEntry& entry, TextsRead& read, std::vector<std::uint64_t>& itemKeys, const Mask* local)
 {
-    const KbEntry& entry = kb.GetEntry(i);
-    EntryState& state = m_states[id];
-    state.local = local ? *local : LintCheck::CheckEntry(entry);
-    state.keysKey = exactKey(entry.m_strKeys, 0x6B657973);
-    state.entryKey = entryKeyOf(entry, state.keysKey);
-    state.contextKey = LintCheck::Hash(entry.m_strList3, true, LintCheck::Hash(entry.m_strList2, true));
-    // The entry's distinct non-empty key items, each with the context lists.
-    const std::size_t start = m_scratchKeys.size();
+    read.local = local ? *local : LintCheck::CheckEntry(entry);
+    read.keysKey = exactKey(entry.m_strKeys, 0x6B657973);
+    read.entryKey = entryKeyOf(entry, read.keysKey);
+    read.contextKey = LintCheck::Hash(entry.m_strList3, true, LintCheck::Hash(entry.m_strList2, true));
+    const std::size_t start = itemKeys.size();
     const std::string& keys = entry.m_strKeys;
     LintCheck::ForEachItem(keys, [&](std::size_t begin, std::size_t end) {
         if (begin < end)
-            m_scratchKeys.push_back(
-                LintCheck::Hash(std::string_view(keys).substr(begin, end - begin), true, state.contextKey));
+            itemKeys.push_back(
+                LintCheck::Hash(std::string_view(keys).substr(begin, end - begin), true, read.contextKey));
     });
-    std::sort(m_scratchKeys.begin() + static_cast<std::ptrdiff_t>(start), m_scratchKeys.end());
-    m_scratchKeys.erase(std::unique(m_scratchKeys.begin() + static_cast<std::ptrdiff_t>(start), m_scratchKeys.end()),
-        m_scratchKeys.end());
-    state.itemCount = static_cast<std::uint32_t>(m_scratchKeys.size() - start);
+    std::sort(itemKeys.begin() + static_cast<std::ptrdiff_t>(start), itemKeys.end());
+    itemKeys.erase(std::unique(itemKeys.begin() + static_cast<std::ptrdiff_t>(start), itemKeys.end()), itemKeys.end());
+    read.itemAt = static_cast<std::uint32_t>(start);
+    read.itemCount = static_cast<std::uint32_t>(itemKeys.size() - start);
+}
+
+void LintTally::Read(const CKnowledgeBase& kb, int i, std::uint32_t id, const Mask* local)
+{
+    TextsRead read;
+    ReadTexts(kb.GetEntry(i), read, m_scratchKeys, local);
+    EntryState& state = m_states[id];
+    state.local = read.local;
+    state.keysKey = read.keysKey;
+    state.entryKey = read.entryKey;
+    state.contextKey = read.contextKey;
+    state.itemCount = read.itemCount;
 }
 
 void LintTally::Join(std::uint32_t id, const std::uint64_t* itemKeys)

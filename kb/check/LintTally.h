@@ -7,9 +7,12 @@
 #include "ItemCounts.h"
 #include "KnowledgeBase.h"
 #include "LintCheck.h"
+#include "ShareWorkers.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,10 @@ public:
     // Checks up to n more entries; true once every entry is checked.
     bool ComputeSome(const CKnowledgeBase& kb, int n);
     bool IsComplete() const { return m_nComputed == GetEntryCount(); }
+    // How many threads at most read the texts of a check afresh, taking fewestEach entries of a step at a time;
+    // taken by the next BeginCompute. The groups are joined on the calling thread, in order, whatever the
+    // number.
+    void SetReaders(int threads, int fewestEach);
     int ComputedCount() const { return m_nComputed; }
 
     // A text of entry i changed.
@@ -117,6 +124,33 @@ private:
         std::uint32_t itemCount = 0;
     };
 
+    // What reading one entry's texts gives before its groups are joined: its findings of itself, its keys,
+    // and where its key items' keys stand among those of its share.
+    struct TextsRead {
+        Mask local = 0;
+        std::uint64_t keysKey = 0;
+        std::uint64_t entryKey = 0;
+        std::uint64_t contextKey = 0;
+        std::uint32_t itemAt = 0;
+        std::uint32_t itemCount = 0;
+        std::uint32_t share = 0;
+    };
+    // Reads an entry's texts; its distinct non-empty key items' keys, each with the context lists, are
+    // appended to itemKeys. local, when given, is the entry's findings of itself, known without reading its lists.
+    static void ReadTexts(
+        const KbEntry& entry, TextsRead& read, std::vector<std::uint64_t>& itemKeys, const Mask* local = nullptr);
+    // The texts read of a piece of a step, each part's keys apart: parts of m_nFewestPerReader entries that the
+    // readers take, each writing its own entries' rows and its own keys only.
+    struct PieceRead {
+        std::vector<TextsRead> reads;
+        std::vector<std::vector<std::uint64_t>> keys;
+    };
+    // Has entries first..end (one past) read into piece: by the readers, which go on while this thread joins
+    // the piece before (FinishRead waits for them), or at once without readers.
+    void StartRead(const CKnowledgeBase& kb, int first, int end, PieceRead& piece);
+    void FinishRead();
+    // Joins the entries read into piece, from first on, in order.
+    void JoinPiece(const PieceRead& piece, int first);
     // About how many key items the project holds, from a sample of its entries.
     static std::size_t ProjectedKeyItems(const CKnowledgeBase& kb);
     // Entries read together before their groups are joined, so that the groups' slots are fetched meanwhile.
@@ -180,6 +214,13 @@ private:
     };
     std::vector<SplicedList> m_splicedLists; // the few long lists typed in last
     int m_nComputed = 0;
+    int m_nReaders = 1;
+    int m_nFewestPerReader = 1;
+    // Kept from BeginCompute until the check is complete, so that no step starts threads.
+    std::unique_ptr<ShareWorkers> m_readers;
+    // Two pieces: the one joined and the one the readers read meanwhile.
+    std::array<PieceRead, 2> m_pieces;
+    std::function<void(int)> m_readPart;
     bool m_bMapped = false; // the pages of a fresh check's tables are all mapped
 
     std::array<std::int64_t, LintCheck::kKinds> m_kindCounts {};

@@ -393,64 +393,82 @@ KbEntry collidingEntry(std::mt19937& random, const CKnowledgeBase& kb)
 }
 
 // A check afresh, all at once or in steps of a few entries with edits arriving between them (texts of entries
-// checked and not checked yet, entries inserted and removed), against the plain comparison of every pair.
+// checked and not checked yet, entries inserted and removed), against the plain comparison of every pair; read
+// by one thread, or by several taking parts of a step (a last part shorter, more threads than parts, many
+// parts), the groups joined in order all the same.
 TEST(LintTest, ACheckAfreshInStepsEqualsAPlainComparisonOfEveryPair)
 {
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-        std::mt19937 random(seed);
-        auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
-        CKnowledgeBase kb;
-        const int count = seed <= 2 ? static_cast<int>(seed) - 1 : any(501);
-        for (int i = 0; i < count; ++i)
-            kb.AddEntry(collidingEntry(random, kb));
-        const bool atOnce = seed % 4 == 0;
-        const bool edits = seed % 4 != 1;
-        LintTally tally;
-        if (atOnce) {
-            tally.Reset(kb);
-        } else {
-            tally.BeginCompute(kb);
-            while (!tally.ComputeSome(kb, 1 + any(seed % 2 == 0 ? 40 : 5))) {
-                if (!edits || any(3) != 0)
-                    continue;
-                const int n = kb.GetCount();
-                const int what = any(4);
-                if (what <= 1) {
-                    const int i = any(n);
-                    const KbEntry donor = collidingEntry(random, kb);
-                    const int k = any(5);
-                    kb.GetEntry(i).GetField(k) = donor.GetField(k);
-                    tally.EntryChanged(kb, i);
-                } else if (what == 2) {
-                    const int i = any(n + 1);
-                    kb.InsertEntry(i, collidingEntry(random, kb));
-                    tally.EntryInserted(kb, i);
-                } else if (n > 1) {
-                    const int i = any(n);
-                    kb.RemoveEntry(i);
-                    tally.EntryRemoved(i);
+    struct Readers {
+        int threads;
+        int fewestEach;
+    };
+    const Readers readers[] = { { 1, 1 }, { 4, 1 }, { 3, 7 }, { 4, 2 }, { 2, 64 } };
+    for (const Readers& r : readers) {
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE("readers " + std::to_string(r.threads) + " taking " + std::to_string(r.fewestEach));
+            std::mt19937 random(seed);
+            auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+            CKnowledgeBase kb;
+            const int count = seed <= 2 ? static_cast<int>(seed) - 1 : any(501);
+            for (int i = 0; i < count; ++i)
+                kb.AddEntry(collidingEntry(random, kb));
+            const bool atOnce = seed % 4 == 0;
+            const bool edits = seed % 4 != 1;
+            const int most = seed % 3 == 0 ? 300 : seed % 2 == 0 ? 40 : 5;
+            LintTally tally;
+            tally.SetReaders(r.threads, r.fewestEach);
+            if (atOnce) {
+                tally.Reset(kb);
+            } else {
+                tally.BeginCompute(kb);
+                while (!tally.ComputeSome(kb, 1 + any(most))) {
+                    if (!edits || any(3) != 0)
+                        continue;
+                    const int n = kb.GetCount();
+                    const int what = any(4);
+                    if (what <= 1) {
+                        const int i = any(n);
+                        const KbEntry donor = collidingEntry(random, kb);
+                        const int k = any(5);
+                        kb.GetEntry(i).GetField(k) = donor.GetField(k);
+                        tally.EntryChanged(kb, i);
+                    } else if (what == 2) {
+                        const int i = any(n + 1);
+                        kb.InsertEntry(i, collidingEntry(random, kb));
+                        tally.EntryInserted(kb, i);
+                    } else if (n > 1) {
+                        const int i = any(n);
+                        kb.RemoveEntry(i);
+                        tally.EntryRemoved(i);
+                    }
                 }
             }
+            const std::vector<LintCheck::Mask> plain = PlainFindings::Of(kb);
+            ASSERT_EQ(tally.GetEntryCount(), kb.GetCount()) << "seed " << seed;
+            std::vector<Finding> expected;
+            std::array<std::int64_t, LintCheck::kKinds> kinds {};
+            for (int i = 0; i < kb.GetCount(); ++i) {
+                ASSERT_EQ(tally.EntryMask(i), plain[static_cast<std::size_t>(i)])
+                    << "seed " << seed << " entry " << i << " of " << kb.GetCount() << "\n"
+                    << KbGenerator::describe(kb);
+                LintCheck::AppendFindings(plain[static_cast<std::size_t>(i)], i, expected);
+            }
+            for (const Finding& f : expected)
+                ++kinds[static_cast<std::size_t>(f.kind)];
+            ASSERT_EQ(tally.AllFindings(), expected) << "seed " << seed;
+            for (int kind = 0; kind < LintCheck::kKinds; ++kind)
+                ASSERT_EQ(tally.KindCount(static_cast<Kind>(kind)), kinds[static_cast<std::size_t>(kind)])
+                    << "seed " << seed << " kind " << kind;
+            ASSERT_EQ(tally.LineCount(), static_cast<std::int64_t>(expected.size())) << "seed " << seed;
+            for (std::size_t line = 0; line < expected.size(); ++line)
+                ASSERT_EQ(tally.LineAt(static_cast<std::int64_t>(line)), expected[line]) << "seed " << seed;
+            // The words name the other entries from the groups: as those of one thread reading all at once.
+            LintTally alone;
+            alone.SetReaders(1, 1);
+            alone.Reset(kb);
+            for (const Finding& f : expected)
+                ASSERT_EQ(tally.Describe(kb, f), alone.Describe(kb, f)) << "seed " << seed;
         }
-        const std::vector<LintCheck::Mask> plain = PlainFindings::Of(kb);
-        ASSERT_EQ(tally.GetEntryCount(), kb.GetCount()) << "seed " << seed;
-        std::vector<Finding> expected;
-        std::array<std::int64_t, LintCheck::kKinds> kinds {};
-        for (int i = 0; i < kb.GetCount(); ++i) {
-            ASSERT_EQ(tally.EntryMask(i), plain[static_cast<std::size_t>(i)])
-                << "seed " << seed << " entry " << i << " of " << kb.GetCount() << "\n"
-                << KbGenerator::describe(kb);
-            LintCheck::AppendFindings(plain[static_cast<std::size_t>(i)], i, expected);
-        }
-        for (const Finding& f : expected)
-            ++kinds[static_cast<std::size_t>(f.kind)];
-        ASSERT_EQ(tally.AllFindings(), expected) << "seed " << seed;
-        for (int kind = 0; kind < LintCheck::kKinds; ++kind)
-            ASSERT_EQ(tally.KindCount(static_cast<Kind>(kind)), kinds[static_cast<std::size_t>(kind)])
-                << "seed " << seed << " kind " << kind;
-        ASSERT_EQ(tally.LineCount(), static_cast<std::int64_t>(expected.size())) << "seed " << seed;
-        for (std::size_t line = 0; line < expected.size(); ++line)
-            ASSERT_EQ(tally.LineAt(static_cast<std::int64_t>(line)), expected[line]) << "seed " << seed;
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Entries checked between two looks at the clock.
-constexpr int kStep = 512;
+constexpr int kStep = 2048;
 
 // What the tally holds while a check afresh waits: nothing, so that no line or mark names an entry that the
 // project no longer holds.
