@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTextLayout>
 #include <QtMath>
 
@@ -27,6 +28,29 @@ bool isPainted(const QPainter& painter, const QRect& rect)
     const QRegion clip = engine->systemClip();
     // No clip: the whole device is painted (a picture of the list, a printer).
     return clip.isEmpty() || clip.intersects(painter.deviceTransform().mapRect(rect));
+}
+
+// One period of the red wave, four pixels wide, drawn once per pixel ratio and laid side by side under a word:
+// stroking each word's wave afresh costs more than the row's text.
+QPixmap waveTile(qreal ratio)
+{
+    const QString key = QStringLiteral("ItemRowDelegate-wave-%1").arg(ratio);
+    QPixmap tile;
+    if (QPixmapCache::find(key, &tile))
+        return tile;
+    tile = QPixmap(QSize(4, 4) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::red, 1));
+    QPainterPath wave(QPointF(0, 1));
+    wave.lineTo(2, 3);
+    wave.lineTo(4, 1);
+    painter.drawPath(wave);
+    painter.end();
+    QPixmapCache::insert(key, tile);
+    return tile;
 }
 
 } // namespace
@@ -118,15 +142,12 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                              textRect.height())
                              : textRect,
         Qt::IntersectClip);
-    painter->setPen(QPen(Qt::red, 1));
-    painter->setRenderHint(QPainter::Antialiasing);
+    const QPixmap tile = waveTile(painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
     service.forEachMisspelt(*bytes, [&](const SpellWords::Word& word) {
-        const qreal from = lineRect.left() + line.cursorToX(static_cast<int>(word.begin));
-        const qreal to = lineRect.left() + line.cursorToX(static_cast<int>(word.end));
-        QPainterPath wave(QPointF(from, baseline));
-        for (qreal x = from; x < to; x += 2)
-            wave.lineTo(x + 2, baseline + (static_cast<int>((x - from) / 2) % 2 ? 0 : 2));
-        painter->drawPath(wave);
+        const int from = qRound(lineRect.left() + line.cursorToX(static_cast<int>(word.begin)));
+        const int to = qRound(lineRect.left() + line.cursorToX(static_cast<int>(word.end)));
+        // The wave starts at the top of its period under the word's first letter, a pixel above the baseline.
+        painter->drawTiledPixmap(QRect(from, baseline - 1, to - from, 4), tile);
     });
     painter->restore();
 }
