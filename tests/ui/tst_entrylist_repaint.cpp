@@ -4,6 +4,8 @@
 // shows here.
 #include "EditorFixture.h"
 #include "EntryListView.h"
+#include "ProjectFindings.h"
+#include "ProjectSpelling.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -72,6 +74,8 @@ class EntryListRepaintTest : public QObject {
 private slots:
     void theScreenShowsTheListAfterADelete_data();
     void theScreenShowsTheListAfterADelete();
+    void aDeleteWithAnInsertInOneRound_data();
+    void aDeleteWithAnInsertInOneRound();
 };
 
 void EntryListRepaintTest::theScreenShowsTheListAfterADelete_data()
@@ -163,6 +167,49 @@ void EntryListRepaintTest::theScreenShowsTheListAfterADelete()
     screen = onScreen(l);
     fresh = painted(l);
     QVERIFY2(screen == fresh, qPrintable(differingRows(screen, fresh, h)));
+}
+
+void EntryListRepaintTest::aDeleteWithAnInsertInOneRound_data()
+{
+    QTest::addColumn<bool>("insertFirst");
+    QTest::newRow("an insert, then a delete below it") << true;
+    QTest::newRow("a delete, then an insert above it") << false;
+}
+
+// Changes that come together, as a merge's or another window's do: the insert's lines are painted whole, the
+// delete does not leave them stale.
+void EntryListRepaintTest::aDeleteWithAnInsertInOneRound()
+{
+    QFETCH(bool, insertFirst);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("together.op");
+    std::vector<KbEntry> entries;
+    for (int i = 0; i < kEntries; ++i)
+        entries.push_back(numbered(i));
+    QVERIFY(writeProject(path, entries));
+    Editor editor;
+    COrvelProjectEditorView* view = editor.open(path);
+    QVERIFY(view);
+    QListView& l = list(view);
+    QCoreApplication::processEvents();
+    COrvelProjectEditorDoc& doc = *view->GetDocument();
+    if (insertFirst) {
+        doc.InsertNewEntry(3);
+        doc.RemoveEntry(10);
+    } else {
+        doc.RemoveEntry(10);
+        doc.InsertNewEntry(3);
+    }
+    // The new entry's marks come once the checks are through; then the screen has them too.
+    QTRY_VERIFY(!doc.GetFindings().isChecking() && !doc.GetSpelling().isChecking());
+    QCoreApplication::processEvents();
+    const QStringList shown = lines(view);
+    QCOMPARE(shown.size(), kEntries);
+    QCOMPARE(shown.at(4), QStringLiteral("|e3"));
+    QCOMPARE(shown.at(10), insertFirst ? QStringLiteral("|e10") : QStringLiteral("|e9"));
+    const QImage screen = onScreen(l);
+    const QImage fresh = painted(l);
+    QVERIFY2(screen == fresh, qPrintable(differingRows(screen, fresh, static_cast<EntryListView&>(l).rowHeight())));
 }
 
 QTEST_MAIN(EntryListRepaintTest)

@@ -243,7 +243,7 @@ QModelIndex EntryListView::indexAt(const QPoint& point) const
 void EntryListView::doItemsLayout()
 {
     // Nothing to lay out: a row's place is its number times the row height.
-    if (std::exchange(m_bRemovalShown, false)) {
+    if (std::exchange(m_pending, Pending::Nothing) == Pending::RemovalShown) {
         updateGeometries();
         return;
     }
@@ -259,14 +259,19 @@ void EntryListView::setModel(QAbstractItemModel* newModel)
     for (const QMetaObject::Connection& connection : m_modelConnections)
         disconnect(connection);
     m_modelConnections.clear();
-    m_bRemovalShown = false;
+    m_pending = Pending::Whole;
     if (newModel) {
         // Before the view's own handlers and the selection's: what they mark for repainting after the removal is
         // in the rows' new places, and must not move with the lines.
         m_modelConnections.push_back(
             connect(newModel, &QAbstractItemModel::rowsRemoved, this, &EntryListView::moveLinesUp));
-        // Any other change of the rows is laid out and painted whole.
-        const auto whole = [this] { m_bRemovalShown = false; };
+        // Any other change of the rows is laid out and painted whole. The layout that follows it does not come
+        // before the rows are painted in every case (an insert that comes with a removal, in one round of
+        // events), so the repaint is asked for here.
+        const auto whole = [this] {
+            m_pending = Pending::Whole;
+            viewport()->update();
+        };
         m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::rowsInserted, this, whole));
         m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::rowsMoved, this, whole));
         m_modelConnections.push_back(connect(newModel, &QAbstractItemModel::modelReset, this, whole));
@@ -279,7 +284,7 @@ void EntryListView::setModel(QAbstractItemModel* newModel)
 
 void EntryListView::reset()
 {
-    m_bRemovalShown = false;
+    m_pending = Pending::Whole;
     QListView::reset();
 }
 
@@ -293,12 +298,12 @@ void EntryListView::moveLinesUp(const QModelIndex& parent, int first, int last)
     const int shown = viewport()->height() / h + 1;
     if (first >= top + shown) {
         // Nothing on screen moves; only the scroll range changes.
-        m_bRemovalShown = true;
+        showRemoval();
         return;
     }
     if (first < top || m_nDropRow >= 0 || !viewport()->isVisible()) {
         // Every line on screen shows another row now (or the drop place would move with them).
-        m_bRemovalShown = false;
+        m_pending = Pending::Whole;
         return;
     }
     const QRect below(0, (first - top) * h, viewport()->width(), viewport()->height() - (first - top) * h);
@@ -307,7 +312,14 @@ void EntryListView::moveLinesUp(const QModelIndex& parent, int first, int last)
         viewport()->scroll(0, -up, below);
     else
         viewport()->update(below);
-    m_bRemovalShown = true;
+    showRemoval();
+}
+
+void EntryListView::showRemoval()
+{
+    // Rows inserted or reset before, in the same round of events, are still to be painted whole.
+    if (m_pending != Pending::Whole)
+        m_pending = Pending::RemovalShown;
 }
 
 int EntryListView::dropRowAt(const QPoint& point) const
@@ -477,7 +489,7 @@ void EntryListView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_nRowHeight = 0;
-        m_bRemovalShown = false;
+        m_pending = Pending::Whole;
         updateGeometries();
     }
     QListView::changeEvent(event);

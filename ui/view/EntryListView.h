@@ -66,13 +66,17 @@ private:
     // Rows were removed: the lines below them move up on screen as they are, and only the lines that come into
     // view are painted, rather than every line on screen again.
     void moveLinesUp(const QModelIndex& parent, int first, int last);
+    void showRemoval();
 
     mutable int m_nRowHeight = 0;
     // Where a press on a selected line was, while it may still become a drag; and the drop place shown, or -1.
     std::optional<QPoint> m_dragFrom;
     bool m_bDragged = false;
     int m_nDropRow = -1;
-    // The screen already shows the rows removed since the last layout, which has only the scroll range to set.
-    bool m_bRemovalShown = false;
+    // What the next layout paints: the lines as the last one left them (Qt's own full repaint), nothing when the
+    // screen already shows the rows removed since then (the layout has only the scroll range to set), or every
+    // line when the rows changed otherwise too.
+    enum class Pending { Nothing, RemovalShown, Whole };
+    Pending m_pending = Pending::Nothing;
     std::vector<QMetaObject::Connection> m_modelConnections;
 };
