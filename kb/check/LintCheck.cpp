@@ -222,17 +222,34 @@ template <bool Fold> std::uint64_t hashOf(std::string_view bytes, std::uint64_t 
         hash = (hash ^ w) * kMultiplier;
         hash ^= hash >> 29;
     };
-    for (; at + 8 <= bytes.size(); at += 8) {
+    auto wordAt = [&](std::size_t i) {
         unsigned char word[8];
-        std::memcpy(word, bytes.data() + at, sizeof word);
+        std::memcpy(word, bytes.data() + i, sizeof word);
         if constexpr (Fold) {
             for (unsigned char& b : word)
                 b = table[b];
         }
         std::uint64_t w;
         std::memcpy(&w, word, sizeof w);
-        mix(w);
+        return w;
+    };
+    if (bytes.size() >= 64) {
+        // A long text is read in four lanes at once, the mixing of one not waiting on the others': a keystroke
+        // in an entry of a megabyte hashes the whole entry for the duplicates.
+        std::uint64_t lanes[4] = { hash, hash ^ 0x9E6C63D0676A9A99ULL, hash ^ 0xC2B2AE3D27D4EB4FULL,
+            hash ^ 0x165667B19E3779F9ULL };
+        for (; at + 32 <= bytes.size(); at += 32) {
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                lanes[lane] = (lanes[lane] ^ wordAt(at + 8 * lane)) * kMultiplier;
+                lanes[lane] ^= lanes[lane] >> 29;
+            }
+        }
+        hash = lanes[0];
+        for (std::size_t lane = 1; lane < 4; ++lane)
+            mix(lanes[lane]);
     }
+    for (; at + 8 <= bytes.size(); at += 8)
+        mix(wordAt(at));
     std::uint64_t tail = 0;
     for (std::size_t i = at; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);

@@ -118,6 +118,8 @@ private slots:
     void sameAsLineEdit();
     void randomKeysSameAsLineEdit();
     void hugeTextOpensEditsAndSaves();
+    void keptDrawingFollowsChanges_data();
+    void keptDrawingFollowsChanges();
 
 private:
     // Runs steps on both edits, each starting from text with the cursor at its end, and compares after each.
@@ -324,6 +326,77 @@ void TestFieldEdit::hugeTextOpensEditsAndSaves()
         QVERIFY(editor.trigger("ID_EDIT_UNDO"));
     QVERIFY(kbOf(view).GetEntry(1).m_strReplies == replies);
     QCOMPARE(edit.length(), qsizetype(replies.size()));
+}
+
+namespace {
+
+enum class Change { Font, Text, Palette, Disabled, Size };
+
+// Puts an edit in the state after the change; the text is the source's, of the same length before and after.
+void applyChange(LongEdit& e, Change change)
+{
+    switch (change) {
+    case Change::Font: {
+        QFont font = e.edit.font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        e.edit.setFont(font);
+        break;
+    }
+    case Change::Text:
+        e.text = cp1251("|кит|пар,|и");
+        e.edit.showText(e.text, 0);
+        break;
+    case Change::Palette: {
+        QPalette palette = e.edit.palette();
+        palette.setColor(QPalette::Base, Qt::yellow);
+        e.edit.setPalette(palette);
+        break;
+    }
+    case Change::Disabled:
+        e.edit.setEnabled(false);
+        break;
+    case Change::Size:
+        e.edit.resize(260, 30);
+        break;
+    }
+}
+
+} // namespace
+
+void TestFieldEdit::keptDrawingFollowsChanges_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("font") << static_cast<int>(Change::Font);
+    QTest::newRow("text of the same length") << static_cast<int>(Change::Text);
+    QTest::newRow("palette") << static_cast<int>(Change::Palette);
+    QTest::newRow("disabled") << static_cast<int>(Change::Disabled);
+    QTest::newRow("size") << static_cast<int>(Change::Size);
+}
+
+void TestFieldEdit::keptDrawingFollowsChanges()
+{
+    // The edit keeps the layout and the panel it drew last: after a change it measures and draws as an edit
+    // made in the new state does.
+    QFETCH(int, change);
+    LongEdit& kept = *m_long;
+    kept.text = cp1251("|кот|пёс,|а");
+    kept.edit.showText(kept.text, 0);
+    std::vector<qsizetype> positions;
+    for (qsizetype p = 0; p <= static_cast<qsizetype>(kept.text.size()); ++p)
+        positions.push_back(p);
+    (void)kept.edit.xsOf(positions);
+    (void)kept.edit.grab();
+    applyChange(kept, static_cast<Change>(change));
+
+    LongEdit fresh(m_window.get());
+    fresh.edit.setGeometry(10, 10, 400, 22);
+    fresh.text = cp1251("|кот|пёс,|а");
+    applyChange(fresh, static_cast<Change>(change));
+    fresh.edit.showText(fresh.text, 0);
+    fresh.edit.show();
+    QCOMPARE(kept.edit.xsOf(positions), fresh.edit.xsOf(positions));
+    QCOMPARE(kept.edit.shownRange(), fresh.edit.shownRange());
+    QCOMPARE(kept.edit.grab().toImage(), fresh.edit.grab().toImage());
 }
 
 QTEST_MAIN(TestFieldEdit)

@@ -236,8 +236,8 @@ void FieldEdit::scrollToCursor()
         m_nOrigin = cursorPos;
         m_nOffset = 0;
     }
-    const qsizetype first = std::max<qsizetype>(0, std::min(m_nOrigin, cursorPos) - span);
-    const qsizetype last = std::min(len, std::max(m_nOrigin, cursorPos) + span);
+    const auto [first, last] = pieceCovering(std::max<qsizetype>(0, std::min(m_nOrigin, cursorPos) - span),
+        std::min(len, std::max(m_nOrigin, cursorPos) + span));
     const QTextLayout& layout = layOut(first, last);
     qreal left = xIn(layout, first, m_nOrigin) + m_nOffset;
     const qreal cix = std::round(layout.lineAt(0).cursorToX(static_cast<int>(cursorPos - first) + m_nPreeditCursor));
@@ -276,7 +276,17 @@ std::pair<qsizetype, qsizetype> FieldEdit::shownRange() const
 std::pair<qsizetype, qsizetype> FieldEdit::pieceAroundOrigin() const
 {
     const qsizetype span = static_cast<qsizetype>(lineRect().width()) + 8;
-    return { std::max<qsizetype>(0, m_nOrigin - span), std::min(length(), m_nOrigin + 2 * span) };
+    const qsizetype step = std::max<qsizetype>(1, span / 4);
+    const qsizetype first = m_nOrigin > span ? (m_nOrigin - span) / step * step : 0;
+    return { first, std::min(length(), first + 3 * span + step) };
+}
+
+std::pair<qsizetype, qsizetype> FieldEdit::pieceCovering(qsizetype first, qsizetype last) const
+{
+    const std::pair<qsizetype, qsizetype> piece = pieceAroundOrigin();
+    if (piece.first <= first && last <= piece.second)
+        return piece;
+    return { first, last };
 }
 
 qsizetype FieldEdit::positionAtX(int x) const
@@ -307,10 +317,11 @@ int FieldEdit::xOf(qsizetype position) const
     }
     const QRect line = lineRect();
     const qsizetype span = static_cast<qsizetype>(line.width()) + 8;
-    const qsizetype first = std::max<qsizetype>(0, std::min(position, m_nOrigin));
-    const qsizetype last = std::min(length(), std::max(position, m_nOrigin + 2 * span));
-    if (last - first > 8 * span)
+    const qsizetype from = std::max<qsizetype>(0, std::min(position, m_nOrigin));
+    const qsizetype to = std::min(length(), std::max(position, m_nOrigin + 2 * span));
+    if (to - from > 8 * span)
         return position < m_nOrigin ? -1 : width() + 1;
+    const auto [first, last] = pieceCovering(from, to);
     const QTextLayout& layout = layOut(first, last);
     return static_cast<int>(std::round(line.x() + xIn(layout, first, position) - xIn(layout, first, m_nOrigin) - m_nOffset));
 }
@@ -479,7 +490,7 @@ void FieldEdit::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    drawPanel(painter, panel);
     QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     contents = contents.marginsRemoved(textMargins());
     painter.setClipRect(contents);
@@ -506,6 +517,25 @@ void FieldEdit::paintEvent(QPaintEvent* event)
         const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
         layout.drawCursor(&painter, topLeft, static_cast<int>(m_nCursor - first) + m_nPreeditCursor, cursorWidth);
     }
+}
+
+void FieldEdit::drawPanel(QPainter& painter, const QStyleOptionFrame& panel)
+{
+    // Stroking the frame's rounded corners costs more than laying out the line: it is drawn once for each look.
+    const qreal ratio = devicePixelRatioF();
+    PanelLook look { panel.rect, static_cast<int>(panel.state), panel.lineWidth, panel.midLineWidth,
+        static_cast<int>(panel.features), panel.direction, palette().cacheKey(), ratio, style() };
+    if (!m_panelLook || !(*m_panelLook == look)) {
+        m_panel = QPixmap(panel.rect.size() * ratio);
+        m_panel.setDevicePixelRatio(ratio);
+        m_panel.fill(Qt::transparent);
+        QPainter into(&m_panel);
+        QStyleOptionFrame moved = panel;
+        moved.rect.moveTopLeft(QPoint(0, 0));
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &into, this);
+        m_panelLook = look;
+    }
+    painter.drawPixmap(panel.rect.topLeft(), m_panel);
 }
 
 bool FieldEdit::handlesShortcut(const QKeyEvent& key) const

@@ -2,10 +2,12 @@
 
 #include <QBasicTimer>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@
 #include <vector>
 
 class QMenu;
+class QPainter;
+class QStyle;
+class QStyleOptionFrame;
 class QTextLayout;
 
 // The one-line edit of an entry field. A short text is an ordinary QLineEdit's. A long one (a reply list may run
@@ -102,6 +107,8 @@ private:
     // Scrolls as QLineEdit does: the cursor stays in view, and the end of the text does not leave space unused.
     void scrollToCursor();
     // The left edge of the line as a distance from m_nOrigin, and a layout from first that covers the line.
+    // The style's panel of the edit, drawn from a picture kept while the panel looks the same.
+    void drawPanel(QPainter& painter, const QStyleOptionFrame& panel);
     bool replaceRange(qsizetype from, qsizetype count, const QString& text);
     bool removeSelection();
     void copyTo(int mode) const;
@@ -111,8 +118,11 @@ private:
     bool handlesShortcut(const QKeyEvent& key) const;
     qsizetype positionAtX(int x) const;
     // The piece a long text lays out to find what the line shows: from a line's width before the shown start to
-    // two widths after it.
+    // two widths after it at least. Its start moves in steps of a quarter width, so that the piece stays the
+    // same, and its layout is kept, while a keystroke scrolls the line by a few positions.
     std::pair<qsizetype, qsizetype> pieceAroundOrigin() const;
+    // That piece when it holds positions first to last, else just those.
+    std::pair<qsizetype, qsizetype> pieceCovering(qsizetype first, qsizetype last) const;
 
     TextSource m_source;
     TextWriter m_writer;
@@ -129,6 +139,21 @@ private:
     QBasicTimer m_blink;
     QBasicTimer m_tripleClick;
     QPoint m_tripleClickPos;
+    // What the kept picture of the panel was drawn for.
+    struct PanelLook {
+        QRect rect;
+        int state = 0;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        int features = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        qreal ratio = 1;
+        const QStyle* style = nullptr;
+        friend bool operator==(const PanelLook&, const PanelLook&) = default;
+    };
+    std::optional<PanelLook> m_panelLook;
+    QPixmap m_panel;
     // The last layout and what it was made of.
     struct LaidOut;
     mutable std::unique_ptr<LaidOut> m_laidOut;
