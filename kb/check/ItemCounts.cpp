@@ -29,9 +29,14 @@ char ItemCounts::Piece::at(std::size_t i) const
 
 std::size_t ItemCounts::Piece::findBar(std::size_t from) const
 {
+    if (barsOnlyInMiddle && from == 0 && !runs[0].empty() && runs[0].front() == '|')
+        return 0;
     std::size_t start = 0;
-    for (const std::string_view run : runs) {
-        if (from < start + run.size()) {
+    for (std::size_t r = 0; r < 3; ++r) {
+        const std::string_view run = runs[r];
+        if (barsOnlyInMiddle && r != 1) {
+            from = std::max(from, start + run.size());
+        } else if (from < start + run.size()) {
             const std::size_t bar = run.find('|', from - start);
             if (bar != std::string_view::npos)
                 return start + bar;
@@ -90,8 +95,10 @@ void ItemCounts::Splice(std::string_view text, std::size_t position, std::size_t
     if (to == std::string_view::npos)
         to = text.size();
     const std::size_t after = position + length;
-    Count(Piece { { text.substr(from, position - from), removed, text.substr(after, to - after) } }, -1);
-    Count(Piece { { text.substr(from, to - from), {}, {} } }, 1);
+    const std::string_view head = text.substr(from, position - from);
+    const std::string_view tail = text.substr(after, to - after);
+    Count(Piece { { head, removed, tail }, true }, -1);
+    Count(Piece { { head, text.substr(position, length), tail }, true }, 1);
     if (m_field == KbEntry::kReplies)
         CountPlaceholders(text, position, length, removed);
     HashSharedLengths(text);
@@ -216,25 +223,48 @@ void ItemCounts::CountPlaceholders(
     const auto& words = Cp1251Letters::wordTable();
     auto isWord = [&](char b) { return words[static_cast<unsigned char>(b)]; };
     const std::size_t after = position + length;
-    std::size_t begin = position;
-    std::size_t end = after;
-    const void* leftUnderscore = position == 0 ? nullptr : ::memrchr(text.data(), '_', position);
-    const std::size_t leftLimit
-        = leftUnderscore ? static_cast<std::size_t>(static_cast<const char*>(leftUnderscore) - text.data()) : position;
-    while (begin > leftLimit && isWord(text[begin - 1]))
-        --begin;
-    const std::size_t rightUnderscore = text.find('_', after);
-    const std::size_t rightLimit = rightUnderscore == std::string_view::npos ? after : rightUnderscore + 1;
-    while (end < rightLimit && isWord(text[end]))
-        ++end;
-    const bool reachesLeft = leftUnderscore && begin == leftLimit;
-    const bool reachesRight = rightUnderscore != std::string_view::npos && end == rightLimit;
-    if (!reachesLeft && !reachesRight && text.substr(position, length).find('_') == std::string_view::npos
-        && removed.find('_') == std::string_view::npos)
+    // Whether the word run that ends at the splice (begins after it) holds an underscore; a short run is read
+    // whole, a long one (a megabyte of one word) only up to the nearest underscore.
+    auto underscoreLeft = [&] {
+        constexpr std::size_t kNear = 64;
+        std::size_t begin = position;
+        while (begin > 0 && position - begin < kNear && isWord(text[begin - 1]))
+            --begin;
+        if (text.substr(begin, position - begin).find('_') != std::string_view::npos)
+            return true;
+        if (begin == 0 || !isWord(text[begin - 1]))
+            return false;
+        const void* found = ::memrchr(text.data(), '_', position);
+        if (!found)
+            return false;
+        const std::size_t underscore = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        while (begin > underscore + 1 && isWord(text[begin - 1]))
+            --begin;
+        return begin == underscore + 1;
+    };
+    auto underscoreRight = [&] {
+        constexpr std::size_t kNear = 64;
+        std::size_t end = after;
+        while (end < text.size() && end - after < kNear && isWord(text[end]))
+            ++end;
+        if (text.substr(after, end - after).find('_') != std::string_view::npos)
+            return true;
+        if (end == text.size() || !isWord(text[end]))
+            return false;
+        const std::size_t underscore = text.find('_', end);
+        if (underscore == std::string_view::npos)
+            return false;
+        while (end < underscore && isWord(text[end]))
+            ++end;
+        return end == underscore;
+    };
+    if (text.substr(position, length).find('_') == std::string_view::npos
+        && removed.find('_') == std::string_view::npos && !underscoreLeft() && !underscoreRight())
         return;
-    // The words around reach past the underscores found: to their ends now.
+    std::size_t begin = position;
     while (begin > 0 && isWord(text[begin - 1]))
         --begin;
+    std::size_t end = after;
     while (end < text.size() && isWord(text[end]))
         ++end;
     std::string before(text.substr(begin, position - begin));

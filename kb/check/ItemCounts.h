@@ -27,9 +27,11 @@ public:
     int Field() const { return m_field; }
 
 private:
-    // A piece of the list as it was or is: up to three runs of bytes one after another.
+    // A piece of the list as it was or is: up to three runs of bytes one after another. A piece around a splice
+    // has bars only at its first byte and in its middle run, the bytes removed or put in.
     struct Piece {
         std::string_view runs[3];
+        bool barsOnlyInMiddle = false;
         std::size_t size() const { return runs[0].size() + runs[1].size() + runs[2].size(); }
         char at(std::size_t i) const;
         // The first "|" at or after from, or npos.

@@ -645,10 +645,12 @@ std::string hugeItemList(std::mt19937& random)
 {
     static const char* const kWords[] = { "кот", "Кот", "пёс", "ПЁС", "word", "Word", "_name", "NAME_", " ", ". " };
     auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+    // Now and then one word of a kilobyte, the blanks left out: a placeholder far from a splice in the same word.
+    const int wordCount = any(4) == 0 ? 8 : static_cast<int>(std::size(kWords));
     auto words = [&](std::size_t least) {
         std::string out;
         while (out.size() < least)
-            out += bytes(kWords[any(static_cast<int>(std::size(kWords)))]);
+            out += bytes(kWords[any(wordCount)]);
         return out;
     };
     std::string text = any(3) == 0 ? words(static_cast<std::size_t>(any(40))) : "";
