@@ -223,40 +223,21 @@ void ItemCounts::CountPlaceholders(
     const auto& words = Cp1251Letters::wordTable();
     auto isWord = [&](char b) { return words[static_cast<unsigned char>(b)]; };
     const std::size_t after = position + length;
-    // Whether the word run that ends at the splice (begins after it) holds an underscore; a short run is read
-    // whole, a long one (a megabyte of one word) only up to the nearest underscore.
+    // Whether the word run that ends at the splice (begins after it) holds an underscore. Only its nearest bytes
+    // are read: past 64 letters without one, the word is no placeholder before or after the splice, whatever
+    // lies further.
+    constexpr std::size_t kNear = 64;
     auto underscoreLeft = [&] {
-        constexpr std::size_t kNear = 64;
         std::size_t begin = position;
         while (begin > 0 && position - begin < kNear && isWord(text[begin - 1]))
             --begin;
-        if (text.substr(begin, position - begin).find('_') != std::string_view::npos)
-            return true;
-        if (begin == 0 || !isWord(text[begin - 1]))
-            return false;
-        const void* found = ::memrchr(text.data(), '_', position);
-        if (!found)
-            return false;
-        const std::size_t underscore = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        while (begin > underscore + 1 && isWord(text[begin - 1]))
-            --begin;
-        return begin == underscore + 1;
+        return text.substr(begin, position - begin).find('_') != std::string_view::npos;
     };
     auto underscoreRight = [&] {
-        constexpr std::size_t kNear = 64;
         std::size_t end = after;
         while (end < text.size() && end - after < kNear && isWord(text[end]))
             ++end;
-        if (text.substr(after, end - after).find('_') != std::string_view::npos)
-            return true;
-        if (end == text.size() || !isWord(text[end]))
-            return false;
-        const std::size_t underscore = text.find('_', end);
-        if (underscore == std::string_view::npos)
-            return false;
-        while (end < underscore && isWord(text[end]))
-            ++end;
-        return end == underscore;
+        return text.substr(after, end - after).find('_') != std::string_view::npos;
     };
     if (text.substr(position, length).find('_') == std::string_view::npos
         && removed.find('_') == std::string_view::npos && !underscoreLeft() && !underscoreRight())

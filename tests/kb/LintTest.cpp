@@ -667,6 +667,8 @@ std::string hugeItemList(std::mt19937& random)
             std::transform(item.begin(), item.end(), item.begin(), [](char b) { return b == 'o' ? 'O' : b; });
         if (kind == 4)
             item = words(static_cast<std::size_t>(any(12)));
+        if (kind == 0 && any(3) == 0) // one word, its underscore far from most places in it
+            item = std::string(static_cast<std::size_t>(100 + any(300)), 'w') + "_name" + std::string(ItemCounts::kLongItem, 'w');
         items.push_back(item);
     }
     for (const std::string& item : items)
