@@ -352,6 +352,12 @@ LintCheck::Mask LintCheck::CheckEntry(const KbEntry& entry)
     return mask;
 }
 
+LintCheck::Mask LintCheck::CheckField(std::string_view text, int field)
+{
+    thread_local std::vector<std::string_view> items;
+    return (kLists & (1u << field)) != 0 ? listMask(text, field, items) : 0;
+}
+
 std::uint64_t LintCheck::Hash(std::string_view bytes, bool fold, std::uint64_t seed)
 {
     return fold ? hashOf<true>(bytes, seed) : hashOf<false>(bytes, seed);

@@ -95,6 +95,8 @@ public:
 
     // The kinds that one entry's texts show by themselves; the kinds that compare entries are left to LintTally.
     static Mask CheckEntry(const KbEntry& entry);
+    // The part of CheckEntry that field k's text shows: its bits of CheckEntry.
+    static Mask CheckField(std::string_view text, int field);
 
     // Calls item(begin, end) for each item of a word list, as offsets into text; text before the first "|" is
     // no item.

@@ -60,7 +60,8 @@ std::string quotedList(const std::vector<std::string>& items)
 
 } // namespace
 
-LintTally::LintTally()
+LintTally::LintTally(int entriesPerThread)
+    : m_nEntriesPerThread(std::max(1, entriesPerThread))
 {
     // Reading waits on memory more than on the checks: a few threads each read a share of a step.
     constexpr int kMostReaders = 4;
@@ -302,14 +303,136 @@ void LintTally::ForgetSplicedLists(std::uint32_t id)
     std::erase_if(m_splicedLists, [id](const SplicedList& s) { return s.id == id; });
 }
 
-void LintTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes)
+void LintTally::EntriesChanged(
+    const CKnowledgeBase& kb, const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields)
 {
     // Many changes are told as a renumbering: finding each line's place would cost more than reading afresh.
     constexpr std::size_t kOneByOne = 64;
     BeginUpdate(indexes.size() > kOneByOne);
-    for (int i : indexes)
-        Update(kb, i);
+    // The texts are read first, apart from the groups; then each entry joins in order, as Update would, its
+    // groups' places fetched a few entries ahead: the tables are far larger than the caches.
+    constexpr std::size_t kAhead = 8;
+    const std::vector<ReadShare> shares = ReadApart(kb, indexes, fields);
+    for (const ReadShare& share : shares) {
+        const std::size_t count = share.indexes.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            if (n + kAhead < count) {
+                const FreshRead& ahead = share.reads[n + kAhead];
+                const std::uint32_t id = m_idOf[static_cast<std::size_t>(share.indexes[n + kAhead])];
+                PrefetchRegroup(id, ahead, share.keys.data() + ahead.keys);
+            }
+            const FreshRead& fresh = share.reads[n];
+            const std::uint32_t id = m_idOf[static_cast<std::size_t>(share.indexes[n])];
+            ForgetSplicedLists(id);
+            m_touched.clear();
+            const EntryState old = m_states[id];
+            // What was read; the groups stay the entry's own until Regroup, should an entry be listed twice.
+            EntryState& state = m_states[id];
+            state.local = fresh.state.local;
+            state.keysKey = fresh.state.keysKey;
+            state.entryKey = fresh.state.entryKey;
+            state.contextKey = fresh.state.contextKey;
+            state.itemCount = fresh.state.itemCount;
+            Regroup(id, old, share.keys.data() + fresh.keys, fresh.itemsKept);
+            Recheck(id);
+            for (std::uint32_t t : m_touched)
+                Recheck(t);
+            m_touched.clear();
+        }
+    }
     EndUpdate();
+}
+
+std::vector<LintTally::ReadShare> LintTally::ReadApart(
+    const CKnowledgeBase& kb, const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields) const
+{
+    constexpr unsigned kAllFields = (1u << KbEntry::kFieldCount) - 1;
+    std::vector<std::size_t> checked; // positions in indexes of the entries checked so far
+    checked.reserve(indexes.size());
+    for (std::size_t n = 0; n < indexes.size(); ++n) {
+        if (indexes[n] >= 0 && indexes[n] < m_nComputed)
+            checked.push_back(n);
+    }
+    constexpr int kMostThreads = 4;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = std::max(
+        1, std::min({ kMostThreads, cores, static_cast<int>(checked.size() / static_cast<std::size_t>(m_nEntriesPerThread)) }));
+    std::vector<ReadShare> shares(static_cast<std::size_t>(parts));
+    const auto bound = [&](int part) { return checked.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts); };
+    const std::function<void(int)> readPart = [&](int part) {
+        ReadShare& share = shares[static_cast<std::size_t>(part)];
+        const std::size_t first = bound(part);
+        const std::size_t end = bound(part + 1);
+        share.indexes.reserve(end - first);
+        share.reads.resize(end - first);
+        for (std::size_t c = first; c < end; ++c) {
+            const std::size_t n = checked[c];
+            const int i = indexes[n];
+            const unsigned changed = fields.empty() ? kAllFields : fields[n];
+            share.indexes.push_back(i);
+            const EntryState& old = m_states[m_idOf[static_cast<std::size_t>(i)]];
+            ReadTexts(kb.GetEntry(i), changed, old, share.reads[c - first], share.keys);
+        }
+    };
+    if (parts == 1) {
+        readPart(0);
+    } else {
+        ShareWorkers readers(parts);
+        readers.Run(parts, readPart);
+    }
+    return shares;
+}
+
+void LintTally::ReadTexts(
+    const KbEntry& entry, unsigned fields, const EntryState& old, FreshRead& fresh, std::vector<std::uint64_t>& keys)
+{
+    constexpr unsigned kKeysField = 1u << KbEntry::kKeys;
+    constexpr unsigned kContextFields = 0b110;
+    EntryState& state = fresh.state;
+    state = old;
+    Mask local = old.local;
+    for (int k = 0; k < KbEntry::kFieldCount; ++k) {
+        if (fields & (1u << k))
+            local = (local & ~LintCheck::FieldBits(k)) | LintCheck::CheckField(entry.GetField(k), k);
+    }
+    state.local = local;
+    if (fields & kKeysField)
+        state.keysKey = exactKey(entry.m_strKeys, 0x6B657973);
+    state.entryKey = entryKeyOf(entry, state.keysKey);
+    if (fields & kContextFields)
+        state.contextKey = LintCheck::Hash(entry.m_strList3, true, LintCheck::Hash(entry.m_strList2, true));
+    fresh.keys = keys.size();
+    fresh.itemsKept = (fields & (kKeysField | kContextFields)) == 0;
+    if (fresh.itemsKept)
+        return;
+    const std::string& text = entry.m_strKeys;
+    LintCheck::ForEachItem(text, [&](std::size_t begin, std::size_t end) {
+        if (begin < end)
+            keys.push_back(LintCheck::Hash(std::string_view(text).substr(begin, end - begin), true, state.contextKey));
+    });
+    const auto start = keys.begin() + static_cast<std::ptrdiff_t>(fresh.keys);
+    std::sort(start, keys.end());
+    keys.erase(std::unique(start, keys.end()), keys.end());
+    state.itemCount = static_cast<std::uint32_t>(keys.size() - fresh.keys);
+}
+
+void LintTally::PrefetchRegroup(std::uint32_t id, const FreshRead& fresh, const std::uint64_t* itemKeys) const
+{
+    const EntryState& old = m_states[id];
+    if (fresh.state.keysKey != old.keysKey) {
+        m_keyLists.PrefetchGroup(old.keysGroup);
+        m_keyLists.Prefetch(fresh.state.keysKey);
+    }
+    if (fresh.state.entryKey != old.entryKey) {
+        m_entries.PrefetchGroup(old.entryGroup);
+        m_entries.Prefetch(fresh.state.entryKey);
+    }
+    if (fresh.itemsKept)
+        return;
+    for (std::uint32_t k = 0; k < old.itemCount; ++k)
+        m_keyItems.PrefetchGroup(m_itemGroups[old.itemStart + k]);
+    for (std::uint32_t k = 0; k < fresh.state.itemCount; ++k)
+        m_keyItems.Prefetch(itemKeys[k]);
 }
 
 void LintTally::Update(const CKnowledgeBase& kb, int i, const Mask* local)
@@ -323,6 +446,15 @@ void LintTally::Update(const CKnowledgeBase& kb, int i, const Mask* local)
     const EntryState old = m_states[id];
     m_scratchKeys.clear();
     Read(kb, i, id, local);
+    Regroup(id, old, m_scratchKeys.data(), false);
+    Recheck(id);
+    for (std::uint32_t t : m_touched)
+        Recheck(t);
+    m_touched.clear();
+}
+
+void LintTally::Regroup(std::uint32_t id, const EntryState& old, const std::uint64_t* itemKeys, bool itemsKept)
+{
     // A group whose key the change kept is neither left nor joined again: most changes touch one field, and
     // the tables are far larger than the caches.
     EntryState& state = m_states[id];
@@ -342,20 +474,17 @@ void LintTally::Update(const CKnowledgeBase& kb, int i, const Mask* local)
             Touch(m_entries, state.entryGroup);
     }
     // The key items' groups are kept when the items and their tag (the key list) are the same, in order.
-    bool sameItems = state.keysKey == old.keysKey && state.itemCount == old.itemCount;
-    for (std::uint32_t k = 0; sameItems && k < old.itemCount; ++k)
-        sameItems = m_keyItems.At(m_itemGroups[old.itemStart + k]).key == m_scratchKeys[k];
+    bool sameItems = itemsKept || (state.keysKey == old.keysKey && state.itemCount == old.itemCount);
+    for (std::uint32_t k = 0; !itemsKept && sameItems && k < old.itemCount; ++k)
+        sameItems = m_keyItems.At(m_itemGroups[old.itemStart + k]).key == itemKeys[k];
     if (!sameItems) {
         const std::uint32_t newCount = state.itemCount;
         state.itemCount = old.itemCount;
+        state.itemStart = old.itemStart;
         LeaveItems(id);
         state.itemCount = newCount;
-        JoinItems(id, m_scratchKeys.data());
+        JoinItems(id, itemKeys);
     }
-    Recheck(id);
-    for (std::uint32_t t : m_touched)
-        Recheck(t);
-    m_touched.clear();
 }
 
 void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)

@@ -37,7 +37,10 @@ public:
         int newLines;
     };
 
-    LintTally();
+    // The entries a thread reads at least when many change at once.
+    static constexpr int kEntriesPerThread = 1 << 14;
+
+    explicit LintTally(int entriesPerThread = kEntriesPerThread);
     LintTally(const LintTally&) = delete;
     LintTally& operator=(const LintTally&) = delete;
 
@@ -61,8 +64,11 @@ public:
     // splice on; the rest of the entry is read again as for EntryChanged.
     void EntrySpliced(
         const CKnowledgeBase& kb, int i, int field, std::size_t position, std::size_t length, std::string_view removed);
-    // Texts of the entries listed changed; beyond a few entries a renumbering update.
-    void EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes);
+    // Texts of the entries listed changed; beyond a few entries a renumbering update. fields, when not empty,
+    // tells for each entry listed the fields that changed (bit k for field k): the others' findings of
+    // themselves and their groups are kept. Many entries are read by a few threads, then joined in order.
+    void EntriesChanged(
+        const CKnowledgeBase& kb, const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields = {});
     // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
     void EntryInserted(const CKnowledgeBase& kb, int i);
     // Entry i was removed; kb holds GetEntryCount() - 1 entries now.
@@ -170,6 +176,31 @@ private:
     // joined, the key items' from itemKeys.
     // local, when given, is the entry's findings of itself, known without reading its lists.
     void Read(const CKnowledgeBase& kb, int i, std::uint32_t id, const Mask* local = nullptr);
+    // What Read finds of an entry, from its texts alone: the fields (bits) not changed since old was read are
+    // taken from old. The key items' keys go to keys unless the key and context lists are unchanged; then
+    // fresh keeps old's items and itemsKept says so.
+    struct FreshRead {
+        EntryState state;
+        std::size_t keys = 0; // where its items' keys begin
+        bool itemsKept = false;
+    };
+    static void ReadTexts(const KbEntry& entry, unsigned fields, const EntryState& old, FreshRead& fresh,
+        std::vector<std::uint64_t>& keys);
+    // One share of the entries EntriesChanged reads apart, by one thread.
+    struct ReadShare {
+        std::vector<int> indexes;
+        std::vector<FreshRead> reads;
+        std::vector<std::uint64_t> keys;
+    };
+    // Reads the checked entries of indexes (fields as EntriesChanged has them) into shares, in order; touches
+    // nothing of the tally, so that a few threads read at once.
+    std::vector<ReadShare> ReadApart(
+        const CKnowledgeBase& kb, const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields) const;
+    // The groups of entry id follow its state read anew from old: a group whose key is kept is left alone, and
+    // the key items' groups too when the items were kept or itemKeys holds the same ones.
+    void Regroup(std::uint32_t id, const EntryState& old, const std::uint64_t* itemKeys, bool itemsKept);
+    // Hints that entry id is regrouped soon: its groups' places and the new keys' slots are fetched meanwhile.
+    void PrefetchRegroup(std::uint32_t id, const FreshRead& fresh, const std::uint64_t* itemKeys) const;
     void Join(std::uint32_t id, const std::uint64_t* itemKeys);
     void Leave(std::uint32_t id);
     // The key items' halves of Join and Leave.
@@ -213,6 +244,7 @@ private:
         ItemCounts counts;
     };
     std::vector<SplicedList> m_splicedLists; // the few long lists typed in last
+    int m_nEntriesPerThread;
     int m_nComputed = 0;
     int m_nReaders = 1;
     int m_nFewestPerReader = 1;

@@ -194,15 +194,20 @@ void SpellTally::EntrySpliced(
         Join(id, place);
 }
 
-void SpellTally::EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes)
+void SpellTally::EntriesChanged(
+    const CKnowledgeBase& kb, const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields)
 {
     BeginUpdate(true);
     PackPlaces();
+    unsigned checked = 0;
+    for (int k = 0; k < KbEntry::kFieldCount; ++k)
+        checked |= ChecksField(k) ? 1u << k : 0u;
     std::vector<std::pair<std::uint32_t, int>> left;
     std::vector<std::pair<std::uint32_t, int>> joined;
     std::vector<std::uint32_t> old;
-    for (int i : indexes) {
-        if (i < 0 || i >= m_nComputed)
+    for (std::size_t n = 0; n < indexes.size(); ++n) {
+        const int i = indexes[n];
+        if (i < 0 || i >= m_nComputed || (!fields.empty() && (fields[n] & checked) == 0))
             continue;
         const std::span<const std::uint32_t> stored = IdsOf(i);
         old.assign(stored.begin(), stored.end());

@@ -60,8 +60,10 @@ public:
     void EntrySpliced(const CKnowledgeBase& kb, int i, int k, std::size_t pos, std::string_view removed,
         std::size_t inserted);
     // Texts of the entries listed changed (a replace over the project): each word's line changes once, however
-    // many of its entries changed; a renumbering update.
-    void EntriesChanged(const CKnowledgeBase& kb, const std::vector<int>& indexes);
+    // many of its entries changed; a renumbering update. fields, when not empty, tells for each entry listed the
+    // fields that changed (bit k for field k): an entry none of whose checked fields changed is not read.
+    void EntriesChanged(
+        const CKnowledgeBase& kb, const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields = {});
     void HeaderChanged(const CKnowledgeBase& kb);
     // An entry was inserted at i; kb holds GetEntryCount() + 1 entries now.
     void EntryInserted(const CKnowledgeBase& kb, int i);

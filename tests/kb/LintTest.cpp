@@ -275,6 +275,103 @@ TEST(LintTest, IncrementalFindingsEqualAFreshCheck)
     checkAgainstFreshChecks(101, 106, 150, 400);
 }
 
+// Many entries changed at once in some of their fields, as a replace tells them, each entry with the fields it
+// changed in: read in shares of a few entries by several threads, then joined in order. Texts come from a small
+// choice and from other entries, so that key lists, contexts and whole entries collide; a step now and then
+// takes the last change back, as its undo does. After each step: the findings, the entries first in each group,
+// and the words of every finding, against a fresh check.
+TEST(LintTest, ManyEntriesChangedInTheirFieldsEqualAFreshCheck)
+{
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        std::mt19937 random(seed);
+        auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+        CKnowledgeBase kb;
+        const int count = 1 + any(seed % 3 == 0 ? 300 : 40);
+        for (int i = 0; i < count; ++i)
+            kb.AddEntry(i > 0 && any(4) == 0 ? kb.GetEntry(any(i)) : randomEntry(random));
+        // Shares of one entry and up: four threads read even a few entries.
+        LintTally tally(1 + any(5));
+        tally.Reset(kb);
+        struct Undo {
+            std::vector<int> indexes;
+            std::vector<std::uint8_t> fields;
+            std::vector<KbEntry> before;
+        };
+        std::vector<Undo> history;
+        for (int step = 0; step < 60; ++step) {
+            const int n = kb.GetCount();
+            std::string what;
+            if (!history.empty() && any(4) == 0) {
+                Undo undo = std::move(history.back());
+                history.pop_back();
+                for (std::size_t c = 0; c < undo.indexes.size(); ++c)
+                    std::swap(kb.GetEntry(undo.indexes[c]), undo.before[c]);
+                tally.EntriesChanged(kb, undo.indexes, undo.fields);
+                what = "undo of " + std::to_string(undo.indexes.size()) + " entries";
+            } else if (any(8) == 0) {
+                // An entry added or removed between, so that ids are let go and taken again.
+                if (n > 1 && any(2) == 0) {
+                    const int i = any(n);
+                    kb.RemoveEntry(i);
+                    tally.EntryRemoved(i);
+                } else {
+                    const int i = any(n + 1);
+                    kb.InsertEntry(i, kb.GetEntry(any(n)));
+                    tally.EntryInserted(kb, i);
+                }
+                history.clear();
+                what = "insert or remove";
+            } else {
+                // One field everywhere (a replace in one field) or any fields (a replace in all of them).
+                const int only = any(6) - 1;
+                const bool told = any(6) != 0;
+                Undo undo;
+                for (int i = 0; i < n; ++i) {
+                    if (any(3) != 0)
+                        continue;
+                    const KbEntry before = kb.GetEntry(i);
+                    std::uint8_t fields = 0;
+                    for (int k = 0; k < KbEntry::kFieldCount; ++k) {
+                        if ((only >= 0 && k != only) || (only < 0 && any(2) == 0))
+                            continue;
+                        std::string& text = kb.GetEntry(i).GetField(k);
+                        const std::string now = any(2) == 0 ? kb.GetEntry(any(n)).GetField(k)
+                            : k == 3                        ? std::string(any(2) ? "x" : "")
+                                                            : randomList(random, any(4) != 0);
+                        if (now == text)
+                            continue;
+                        text = now;
+                        fields |= static_cast<std::uint8_t>(1u << k);
+                    }
+                    if (fields == 0)
+                        continue;
+                    undo.indexes.push_back(i);
+                    undo.fields.push_back(fields);
+                    undo.before.push_back(before);
+                }
+                // Told without the fields, every field may have changed.
+                tally.EntriesChanged(kb, undo.indexes, told ? undo.fields : std::vector<std::uint8_t> {});
+                what = "change " + std::to_string(undo.indexes.size()) + " entries in field " + std::to_string(only)
+                    + (told ? "" : ", fields not told");
+                history.push_back(std::move(undo));
+            }
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " after "
+                + what + "\n" + KbGenerator::describe(kb);
+            LintTally fresh;
+            fresh.Reset(kb);
+            ASSERT_EQ(tally.AllFindings(), fresh.AllFindings()) << where;
+            ASSERT_EQ(tally.FindingCount(), fresh.FindingCount()) << where;
+            ASSERT_EQ(tally.LineCount(), fresh.LineCount()) << where;
+            for (int i = 0; i < kb.GetCount(); ++i) {
+                ASSERT_EQ(tally.FirstEqualTo(i), fresh.FirstEqualTo(i)) << where << " entry " << i;
+                ASSERT_EQ(tally.FirstWithKeysOf(i), fresh.FirstWithKeysOf(i)) << where << " entry " << i;
+            }
+            for (const Finding& f : fresh.AllFindings())
+                ASSERT_EQ(tally.Describe(kb, f), fresh.Describe(kb, f)) << where;
+        }
+    }
+}
+
 // A project large enough that a check afresh sizes its table of key items from the entries checked first, many
 // keys an entry, equal but for letter case or Ё, under few contexts: its findings against a tally that took the
 // same entries in one by one, whose table grows as it goes.

@@ -122,7 +122,10 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     });
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_findings, &ProjectFindings::onEntryInserted);
     connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_findings, &ProjectFindings::onEntryRemoved);
-    connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_findings, &ProjectFindings::onEntriesChanged);
+    // A replace tells which fields changed: the tallies keep what the others' texts show.
+    connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_findings, [this](const std::vector<int>& indexes) {
+        m_findings.onEntriesChanged(indexes, m_pTellingFields ? *m_pTellingFields : std::vector<std::uint8_t> {});
+    });
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_findings, &ProjectFindings::onEntriesReset);
     // A move changes no text: the tallies rearrange what they found.
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_problems, &ProjectProblems::onEntriesMoved);
@@ -137,7 +140,9 @@ COrvelProjectEditorDoc::COrvelProjectEditorDoc()
     connect(this, &COrvelProjectEditorDoc::entryInserted, &m_spelling, &ProjectSpelling::onEntryInserted);
     connect(this, &COrvelProjectEditorDoc::entryRemoved, &m_spelling, &ProjectSpelling::onEntryRemoved);
     connect(this, &COrvelProjectEditorDoc::headerChanged, &m_spelling, &ProjectSpelling::onHeaderChanged);
-    connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_spelling, &ProjectSpelling::onEntriesChanged);
+    connect(this, &COrvelProjectEditorDoc::entriesChanged, &m_spelling, [this](const std::vector<int>& indexes) {
+        m_spelling.onEntriesChanged(indexes, m_pTellingFields ? *m_pTellingFields : std::vector<std::uint8_t> {});
+    });
     connect(this, &COrvelProjectEditorDoc::entriesReset, &m_spelling, &ProjectSpelling::onEntriesReset);
     connect(this, &COrvelProjectEditorDoc::entriesMoved, &m_spelling, &ProjectSpelling::onEntriesMoved);
     connect(this, &COrvelProjectEditorDoc::entriesInserted, &m_spelling, &ProjectSpelling::onEntriesInserted);
@@ -726,18 +731,38 @@ void COrvelProjectEditorDoc::applyTexts(std::vector<SetTextsCommand::Text>& held
     constexpr std::size_t kToldOneByOne = 64;
     if (telling == SetTextsCommand::Telling::EntriesAtOnce || held.size() > kToldOneByOne) {
         std::vector<int> indexes;
+        std::vector<std::uint8_t> fields; // of each entry of indexes
         for (const SetTextsCommand::Text& change : held) {
             if (change.entry == RoundTripCheck::kHeader)
                 continue;
             // The recovery record hears of each text all the same.
             m_recorder.fieldChanged(change.entry, change.field);
-            if (indexes.empty() || indexes.back() != change.entry)
+            const auto bit = static_cast<std::uint8_t>(1u << change.field);
+            if (indexes.empty() || indexes.back() != change.entry) {
                 indexes.push_back(change.entry);
+                fields.push_back(bit);
+            } else {
+                fields.back() |= bit;
+            }
         }
         if (!std::is_sorted(indexes.begin(), indexes.end())) {
-            std::sort(indexes.begin(), indexes.end());
-            indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+            // Each entry once, with every field it changed in.
+            std::vector<std::pair<int, std::uint8_t>> byEntry;
+            for (std::size_t n = 0; n < indexes.size(); ++n)
+                byEntry.emplace_back(indexes[n], fields[n]);
+            std::sort(byEntry.begin(), byEntry.end());
+            indexes.clear();
+            fields.clear();
+            for (const auto& [entry, bits] : byEntry) {
+                if (!indexes.empty() && indexes.back() == entry) {
+                    fields.back() |= bits;
+                    continue;
+                }
+                indexes.push_back(entry);
+                fields.push_back(bits);
+            }
         }
+        const ValueScope<const std::vector<std::uint8_t>*> telling(m_pTellingFields, &fields);
         if (!indexes.empty())
             tell([&] { emit entriesChanged(indexes); });
         return;

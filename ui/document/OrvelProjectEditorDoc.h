@@ -126,6 +126,9 @@ public:
     // While entryChanged is told: the splice that made the change, as applied (at position(), length() bytes now
     // stand where bytes() stood); null when the text was set whole. Listeners that reread only what changed read it.
     const TextSplice* TellingSplice() const { return m_pTellingSplice; }
+    // While entriesChanged is told for texts set: for each entry, the fields that changed (bit k for field k);
+    // null when any may have.
+    const std::vector<std::uint8_t>* TellingFields() const { return m_pTellingFields; }
 
     // The content becomes a three-way merge's result, with no history before it, and the project keeps its
     // conflicts until it closes; base and theirs are versions it merged. Closing asks while a conflict is unresolved.
@@ -216,6 +219,7 @@ private:
     bool m_bPushing = false;
     bool m_bReplaying = false;
     const TextSplice* m_pTellingSplice = nullptr;
+    const std::vector<std::uint8_t>* m_pTellingFields = nullptr;
     // The present open read the file (an empty one is not read).
     bool m_bLoadedNow = false;
     // A reload is being made: its content is the file's, which needs no recovery record.

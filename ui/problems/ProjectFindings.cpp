@@ -125,11 +125,11 @@ void ProjectFindings::onEntrySpliced(
     tell();
 }
 
-void ProjectFindings::onEntriesChanged(const std::vector<int>& indexes)
+void ProjectFindings::onEntriesChanged(const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields)
 {
     if (m_bWaiting)
         return;
-    m_tally.EntriesChanged(m_knowledgeBase, indexes);
+    m_tally.EntriesChanged(m_knowledgeBase, indexes, fields);
     tell();
 }
 

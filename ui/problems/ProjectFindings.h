@@ -49,7 +49,8 @@ public:
     void onEntryChanged(int index, int field);
     // A typed change of field of entry index: at position, length bytes stand where removed stood.
     void onEntrySpliced(int index, int field, std::size_t position, std::size_t length, const std::string& removed);
-    void onEntriesChanged(const std::vector<int>& indexes);
+    // fields, when not empty: for each entry, the fields that changed (bit k for field k).
+    void onEntriesChanged(const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields = {});
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
     // A block of entries inserted or removed: only the block's entries are read or left.

@@ -91,12 +91,12 @@ void ProjectSpelling::onEntrySpliced(
     tell();
 }
 
-void ProjectSpelling::onEntriesChanged(const std::vector<int>& indexes)
+void ProjectSpelling::onEntriesChanged(const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields)
 {
     if (!m_tally)
         return;
     if (indexes.size() > kOneByOne) {
-        m_tally->EntriesChanged(m_knowledgeBase, indexes);
+        m_tally->EntriesChanged(m_knowledgeBase, indexes, fields);
         tell(true);
         return;
     }

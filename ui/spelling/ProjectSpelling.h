@@ -52,7 +52,8 @@ public:
     void onEntryChanged(int index);
     // Field field of entry index changed by a splice: at pos, inserted bytes now stand where removed stood.
     void onEntrySpliced(int index, int field, std::size_t pos, const std::string& removed, std::size_t inserted);
-    void onEntriesChanged(const std::vector<int>& indexes);
+    // fields, when not empty: for each entry, the fields that changed (bit k for field k).
+    void onEntriesChanged(const std::vector<int>& indexes, const std::vector<std::uint8_t>& fields = {});
     void onEntryInserted(int index);
     void onEntryRemoved(int index);
     void onEntriesInserted(int first, int count);
