@@ -46,9 +46,8 @@ public:
     const Group* Find(std::uint64_t key) const;
     // A hint that key is joined soon: its slot is fetched meanwhile.
     void Prefetch(std::uint64_t key) const { __builtin_prefetch(&m_slots[static_cast<std::size_t>(key) & m_mask]); }
-    // Hints that the group numbered group is left soon: first its record, then (once that has come) its slot.
+    // A hint that the group numbered group is left soon: its record is fetched meanwhile.
     void PrefetchGroup(std::uint32_t group) const { __builtin_prefetch(&m_groups[group]); }
-    void PrefetchSlotOfGroup(std::uint32_t group) const { Prefetch(m_groups[group].key); }
     // Appends the ids of a group's members, in no order.
     void AppendMembers(const Group& group, std::vector<std::uint32_t>& out) const;
     // Appends the members whose tag is not tag.
