@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <new>
 
 namespace {
@@ -490,7 +491,8 @@ void FieldEdit::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    drawPanel(painter, panel);
+    // The view gives its edits a style that keeps the panels it drew (EditPanelStyle).
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     contents = contents.marginsRemoved(textMargins());
     painter.setClipRect(contents);
@@ -517,25 +519,6 @@ void FieldEdit::paintEvent(QPaintEvent* event)
         const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
         layout.drawCursor(&painter, topLeft, static_cast<int>(m_nCursor - first) + m_nPreeditCursor, cursorWidth);
     }
-}
-
-void FieldEdit::drawPanel(QPainter& painter, const QStyleOptionFrame& panel)
-{
-    // Stroking the frame's rounded corners costs more than laying out the line: it is drawn once for each look.
-    const qreal ratio = devicePixelRatioF();
-    PanelLook look { panel.rect, static_cast<int>(panel.state), panel.lineWidth, panel.midLineWidth,
-        static_cast<int>(panel.features), panel.direction, palette().cacheKey(), ratio, style() };
-    if (!m_panelLook || !(*m_panelLook == look)) {
-        m_panel = QPixmap(panel.rect.size() * ratio);
-        m_panel.setDevicePixelRatio(ratio);
-        m_panel.fill(Qt::transparent);
-        QPainter into(&m_panel);
-        QStyleOptionFrame moved = panel;
-        moved.rect.moveTopLeft(QPoint(0, 0));
-        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &into, this);
-        m_panelLook = look;
-    }
-    painter.drawPixmap(panel.rect.topLeft(), m_panel);
 }
 
 bool FieldEdit::handlesShortcut(const QKeyEvent& key) const

@@ -2,12 +2,10 @@
 
 #include <QBasicTimer>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPoint>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,9 +104,6 @@ private:
     void selectWordAt(qsizetype position);
     // Scrolls as QLineEdit does: the cursor stays in view, and the end of the text does not leave space unused.
     void scrollToCursor();
-    // The left edge of the line as a distance from m_nOrigin, and a layout from first that covers the line.
-    // The style's panel of the edit, drawn from a picture kept while the panel looks the same.
-    void drawPanel(QPainter& painter, const QStyleOptionFrame& panel);
     bool replaceRange(qsizetype from, qsizetype count, const QString& text);
     bool removeSelection();
     void copyTo(int mode) const;
@@ -139,21 +134,6 @@ private:
     QBasicTimer m_blink;
     QBasicTimer m_tripleClick;
     QPoint m_tripleClickPos;
-    // What the kept picture of the panel was drawn for.
-    struct PanelLook {
-        QRect rect;
-        int state = 0;
-        int lineWidth = 0;
-        int midLineWidth = 0;
-        int features = 0;
-        Qt::LayoutDirection direction = Qt::LeftToRight;
-        qint64 palette = 0;
-        qreal ratio = 1;
-        const QStyle* style = nullptr;
-        friend bool operator==(const PanelLook&, const PanelLook&) = default;
-    };
-    std::optional<PanelLook> m_panelLook;
-    QPixmap m_panel;
     // The last layout and what it was made of.
     struct LaidOut;
     mutable std::unique_ptr<LaidOut> m_laidOut;
