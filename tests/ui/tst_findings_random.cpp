@@ -116,6 +116,8 @@ private slots:
     void fixesUndoAndRedoFollowThePlainModel();
     void aLargeProjectsCheckTakesEveryEditAlong();
     void aFewEntriesOfManyKeyItemsAreCheckedWhole();
+    void aBlockChangeBeforeOrDuringALargeCheckIsFoundWithIt_data();
+    void aBlockChangeBeforeOrDuringALargeCheckIsFoundWithIt();
 };
 
 void FindingsRandomTest::fixesUndoAndRedoFollowThePlainModel()
@@ -301,7 +303,6 @@ void FindingsRandomTest::aLargeProjectsCheckTakesEveryEditAlong()
     }
 }
 
-QTEST_MAIN(FindingsRandomTest)
 // A small project is checked at once, also when its few entries hold so many key items that the check's tables
 // take more than one step to prepare: the findings are all there, and no check is left waiting.
 void FindingsRandomTest::aFewEntriesOfManyKeyItemsAreCheckedWhole()
@@ -328,4 +329,95 @@ void FindingsRandomTest::aFewEntriesOfManyKeyItemsAreCheckedWhole()
     QVERIFY(findings.entryHasFinding(0) && findings.entryHasFinding(1) && findings.entryHasFinding(2));
 }
 
+void FindingsRandomTest::aBlockChangeBeforeOrDuringALargeCheckIsFoundWithIt_data()
+{
+    // Where the block goes, as a fraction of the project (1 is its end); what follows the paste; whether the
+    // project is opened from a file rather than given to the document; whether the window's events run before the
+    // paste until the check has begun, rather than none, so that it still waits.
+    QTest::addColumn<double>("where");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("paste at the front") << 0.0 << QString() << false << false;
+    QTest::newRow("paste in the middle") << 0.5 << QString() << false << false;
+    QTest::newRow("paste at the end") << 1.0 << QString() << false << false;
+    QTest::newRow("paste in the middle of an opened project") << 0.5 << QString() << true << false;
+    QTest::newRow("paste undone") << 0.5 << QStringLiteral("undo") << false << false;
+    QTest::newRow("paste at the end undone") << 1.0 << QStringLiteral("undo") << true << false;
+    QTest::newRow("paste undone and redone") << 0.3 << QStringLiteral("undo redo") << false << false;
+    QTest::newRow("many deleted and undone") << 0.5 << QStringLiteral("delete undo") << false << false;
+    QTest::newRow("paste undone while the check runs") << 0.7 << QStringLiteral("undo") << false << true;
+    QTest::newRow("paste at the front while the check runs") << 0.0 << QString() << true << true;
+}
+
+// A block of entries pasted, taken back or put back again before a large check begins, or while it runs, is
+// checked with the rest: the findings are a fresh check's, and none names an entry the project does not hold.
+void FindingsRandomTest::aBlockChangeBeforeOrDuringALargeCheckIsFoundWithIt()
+{
+    QFETCH(double, where);
+    QFETCH(QString, then);
+    QFETCH(bool, opened);
+    QFETCH(bool, running);
+    ScriptedPrompts prompts;
+    Generator generator(7);
+    COrvelProjectEditorDoc doc;
+    CKnowledgeBase kb;
+    kb.GetHeader() = doc.GetKnowledgeBase().GetHeader();
+    std::vector<KbEntry> pool;
+    for (int i = 0; i < 200; ++i)
+        pool.push_back(generator.entry());
+    for (int i = 0; i < ProjectFindings::kAtOnce + 1000; ++i)
+        kb.AddEntry(pool[static_cast<std::size_t>(generator.pick(0, 199))]);
+    QTemporaryDir dir;
+    if (opened) {
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.op"));
+        QVERIFY(kb.Save(path.toStdString()));
+        QVERIFY(doc.OnOpenDocument(path));
+    } else {
+        doc.ReplaceContent(std::move(kb));
+    }
+    ProjectFindings& findings = doc.GetFindings();
+    QVERIFY(findings.isChecking());
+    // Until the check has read a first piece of the entries; on a fast machine it may then be done.
+    while (running && findings.isChecking() && findings.tally().ComputedCount() == 0)
+        QCoreApplication::processEvents();
+
+    // The block repeats entries of the project and holds one of its own, so that its findings name entries on
+    // both sides of it.
+    std::vector<KbEntry> block;
+    for (int i = 0; i < 150; ++i)
+        block.push_back(pool[static_cast<std::size_t>(generator.pick(0, 199))]);
+    block.push_back({ "|only here| ", "", "", "x", "|r|r" });
+    const int count = doc.GetKnowledgeBase().GetCount();
+    doc.InsertEntries(static_cast<int>(where * count), block, "paste");
+    for (const QString& step : then.split(u' ', Qt::SkipEmptyParts)) {
+        if (step == u"undo") {
+            QVERIFY(doc.GetUndoStack().canUndo());
+            doc.GetUndoStack().undo();
+        } else if (step == u"redo") {
+            QVERIFY(doc.GetUndoStack().canRedo());
+            doc.GetUndoStack().redo();
+        } else {
+            std::vector<int> indexes;
+            for (int i = count / 3; i < count / 3 + 500; i += 2)
+                indexes.push_back(i);
+            doc.RemoveEntries(indexes);
+        }
+        // While the check waits, the tally names no entry at all; while it runs, the entries there are.
+        const int counted = findings.tally().GetEntryCount();
+        QVERIFY(counted == 0 || counted == doc.GetKnowledgeBase().GetCount());
+    }
+    while (findings.isChecking())
+        QCoreApplication::processEvents();
+    LintTally fresh;
+    fresh.Reset(doc.GetKnowledgeBase());
+    QVERIFY(!fresh.AllFindings().empty());
+    QCOMPARE(findings.tally().GetEntryCount(), doc.GetKnowledgeBase().GetCount());
+    QVERIFY(findings.tally().AllFindings() == fresh.AllFindings());
+    for (int i = 0; i < doc.GetKnowledgeBase().GetCount(); ++i)
+        QCOMPARE(findings.tally().EntryMask(i), fresh.EntryMask(i));
+}
+
+QTEST_MAIN(FindingsRandomTest)
 #include "tst_findings_random.moc"

@@ -151,12 +151,16 @@ void ProjectFindings::onEntryRemoved(int index)
 
 void ProjectFindings::onEntriesInserted(int first, int count)
 {
+    if (m_bWaiting)
+        return;
     m_tally.EntriesInserted(m_knowledgeBase, first, count);
     tell();
 }
 
 void ProjectFindings::onEntriesRemoved(int first, int count)
 {
+    if (m_bWaiting)
+        return;
     m_tally.EntriesRemoved(first, count);
     tell();
 }
