@@ -10,7 +10,9 @@ void EntryMasks::SetLineMask(Mask lineMask)
 
 void EntryMasks::Assign(int n)
 {
-    m_masks.assign(static_cast<std::size_t>(n), 0);
+    // Zeroed pages: a million masks cost nothing until entries are checked. No block has a line.
+    m_masks.AssignZeroed(static_cast<std::size_t>(n));
+    m_blockLines.Assign((m_masks.SlotCount() + kBlock - 1) / kBlock, [](std::size_t) { return std::int64_t { 0 }; });
 }
 
 void EntryMasks::Resize(int n)

@@ -29,7 +29,8 @@ public:
     Mask LineMask() const { return m_lineMask; }
     int LinesOf(Mask mask) const { return std::popcount(mask & m_lineMask); }
 
-    // n entries without a line; or more entries at the end, or fewer. The sums are left to Recount.
+    // n entries without a line, their sums with them; or more entries at the end, or fewer, the sums left to
+    // Recount.
     void Assign(int n);
     void Resize(int n);
     // Writes a mask while the sums are left to Recount.

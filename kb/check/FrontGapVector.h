@@ -2,7 +2,34 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
+
+// Storage that comes zeroed: calloc gives a large block as fresh pages the kernel clears when each is first
+// touched, and a value made without one is left as it came. Only a fresh vector sized without a value relies
+// on it (FrontGapVector::AssignZeroed); every other growth writes its value.
+template <typename T> struct ZeroedAllocator {
+    static_assert(std::is_trivially_copyable_v<T>);
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U> ZeroedAllocator(const ZeroedAllocator<U>&) noexcept { }
+    T* allocate(std::size_t n)
+    {
+        void* block = std::calloc(n, sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    template <typename U> void construct(U*) noexcept { }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <typename U> bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+};
 
 // One value per entry, stored after a gap at the front: a removal or an insertion moves the shorter side, the
 // entries before it into or out of the gap, or those after it, rather than always every later entry. Removing
@@ -11,10 +38,12 @@
 //
 // Two vectors given the same changes from the same start make the same choices, so their slots agree.
 template <typename T> class FrontGapVector {
+    using Storage = std::vector<T, ZeroedAllocator<T>>;
+
 public:
     using value_type = T;
-    using iterator = typename std::vector<T>::iterator;
-    using const_iterator = typename std::vector<T>::const_iterator;
+    using iterator = typename Storage::iterator;
+    using const_iterator = typename Storage::const_iterator;
 
     // The entries (numbered after the change) that a change gave other slots; every entry when the storage was
     // laid out afresh.
@@ -45,6 +74,16 @@ public:
         m_values.assign(n, value);
         m_front = 0;
     }
+    // n entries of the empty value T {}, all bytes zero, without writing them: a large project's pages are
+    // mapped as its entries are first written, across the steps of a check rather than in one.
+    void AssignZeroed(std::size_t n)
+    {
+        static_assert(std::is_integral_v<T>);
+        Storage fresh;
+        fresh.resize(n);
+        m_values.swap(fresh);
+        m_front = 0;
+    }
     void clear() { assign(0, T {}); }
     // Entries added at the end take value; entries beyond n are dropped. No entry moves.
     void resize(std::size_t n, const T& value = T {}) { m_values.resize(m_front + n, value); }
@@ -66,7 +105,7 @@ public:
             // No room at the front: the storage is laid out again with a gap that takes the next insertions too,
             // so that inserting at the front again and again costs its share only.
             const std::size_t gap = static_cast<std::size_t>(n + count) / 4;
-            std::vector<T> values;
+            Storage values;
             values.reserve(gap + static_cast<std::size_t>(n + count));
             values.resize(gap, T {});
             values.insert(values.end(), begin(), begin() + i);
@@ -107,6 +146,6 @@ private:
     // A gap this small is never worth closing.
     static constexpr std::size_t kSmallGap = 16;
 
-    std::vector<T> m_values;
+    Storage m_values;
     std::size_t m_front = 0;
 };

@@ -82,7 +82,7 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
     BeginUpdate(true);
     const auto n = static_cast<std::size_t>(kb.GetCount());
     m_masks.Assign(static_cast<int>(n));
-    m_idOf.assign(n, kNone);
+    m_idOf.AssignZeroed(n);
     m_indexOfId.clear();
     m_freeIds.clear();
     m_splicedLists.clear();
@@ -103,7 +103,6 @@ void LintTally::BeginCompute(const CKnowledgeBase& kb)
     if (m_nReaders > 1 && n >= 2 * static_cast<std::size_t>(m_nFewestPerReader))
         m_readers = std::make_unique<ShareWorkers>(m_nReaders);
     m_kindCounts.fill(0);
-    m_bRecount = true;
     EndUpdate();
 }
 
@@ -182,7 +181,7 @@ void LintTally::JoinPiece(const PieceRead& piece, int first)
             continue;
         const int i = first + j;
         const std::uint32_t id = NewId(i);
-        m_idOf[static_cast<std::size_t>(i)] = id;
+        SetIdAt(i, id);
         const TextsRead& read = piece.reads[static_cast<std::size_t>(j)];
         EntryState& state = m_states[id];
         state.local = read.local;
@@ -273,7 +272,7 @@ void LintTally::EntrySpliced(
         EndUpdate();
         return;
     }
-    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    const std::uint32_t id = IdAt(i);
     const std::string& text = kb.GetEntry(i).GetField(field);
     const bool list = (LintCheck::Info(Kind::EmptyItem).fields & (1u << field)) != 0;
     auto known = std::find_if(m_splicedLists.begin(), m_splicedLists.end(),
@@ -318,11 +317,11 @@ void LintTally::EntriesChanged(
         for (std::size_t n = 0; n < count; ++n) {
             if (n + kAhead < count) {
                 const FreshRead& ahead = share.reads[n + kAhead];
-                const std::uint32_t id = m_idOf[static_cast<std::size_t>(share.indexes[n + kAhead])];
+                const std::uint32_t id = IdAt(share.indexes[n + kAhead]);
                 PrefetchRegroup(id, ahead, share.keys.data() + ahead.keys);
             }
             const FreshRead& fresh = share.reads[n];
-            const std::uint32_t id = m_idOf[static_cast<std::size_t>(share.indexes[n])];
+            const std::uint32_t id = IdAt(share.indexes[n]);
             ForgetSplicedLists(id);
             m_touched.clear();
             const EntryState old = m_states[id];
@@ -370,7 +369,7 @@ std::vector<LintTally::ReadShare> LintTally::ReadApart(
             const int i = indexes[n];
             const unsigned changed = fields.empty() ? kAllFields : fields[n];
             share.indexes.push_back(i);
-            const EntryState& old = m_states[m_idOf[static_cast<std::size_t>(i)]];
+            const EntryState& old = m_states[IdAt(i)];
             ReadTexts(kb.GetEntry(i), changed, old, share.reads[c - first], share.keys);
         }
     };
@@ -439,7 +438,7 @@ void LintTally::Update(const CKnowledgeBase& kb, int i, const Mask* local)
 {
     if (i >= m_nComputed)
         return;
-    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    const std::uint32_t id = IdAt(i);
     if (!local)
         ForgetSplicedLists(id);
     m_touched.clear();
@@ -492,13 +491,13 @@ void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)
     BeginUpdate(true);
     const bool checked = i < m_nComputed || IsComplete();
     m_masks.Insert(i, 1);
-    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.insert(i, 1, kNone);
+    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.insert(i, 1, 0);
     if (checked)
         ++m_nComputed;
     FollowSlots(moved);
     if (checked) {
         const std::uint32_t id = NewId(i);
-        m_idOf[static_cast<std::size_t>(i)] = id;
+        SetIdAt(i, id);
         Enter(kb, i, id);
         Recheck(id);
         for (std::uint32_t t : m_touched)
@@ -510,7 +509,7 @@ void LintTally::EntryInserted(const CKnowledgeBase& kb, int i)
 void LintTally::EntryRemoved(int i)
 {
     BeginUpdate(true);
-    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    const std::uint32_t id = IdAt(i);
     Count(m_masks[i], -1);
     if (id != kNone)
         Leave(id);
@@ -537,7 +536,7 @@ void LintTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
     BeginUpdate(true);
     const bool checked = first < m_nComputed || IsComplete();
     m_masks.Insert(first, count);
-    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.insert(first, count, kNone);
+    const FrontGapVector<std::uint32_t>::Moved moved = m_idOf.insert(first, count, 0);
     if (checked)
         m_nComputed += count;
     FollowSlots(moved);
@@ -550,7 +549,7 @@ void LintTally::EntriesInserted(const CKnowledgeBase& kb, int first, int count)
             const int last = std::min(first + count, batch + kBatch);
             ReadBatch(kb, batch, last, starts);
             for (int i = batch; i < last; ++i) {
-                const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+                const std::uint32_t id = IdAt(i);
                 Join(id, m_scratchKeys.data() + starts[static_cast<std::size_t>(i - batch)]);
                 m_touched.push_back(id);
             }
@@ -571,7 +570,7 @@ void LintTally::EntriesRemoved(int first, int count)
     // touches are checked again at their old places; a removed one is out of reach of that check once left.
     int computedRemoved = 0;
     for (int i = first; i < first + count; ++i) {
-        const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+        const std::uint32_t id = IdAt(i);
         if (id == kNone)
             continue;
         Leave(id);
@@ -619,7 +618,7 @@ void LintTally::EntriesMoved(const EntryBlockMove& move, bool forward)
     }
     std::vector<std::uint64_t> groups; // kind << 32 | group
     for (int j : moved) {
-        const EntryState& state = m_states[m_idOf[static_cast<std::size_t>(j)]];
+        const EntryState& state = m_states[IdAt(j)];
         groups.push_back(state.keysGroup);
         groups.push_back((std::uint64_t { 1 } << 32) | state.entryGroup);
         for (std::uint32_t k = 0; k < state.itemCount; ++k)
@@ -678,7 +677,7 @@ std::vector<int> LintTally::EntriesWith(Kind kind) const
 
 int LintTally::FirstWithKeysOf(int i) const
 {
-    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    const std::uint32_t id = IdAt(i);
     if (id == kNone)
         return i;
     return IndexOf(m_keyLists.At(m_states[id].keysGroup).first);
@@ -686,7 +685,7 @@ int LintTally::FirstWithKeysOf(int i) const
 
 int LintTally::FirstEqualTo(int i) const
 {
-    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    const std::uint32_t id = IdAt(i);
     if (id == kNone)
         return i;
     return IndexOf(m_entries.At(m_states[id].entryGroup).first);
@@ -696,7 +695,7 @@ std::vector<int> LintTally::EntriesSharingKey(const CKnowledgeBase& kb, int i, s
 {
     (void)kb;
     std::vector<int> entries;
-    const std::uint32_t id = m_idOf[static_cast<std::size_t>(i)];
+    const std::uint32_t id = IdAt(i);
     if (id == kNone || item.empty())
         return entries;
     const EntryState& state = m_states[id];
@@ -803,7 +802,7 @@ void LintTally::ReadBatch(const CKnowledgeBase& kb, int first, int last, BatchSt
     m_scratchKeys.clear();
     for (int i = first; i < last; ++i) {
         const std::uint32_t id = NewId(i);
-        m_idOf[static_cast<std::size_t>(i)] = id;
+        SetIdAt(i, id);
         starts[static_cast<std::size_t>(i - first)] = m_scratchKeys.size();
         Read(kb, i, id);
         const EntryState& state = m_states[id];
@@ -992,7 +991,7 @@ void LintTally::FollowSlots(const FrontGapVector<std::uint32_t>::Moved& moved)
     // Only checked entries have ids, and they come first.
     const int last = std::min(moved.last, m_nComputed);
     for (int j = moved.first; j < last; ++j) {
-        const std::uint32_t id = m_idOf[static_cast<std::size_t>(j)];
+        const std::uint32_t id = IdAt(j);
         if (id != kNone)
             m_indexOfId[id] = SlotOf(j);
     }

@@ -229,7 +229,11 @@ private:
 
     // Per entry index, laid out alike: the two take the same insertions and removals.
     EntryMasks m_masks;
-    FrontGapVector<std::uint32_t> m_idOf; // kNone beyond the entries checked
+    // Each entry's id plus one, 0 (kNone + 1) beyond the entries checked: a fresh check's zeroed pages need no
+    // writing.
+    FrontGapVector<std::uint32_t> m_idOf;
+    std::uint32_t IdAt(int i) const { return m_idOf[static_cast<std::size_t>(i)] - 1; }
+    void SetIdAt(int i, std::uint32_t id) { m_idOf[static_cast<std::size_t>(i)] = id + 1; }
     std::vector<int> m_indexOfId; // the slot of each id's entry, -1 once let go
     std::vector<std::uint32_t> m_freeIds;
     std::vector<EntryState> m_states; // per id

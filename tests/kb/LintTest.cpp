@@ -569,6 +569,76 @@ TEST(LintTest, ACheckAfreshInStepsEqualsAPlainComparisonOfEveryPair)
     }
 }
 
+// One tally checked afresh again and again, as a document's is: what it held before, a gap its front removals
+// left among them, never shows through the next check, which takes block inserts and removals on both sides of
+// the entries it has reached; against a fresh tally after every check.
+TEST(LintTest, ACheckAfreshOfAUsedTallyForgetsWhatItHeld)
+{
+    struct Case {
+        int before;
+        int frontRemoved;
+        int after;
+    };
+    // Large enough that the tables are mapped pages rather than heap blocks, and small.
+    const Case cases[] = { { 40000, 3000, 30000 }, { 30000, 500, 45000 }, { 300, 40, 200 } };
+    std::mt19937 random(5);
+    auto any = [&](int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random); };
+    auto project = [&](int count) {
+        CKnowledgeBase kb;
+        for (int i = 0; i < count; ++i)
+            kb.AddEntry(i > 0 && any(3) == 0 ? kb.GetEntry(any(i)) : collidingEntry(random, kb));
+        return kb;
+    };
+    auto block = [&](const CKnowledgeBase& kb, int count) {
+        std::vector<KbEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back(any(2) == 0 ? kb.GetEntry(any(kb.GetCount())) : collidingEntry(random, kb));
+        return entries;
+    };
+    LintTally tally;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.before) + " to " + std::to_string(c.after));
+        CKnowledgeBase used = project(c.before);
+        tally.Reset(used);
+        for (int i = 0; i < c.frontRemoved; ++i) {
+            used.RemoveEntry(0);
+            tally.EntryRemoved(0);
+        }
+        ASSERT_GT(tally.FindingCount(), 0);
+
+        CKnowledgeBase kb = project(c.after);
+        tally.BeginCompute(kb);
+        ASSERT_EQ(tally.GetEntryCount(), kb.GetCount());
+        ASSERT_EQ(tally.FindingCount(), 0);
+        ASSERT_EQ(tally.LineCount(), 0);
+        for (int i = 0; i < kb.GetCount(); i += 97)
+            ASSERT_EQ(tally.EntryMask(i), 0u) << "entry " << i;
+        tally.ComputeSome(kb, c.after / 3);
+        const int reached = tally.ComputedCount();
+        // A paste before the entries reached, one beyond them, and a removal across them.
+        const int early = any(reached + 1);
+        kb.InsertEntries(early, block(kb, 150));
+        tally.EntriesInserted(kb, early, 150);
+        const int late = reached + 150 + any(kb.GetCount() - reached - 150 + 1);
+        kb.InsertEntries(late, block(kb, 120));
+        tally.EntriesInserted(kb, late, 120);
+        const int cut = std::max(0, tally.ComputedCount() - 60);
+        kb.RemoveEntries(cut, 100);
+        tally.EntriesRemoved(cut, 100);
+        while (!tally.ComputeSome(kb, 1 + any(5000))) { }
+
+        LintTally fresh;
+        fresh.Reset(kb);
+        ASSERT_EQ(tally.GetEntryCount(), kb.GetCount());
+        for (int i = 0; i < kb.GetCount(); ++i)
+            ASSERT_EQ(tally.EntryMask(i), fresh.EntryMask(i)) << "entry " << i;
+        ASSERT_EQ(tally.AllFindings(), fresh.AllFindings());
+        ASSERT_EQ(tally.LineCount(), fresh.LineCount());
+        for (int i = 0; i < kb.GetCount(); i += 101)
+            ASSERT_EQ(tally.FirstLineOf(i), fresh.FirstLineOf(i)) << "entry " << i;
+    }
+}
+
 // Blocks of entries that meet one another and the project's entries (copies within the block too), many more
 // than are read together, inserted as a paste brings them and taken out as its undo does, so that ids and
 // member lists are used again: against the plain comparison of every pair after every step.
